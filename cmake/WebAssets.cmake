@@ -1,0 +1,34 @@
+# The web interface: built by Vite into web/dist, then compressed with Brotli into one table that
+# is linked into the executable (desktop/asset_table.hpp declares it).
+
+find_program(NPM_EXECUTABLE npm REQUIRED)
+
+set(WEB_DIR "${CMAKE_SOURCE_DIR}/web")
+set(WEB_DIST "${WEB_DIR}/dist")
+file(GLOB_RECURSE _web_sources CONFIGURE_DEPENDS
+     "${WEB_DIR}/src/*" "${WEB_DIR}/public/*" "${WEB_DIR}/index.html")
+set(_web_stamp "${CMAKE_BINARY_DIR}/web-dist.stamp")
+
+add_custom_command(
+  OUTPUT "${_web_stamp}"
+  COMMAND sh -c "[ -d node_modules ] || ${NPM_EXECUTABLE} ci --no-audit --no-fund"
+  COMMAND "${NPM_EXECUTABLE}" run --silent build
+  COMMAND "${CMAKE_COMMAND}" -E touch "${_web_stamp}"
+  WORKING_DIRECTORY "${WEB_DIR}"
+  DEPENDS ${_web_sources} "${WEB_DIR}/package.json" "${WEB_DIR}/package-lock.json" "${WEB_DIR}/vite.config.js"
+  COMMENT "Building the web interface with Vite"
+  VERBATIM)
+
+add_executable(embed_web_assets "${CMAKE_SOURCE_DIR}/tools/embed_web_assets.cpp")
+target_link_libraries(embed_web_assets PRIVATE PkgConfig::BROTLI PkgConfig::SODIUM)
+
+set(_assets_cpp "${CMAKE_BINARY_DIR}/generated/web_assets.cpp")
+add_custom_command(
+  OUTPUT "${_assets_cpp}"
+  COMMAND embed_web_assets "${WEB_DIST}" "${_assets_cpp}" "${CMAKE_BINARY_DIR}/generated/web-assets"
+  DEPENDS "${_web_stamp}" embed_web_assets
+  COMMENT "Embedding the web interface"
+  VERBATIM)
+
+add_library(rozavudi_web_assets STATIC "${_assets_cpp}")
+target_include_directories(rozavudi_web_assets PRIVATE "${CMAKE_SOURCE_DIR}/src")

@@ -1,0 +1,12 @@
+// Per-user application folders after the XDG base-directory rules.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "core/result.hpp"
+
+// $XDG_CONFIG_HOME/<identifier>, else $HOME/.config/<identifier>. Read afresh at every call.
+Result<std::filesystem::path> resolve_app_config_dir(std::string_view identifier);
+// $XDG_DATA_HOME/<identifier>, else $HOME/.local/share/<identifier>.
+Result<std::filesystem::path> resolve_app_data_dir(std::string_view identifier);
