@@ -35,3 +35,14 @@ set(ROZAVUDI_IDENTIFIER "${_reversed_host}.launcher")
 set(ROZAVUDI_VERSION "${PROJECT_VERSION}")
 configure_file("${CMAKE_SOURCE_DIR}/config/build_config.hpp.in"
                "${CMAKE_BINARY_DIR}/generated/build_config.hpp" @ONLY)
+
+# The window icon, embedded as raw 32x32 RGBA pixels (config/icons/32x32.rgba, made by
+# tools/make_icons.py together with the other icon files).
+file(READ "${CMAKE_SOURCE_DIR}/config/icons/32x32.rgba" _icon_hex HEX)
+string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," _icon_bytes "${_icon_hex}")
+file(WRITE "${CMAKE_BINARY_DIR}/generated/window_icon.hpp.new"
+     "// Generated from config/icons/32x32.rgba. Do not edit.\n#pragma once\n"
+     "inline constexpr unsigned char window_icon_rgba[4096] = {${_icon_bytes}};\n")
+configure_file("${CMAKE_BINARY_DIR}/generated/window_icon.hpp.new" "${CMAKE_BINARY_DIR}/generated/window_icon.hpp" COPYONLY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/config/icons/32x32.rgba"
+             "${CMAKE_SOURCE_DIR}/config/keys/release-manifest.pub" "${CMAKE_SOURCE_DIR}/config/keys/updater.pub")

@@ -1,0 +1,23 @@
+#include "app/hooks.hpp"
+
+#include <atomic>
+#include <cstdio>
+
+std::vector<std::unique_ptr<Plugin>> launcher_plugins() { return {}; }
+
+PageLoadHook report_smoke_loaded() {
+  auto reported = std::make_shared<std::atomic<bool>>(false);
+  return [reported](const AppHandle& app, const PageLoadEvent& event) {
+    if (event.window_label != "main" || event.kind != PageLoadEvent::Kind::finished) return;
+    if (reported->exchange(true)) return;  // a page that keeps loading is reported once
+    std::printf("smoke-loaded %s\n", event.url.c_str());
+    std::fflush(stdout);
+    app->request_exit(0);
+  };
+}
+
+void setup_launcher(const AppHandle&) {}
+
+void setup_headless_update(const AppHandle& app) { setup_launcher(app); }
+
+void on_run_event(const AppHandle&, RunEvent) {}

@@ -1,0 +1,83 @@
+#include "app/run.hpp"
+
+#include <curl/curl.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <thread>
+
+#include "app/app_context.hpp"
+#include "app/hooks.hpp"
+#include "app/run_modes.hpp"
+#include "commands/dispatcher.hpp"
+#include "desktop/application.hpp"
+
+namespace {
+
+[[noreturn]] void fatal(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stderr);
+  std::exit(101);
+}
+
+void start_smoke_timer() {
+  try {
+    std::thread([] { enforce_smoke_timeout(); }).detach();
+  } catch (const std::system_error& error) {
+    fatal(std::string("failed to spawn thread: ") + error.what());
+  }
+}
+
+// The context is large (the asset table among it), so it is built on a thread with an 8 MiB stack
+// rather than on the main thread.
+AppContext build_context_on_own_thread() {
+  struct Job {
+    std::optional<AppContext> context;
+  } job;
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, 8 * 1024 * 1024);
+  pthread_t thread;
+  const int started = pthread_create(
+      &thread, &attributes,
+      [](void* data) -> void* {
+        pthread_setname_np(pthread_self(), "gen-app-context");
+        try {
+          static_cast<Job*>(data)->context = build_app_context();
+        } catch (...) {
+          fatal("creating the generated application context failed");
+        }
+        return nullptr;
+      },
+      &job);
+  pthread_attr_destroy(&attributes);
+  if (started != 0) fatal(std::string("unable to create thread with 8MiB stack: ") + std::strerror(started));
+  pthread_join(thread, nullptr);
+  return std::move(*job.context);
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  const RunModes modes = scan_run_modes(std::span<const char* const>(argv, static_cast<std::size_t>(argc)));
+  if (modes.smoke) start_smoke_timer();
+  curl_global_init(CURL_GLOBAL_DEFAULT);  // before any other thread that may use libcurl starts
+
+  Builder builder;
+  for (auto& plugin : launcher_plugins()) builder.plugin(std::move(plugin));
+  if (modes.smoke) builder.on_page_load(report_smoke_loaded());
+  builder.setup(modes.headless_update ? SetupHook(setup_headless_update) : SetupHook(setup_launcher));
+  builder.invoke_handler(dispatch_command);
+
+  AppContext context = build_context_on_own_thread();
+  Result<Application> application = builder.build(std::move(context));
+  if (!application) fatal("error while building the Rozavudi launcher: " + application.error());
+  return application->run(on_run_event);
+}

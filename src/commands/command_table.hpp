@@ -1,0 +1,27 @@
+// The launcher's command table. Each area lists its own rows; the dispatcher joins them.
+#pragma once
+
+#include <functional>
+#include <span>
+#include <string_view>
+
+#include "core/json/json.hpp"
+#include "core/result.hpp"
+#include "desktop/application.hpp"
+
+enum class CommandMode {
+  sync,   // runs inside the dispatcher call, on the main thread: local work only
+  async,  // runs on the async run time's workers: network and long file work
+};
+
+struct CommandEntry {
+  std::string_view name;
+  CommandMode mode;
+  // Reads the arguments (in table order) and runs the body. The call's reply is answered by the
+  // dispatcher with the outcome.
+  Result<Json> (*run)(const CommandCall& call);
+};
+
+std::span<const CommandEntry> shell_commands();     // answered by the dispatcher itself
+std::span<const CommandEntry> platform_commands();  // account, catalog, feed, releases
+std::span<const CommandEntry> library_commands();   // installs, launches, folders, play time

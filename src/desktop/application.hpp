@@ -1,0 +1,90 @@
+// Our desktop framework: an application builder with plugins and hooks, and an application that
+// runs the event loop. The GTK/WebKit implementation lives in desktop/gtk/.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/json/json.hpp"
+#include "core/result.hpp"
+#include "desktop/app_context.hpp"
+#include "desktop/host.hpp"
+#include "desktop/reply.hpp"
+
+// One command call from a page of the app's own origin, not addressed to a plugin.
+struct CommandCall {
+  AppHandle app;
+  std::string name;
+  Json args;  // always an object
+  std::string window_label;
+  Reply reply;
+};
+
+// One call of a plugin command ("updater:check"), already allowed by the capability set.
+struct PluginCall {
+  AppHandle app;
+  std::string command;
+  Json args;
+  std::string window_label;
+  Reply reply;
+};
+
+class Plugin {
+ public:
+  virtual ~Plugin() = default;
+  virtual std::string_view name() const = 0;
+  // Called once the application exists, before any window is created.
+  virtual void setup(const AppHandle&, const AppContext&) {}
+  // Answers the call (now or later) and returns true, or returns false for an unknown command.
+  virtual bool handle(PluginCall& call) = 0;
+};
+
+struct PageLoadEvent {
+  enum class Kind { started, finished };
+  std::string window_label;
+  std::string url;
+  Kind kind;
+};
+
+enum class RunEvent { ready, window_event, exit_requested, exit };
+
+// Takes the call's reply when it handles the call; returns false for an unknown command name.
+using CommandHandler = std::function<bool(CommandCall& call)>;
+using SetupHook = std::function<void(const AppHandle&)>;
+using PageLoadHook = std::function<void(const AppHandle&, const PageLoadEvent&)>;
+using RunEventHook = std::function<void(const AppHandle&, RunEvent)>;
+
+class Application;
+
+class Builder {
+ public:
+  Builder& plugin(std::unique_ptr<Plugin> plugin);
+  Builder& on_page_load(PageLoadHook hook);
+  Builder& setup(SetupHook hook);
+  Builder& invoke_handler(CommandHandler handler);
+  // Fails with the framework's reason (no display, for instance).
+  Result<Application> build(AppContext context);
+
+ private:
+  std::vector<std::unique_ptr<Plugin>> plugins_;
+  PageLoadHook page_load_;
+  SetupHook setup_;
+  CommandHandler handler_;
+};
+
+class Application {
+ public:
+  class Impl;
+  explicit Application(std::shared_ptr<Impl> impl);
+  Application(Application&&) noexcept;
+  ~Application();
+
+  AppHandle handle() const;
+  // Runs the event loop until the application exits; returns the exit code that was asked for.
+  int run(RunEventHook on_run_event);
+
+ private:
+  std::shared_ptr<Impl> impl_;
+};

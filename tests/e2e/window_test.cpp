@@ -1,0 +1,89 @@
+// The real launcher window: start-up modes and the page bridge.
+#include <gtest/gtest.h>
+
+#include "support/inspector.hpp"
+#include "support/launcher_process.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(SmokeMode, ReportsTheLoadedPageAndExitsWithZero) {
+  LauncherProcess launcher({.arguments = {"--smoke"}});
+  ASSERT_EQ(launcher.wait(60s), 0) << launcher.standard_error();
+  EXPECT_EQ(launcher.standard_output(), "smoke-loaded rozavudi://localhost/index.html\n");
+}
+
+TEST(SmokeMode, IsNotSwitchedOnByLookalikeArguments) {
+  LauncherProcess launcher({.arguments = {"--smoke=1", "-smoke", "--SMOKE"}, .inspector = true});
+  auto session = InspectorSession::connect(launcher.inspector_port(), "/socket/1/1/WebPage");
+  ASSERT_TRUE(session) << session.error();
+  ASSERT_TRUE((*session)->wait_until("document.readyState === 'complete'"));
+  EXPECT_FALSE(launcher.wait(2s)) << "the launcher ended by itself";
+  EXPECT_EQ(launcher.standard_output(), "");
+}
+
+class PageBridge : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto connected = InspectorSession::connect(launcher_.inspector_port(), "/socket/1/1/WebPage");
+    ASSERT_TRUE(connected) << connected.error();
+    session_ = std::move(*connected);
+    ASSERT_TRUE(session_->wait_until("typeof window.__ROZAVUDI__ === 'object'"));
+  }
+
+  Evaluation evaluate(const std::string& expression) {
+    auto outcome = session_->evaluate(expression);
+    EXPECT_TRUE(outcome) << outcome.error();
+    return outcome ? *outcome : Evaluation{true, "inspector failure"};
+  }
+
+  LauncherProcess launcher_{{.inspector = true}};
+  std::unique_ptr<InspectorSession> session_;
+};
+
+TEST_F(PageBridge, AnswersCommandsAndRejectsBadCalls) {
+  const Evaluation capabilities = evaluate("window.__ROZAVUDI__.invoke('launcher_capabilities', {})");
+  EXPECT_FALSE(capabilities.thrown);
+  EXPECT_EQ(capabilities.value, Json::array({"install_details", "open_install_folder", "set_install_root"}));
+
+  const Evaluation unknown = evaluate("window.__ROZAVUDI__.invoke('Playtime', {})");
+  EXPECT_TRUE(unknown.thrown);
+  EXPECT_EQ(unknown.value, "command Playtime not found");
+
+  const Evaluation missing = evaluate("window.__ROZAVUDI__.invoke('detect_desktop_app', {})");
+  EXPECT_TRUE(missing.thrown);
+  EXPECT_EQ(missing.value,
+            "invalid args `productId` for command `detect_desktop_app`: command detect_desktop_app missing "
+            "required key productId");
+
+  const Evaluation detected = evaluate("window.__ROZAVUDI__.invoke('detect_desktop_app', {productId: 'x'})");
+  EXPECT_FALSE(detected.thrown);
+  EXPECT_TRUE(detected.value.is_null());
+}
+
+TEST_F(PageBridge, ServesThePageWithItsPolicy) {
+  // The policy refuses inline script: a script element with inline code never runs.
+  const Evaluation inline_script = evaluate(R"(new Promise((resolve) => {
+      window.__inlineRan = false;
+      const s = document.createElement('script');
+      s.textContent = 'window.__inlineRan = true';
+      document.head.appendChild(s);
+      setTimeout(() => resolve(window.__inlineRan), 200);
+    }))");
+  EXPECT_EQ(inline_script.value, false);
+
+  const Evaluation page = evaluate(
+      "[document.documentElement.lang, document.title, document.querySelectorAll('script[type=module]').length,"
+      " document.getElementById('root') !== null]");
+  EXPECT_EQ(page.value, Json::array({"en", "Rozavudi", 1, true}));
+}
+
+TEST_F(PageBridge, PluginCallsNeedTheMainWindowAndARegisteredPlugin) {
+  // The launcher window may call plugin commands of its capability set; an unknown one is refused.
+  const Evaluation refused = evaluate("window.__ROZAVUDI__.plugin('shell', 'open', {})");
+  EXPECT_TRUE(refused.thrown);
+  EXPECT_EQ(refused.value, "plugin:shell|open is not allowed in this window");
+}
+
+}  // namespace

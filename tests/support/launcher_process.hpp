@@ -1,0 +1,49 @@
+// Runs the built launcher executable as a child process for end-to-end tests: its own XDG
+// folders, extra environment, standard output and error captured to files.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.hpp"
+
+// The executable under test (build/rozavudi-launcher), given to the test programs by CMake.
+std::filesystem::path launcher_executable();
+
+struct LauncherOptions {
+  std::vector<std::string> arguments;
+  std::map<std::string, std::string> environment;  // added to (or replacing) the inherited one
+  std::optional<std::filesystem::path> executable;  // a copy to run instead of the built one
+  bool inspector = false;                           // start WebKit's remote inspector
+};
+
+class LauncherProcess {
+ public:
+  explicit LauncherProcess(LauncherOptions options = {});
+  ~LauncherProcess();  // kills the process if it still runs
+  LauncherProcess(const LauncherProcess&) = delete;
+  LauncherProcess& operator=(const LauncherProcess&) = delete;
+
+  // The exit code, or nothing if it did not end in time (-signal for a signal).
+  std::optional<int> wait(std::chrono::milliseconds timeout);
+  void kill();
+
+  std::string standard_output() const;
+  std::string standard_error() const;
+  int inspector_port() const { return inspector_port_; }
+  const TempDir& home() const { return home_; }
+  std::filesystem::path config_dir() const;  // the launcher's app config folder
+  std::filesystem::path data_dir() const;    // the launcher's app data folder
+
+ private:
+  TempDir home_;
+  pid_t pid_ = -1;
+  int inspector_port_ = 0;
+  std::optional<int> exit_code_;
+};
