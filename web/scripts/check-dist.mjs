@@ -120,6 +120,8 @@ function checkScripts(assetsDir, scripts, entry, problems) {
   }
   for (const file of scripts) {
     const code = readFileSync(join(assetsDir, file), 'utf8');
+    // Relative addresses keep the page working wherever it is served from (embedded or a preview).
+    if (/["'`]\/assets\//.test(code)) problems.push(`${file} refers to files by the absolute path /assets/.`);
     if (/link\[rel=["']?modulepreload/.test(code) || (code.includes('MutationObserver') && code.includes('modulepreload'))) {
       problems.push(`${file} holds the module-preload polyfill.`);
     }

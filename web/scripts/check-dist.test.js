@@ -108,6 +108,7 @@ describe.each([
   { name: 'a chunk never loaded', change: replaceIn(`assets/${ENTRY}`, `import("./${CHUNKS.process}")`, 'null'), problem: `does not load ${CHUNKS.process}` },
   { name: 'a chunk loaded by absolute address', change: replaceIn(`assets/${ENTRY}`, `import("./${CHUNKS.updater}")`, `import("/assets/${CHUNKS.updater}")`), problem: `does not load ${CHUNKS.updater}` },
   { name: 'a missing chunk', change: remove(`assets/${CHUNKS.event}`), problem: 'The bridge chunk "event" is missing.' },
+  { name: 'a picture by absolute address', change: replaceIn(`assets/${ENTRY}`, /^/, 'const p="/assets/hero-Abcdefgh.webp";'), problem: `${ENTRY} refers to files by the absolute path /assets/` },
   { name: 'the preload polyfill', change: replaceIn(`assets/${ENTRY}`, /^/, 'for(const o of document.querySelectorAll(\'link[rel="modulepreload"]\'))r(o);'), problem: 'module-preload polyfill' },
   // style sheet
   { name: 'a font face without swap', change: replaceIn(`assets/${SHEET}`, 'font-display:swap;', ''), problem: 'font-display swap' },
