@@ -97,8 +97,8 @@ export async function checkLauncherUpdate() {
   return { version: update.version, notes: update.body ?? '', date: update.date ?? null };
 }
 
-// report receives the download fraction (0 to 1) or null while the size is unknown. When the
-// update is installed the launcher restarts, so success is never seen by the caller.
+// report receives the download fraction (0 to 1) or null while the size is unknown. Once the
+// update is installed the launcher restarts, so on success the promise normally never settles.
 export async function installLauncherUpdate(report = () => {}) {
   if (!isDesktopShell) throw new Error(UPDATES_NEED_LAUNCHER);
   const { check } = await loadUpdater();
