@@ -1,10 +1,5 @@
-import { createRoot } from 'react-dom/client';
 import './styles.css';
+import './lib/native.js';
+import { mount } from './mount.jsx';
 
-function App() {
-  return <main className="frame">Rozavudi</main>;
-}
-
-const root = document.getElementById('root');
-if (!root) throw new Error('missing #root');
-createRoot(root).render(<App />);
+mount(document);
