@@ -9,13 +9,22 @@ file(GLOB_RECURSE _web_sources CONFIGURE_DEPENDS
      "${WEB_DIR}/src/*" "${WEB_DIR}/public/*" "${WEB_DIR}/index.html")
 set(_web_stamp "${CMAKE_BINARY_DIR}/web-dist.stamp")
 
+# npm ci runs again whenever the lock file changes (it rewrites node_modules/.package-lock.json).
+set(_web_modules_stamp "${WEB_DIR}/node_modules/.package-lock.json")
+add_custom_command(
+  OUTPUT "${_web_modules_stamp}"
+  COMMAND "${NPM_EXECUTABLE}" ci --no-audit --no-fund --loglevel=error
+  WORKING_DIRECTORY "${WEB_DIR}"
+  DEPENDS "${WEB_DIR}/package-lock.json"
+  COMMENT "Installing the web interface's npm packages"
+  VERBATIM)
+
 add_custom_command(
   OUTPUT "${_web_stamp}"
-  COMMAND sh -c "[ -d node_modules ] || ${NPM_EXECUTABLE} ci --no-audit --no-fund"
   COMMAND "${NPM_EXECUTABLE}" run --silent build
   COMMAND "${CMAKE_COMMAND}" -E touch "${_web_stamp}"
   WORKING_DIRECTORY "${WEB_DIR}"
-  DEPENDS ${_web_sources} "${WEB_DIR}/package.json" "${WEB_DIR}/package-lock.json" "${WEB_DIR}/vite.config.js"
+  DEPENDS ${_web_sources} "${_web_modules_stamp}" "${WEB_DIR}/package.json" "${WEB_DIR}/vite.config.js"
   COMMENT "Building the web interface with Vite"
   VERBATIM)
 
