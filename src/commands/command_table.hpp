@@ -22,6 +22,8 @@ struct CommandEntry {
   Result<Json> (*run)(const CommandCall& call);
 };
 
-std::span<const CommandEntry> shell_commands();     // answered by the dispatcher itself
-std::span<const CommandEntry> platform_commands();  // account, catalog, feed, releases
-std::span<const CommandEntry> library_commands();   // installs, launches, folders, play time
+std::span<const CommandEntry> shell_commands();    // answered by the dispatcher itself
+std::span<const CommandEntry> account_commands();  // browser, session, sign-in, entitlements
+std::span<const CommandEntry> catalog_commands();  // release manifest, account releases, notes, store, feed
+std::span<const CommandEntry> install_commands();  // installs, install root and records
+std::span<const CommandEntry> play_commands();     // folders, launches, play time, game windows, achievements

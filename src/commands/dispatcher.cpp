@@ -5,7 +5,7 @@
 namespace {
 
 const CommandEntry* find_command(std::string_view name) {
-  for (auto table : {shell_commands(), platform_commands(), library_commands()})
+  for (auto table : {shell_commands(), account_commands(), catalog_commands(), install_commands(), play_commands()})
     for (const CommandEntry& entry : table)
       if (entry.name == name) return &entry;
   return nullptr;

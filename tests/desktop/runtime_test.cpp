@@ -1,0 +1,39 @@
+#include "desktop/runtime.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <latch>
+#include <stdexcept>
+
+namespace {
+
+TEST(Runtime, LongTasksDoNotStarveNewOnes) {
+  Runtime runtime;
+  // Twenty tasks that only end together: they can finish only if all of them run at once.
+  constexpr int tasks = 20;
+  std::latch all_running(tasks);
+  std::promise<void> done;
+  std::atomic<int> finished = 0;
+  for (int i = 0; i < tasks; ++i) {
+    runtime.spawn([&] {
+      all_running.arrive_and_wait();
+      if (++finished == tasks) done.set_value();
+    });
+  }
+  EXPECT_EQ(done.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+}
+
+TEST(Runtime, BlockingWorkGivesItsValueOrTheBackgroundFailure) {
+  Runtime runtime;
+  EXPECT_EQ(runtime.blocking([] { return 42; }).value(), 42);
+  bool ran = false;
+  EXPECT_TRUE(runtime.blocking([&] { ran = true; }));
+  EXPECT_TRUE(ran);
+  const auto thrown = runtime.blocking([]() -> int { throw std::runtime_error("boom"); });
+  ASSERT_FALSE(thrown);
+  EXPECT_EQ(thrown.error(), "background task failed");
+}
+
+}  // namespace
