@@ -151,6 +151,19 @@ TEST(HttpClient, FollowsTenRedirectsButNotAnEleventh) {
   EXPECT_EQ(server.requests().size(), 11u);  // /r11 was never asked for
 }
 
+TEST(HttpClient, ARedirectToAnUnusableAddressIsARedirectError) {
+  standin::Server server;
+  const char* locations[] = {"ftp://rozavudi.com/x", "file:///etc/passwd", "http://[::1", "https://rozavudi.com:99999/"};
+  for (const char* location : locations) {
+    server.route(platform, "/away", Reply::redirect(302, location));
+    http::Client client = make_client();
+    const auto fetched = client.fetch({.address = on_platform("/away")}, 1024);
+    ASSERT_FALSE(fetched) << location;
+    EXPECT_EQ(fetched.error().kind, http::ErrorKind::redirect) << location << ": " << fetched.error().text;
+    EXPECT_TRUE(fetched.error().text.starts_with("error following redirect for url (")) << fetched.error().text;
+  }
+}
+
 TEST(HttpClient, ARedirectNotFollowedComesBackUnchanged) {
   standin::Server server;
   server.route(platform, "/account/launcher/download/qhr/linux-x86_64",
@@ -179,6 +192,17 @@ TEST(HttpClient, TheBearerHeaderStaysBehindWhenARedirectLeadsToAnotherHost) {
   EXPECT_EQ(requests[0].header("authorization"), "Bearer " + token);
   EXPECT_EQ(requests[1].host, assets);
   EXPECT_FALSE(requests[1].mentions(token));
+}
+
+TEST(HttpClient, ReachesTheStandInOverIpv4AndIpv6) {
+  standin::Server server;
+  server.route("", "/x", Reply::text(200, "here"));
+  for (const std::string address : {"https://127.0.0.1/x", "https://[::1]/x", "https://localhost/x"}) {
+    http::Client client = make_client();
+    const auto fetched = client.fetch({.address = address}, 1024);
+    ASSERT_TRUE(fetched) << address << ": " << fetched.error().text;
+    EXPECT_EQ(*fetched->body, "here") << address;
+  }
 }
 
 TEST(HttpClient, UnreachableAndUntrustedServersAreSendErrors) {
@@ -300,6 +324,8 @@ TEST(HttpClient, CredentialsTravelOverPlainHttpOnlyToLoopback) {
       {"sign-in code to the platform's name",
        {.method = http::Method::post, .address = server.http_url("/account/launcher/session", platform),
         .json_body = R"({"code":"c"})", .carries_secret = true}, false},
+      {"own authorization header to the platform's name",
+       {.address = server.http_url("/account/launcher/entitlements", platform), .headers = {{"Authorization", "Basic eDp5"}}}, false},
       {"token to 127.0.0.1", {.address = server.http_url("/account/launcher/entitlements"), .bearer_token = token}, true},
       {"token to localhost", {.address = server.http_url("/account/launcher/entitlements", "localhost"), .bearer_token = token}, true},
       {"no credential to the platform's name", {.address = server.http_url("/account/launcher/entitlements", platform)}, true},
@@ -330,7 +356,7 @@ TEST(HttpClient, ASecretIsNotCarriedOnToPlainHttpByARedirect) {
   const auto refused = client.fetch(with_code, 1024);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().kind, http::ErrorKind::redirect);
-  EXPECT_TRUE(refused.error().text.starts_with("error following redirect for url (")) << refused.error().text;
+  EXPECT_EQ(refused.error().text, "error following redirect for url (" + server.http_url("/landing") + ")");
   for (const auto& request : server.requests()) EXPECT_NE(request.scheme, "http");
 
   // Without a secret, the same redirect is followed.

@@ -74,9 +74,14 @@ HttpResult<CurlList> header_list(const Request& request, std::string_view shown)
   return list;
 }
 
+// A request whose loss would give someone the player's account: a session token, a sign-in code.
+bool carries_credentials(const Request& request) {
+  return request.bearer_token || request.carries_secret || names(request.headers, "authorization");
+}
+
 bool configure(CURL* handle, const ClientOptions& options, const Request& request, const CheckedAddress& address,
                const curl_slist* headers) {
-  const bool secret = request.bearer_token.has_value() || request.carries_secret;
+  const bool secret = carries_credentials(request);
   bool ok = true;
   const auto set = [&](CURLoption option, auto value) { ok = ok && curl_easy_setopt(handle, option, value) == CURLE_OK; };
   set(CURLOPT_URL, address.address.c_str());
@@ -126,7 +131,7 @@ HttpResult<ResponseHead> Client::stream(const Request& request, const HeadCallba
   if (!address) return std::unexpected(address.error());
   const auto headers = header_list(request, address->shown);
   if (!headers) return std::unexpected(headers.error());
-  if ((request.bearer_token || request.carries_secret) && address->plain_http && !address->loopback_host) {
+  if (carries_credentials(request) && address->plain_http && !address->loopback_host) {
     Error refused = make_error(ErrorKind::send, address->shown);
     refused.text += ": credentials are sent over https only";
     return std::unexpected(std::move(refused));

@@ -38,6 +38,7 @@ struct ResponseHead {
   std::optional<std::uint64_t> content_length;  // as announced
 };
 
+// The callbacks run inside libcurl's transfer loop: they must not throw.
 // Returns false to leave the body unread: the request then ends as `aborted`.
 using HeadCallback = std::function<bool(const ResponseHead& head)>;
 // Receives the body in pieces of at most piece_size, in order; returns false to stop the transfer
