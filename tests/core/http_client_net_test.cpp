@@ -253,6 +253,43 @@ TEST(HttpClient, AChunkedBodyAnnouncesNoLengthAndArrivesInPiecesOfAtMost512KiB) 
   EXPECT_EQ(streamed.pieces[1].size(), http::piece_size);
 }
 
+TEST(HttpClient, EveryWholeBodyShapeArrivesIntact) {
+  standin::Server server;
+  const std::string content = standin::generated_bytes(7, 200 * 1024);
+  struct Row { const char* path; Body body; bool announced; };
+  const Row rows[] = {
+      {"/text", Body::text(content), true},
+      {"/chunked", Body::chunked(content, 7000), false},
+      {"/slow", Body::slow(content, 64 * 1024, std::chrono::milliseconds(20)), true},
+      {"/generated", Body::generated(200 * 1024), true},
+  };
+  for (const Row& row : rows) server.route(platform, row.path, Reply{.body = row.body});
+  for (const Row& row : rows) {
+    http::Client client = make_client();
+    const Streamed streamed = stream(client, {.address = on_platform(row.path)});
+    ASSERT_TRUE(streamed.result) << row.path << ": " << streamed.result.error().text;
+    EXPECT_EQ(streamed.result->content_length.has_value(), row.announced) << row.path;
+    const std::string expected = row.body.generated_size ? standin::generated_bytes(0, 200 * 1024) : content;
+    EXPECT_EQ(streamed.body(), expected) << row.path;
+  }
+}
+
+TEST(HttpClient, AHandlerRouteAnswersEachRequestByWhatItCarries) {
+  standin::Server server;
+  server.route(platform, "/account/launcher/entitlements", [](const standin::RecordedRequest& request) {
+    return request.header("authorization") == "Bearer " + token ? Reply::json(200, R"({"products":[]})")
+                                                                 : Reply::json(401, "{}");
+  });
+  http::Client client = make_client();
+  const auto with_token = client.fetch({.address = on_platform("/account/launcher/entitlements"), .bearer_token = token}, 1024);
+  const auto without = client.fetch({.address = on_platform("/account/launcher/entitlements")}, 1024);
+  ASSERT_TRUE(with_token && without);
+  EXPECT_EQ(with_token->head.status, 200);
+  EXPECT_EQ(without->head.status, 401);
+  EXPECT_EQ(http::status_error_text(without->head),
+            "HTTP status client error (401 Unauthorized) for url (" + on_platform("/account/launcher/entitlements") + ")");
+}
+
 TEST(HttpClient, TheTimeLimitIsASendErrorBeforeTheHeadersAndABodyErrorAfter) {
   standin::Server server;
   server.route(platform, "/silent", Reply{.body = Body::text("late"), .delay_before_headers = 5s});
