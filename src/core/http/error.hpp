@@ -12,7 +12,7 @@ enum class ErrorKind {
   builder,   // the request could not be formed; nothing was sent
   send,      // no answer: connection, TLS, time limit before the headers, refused transport
   redirect,  // a redirect could not be followed (more than 10 in a row, a refused scheme)
-  status,    // made by callers through status_error() for the statuses they refuse
+  status,    // the texts come from status_error_text(), for the statuses a caller refuses
   body,      // the answer's body could not be read to its end
   decode,    // made by callers through decode_error() for a body they cannot decode
   aborted,   // the caller's own callback stopped the transfer
@@ -30,8 +30,8 @@ using HttpResult = std::expected<T, Error>;
 // or "<unknown status code>".
 std::string_view reason_phrase(long status);
 
-// "HTTP status client error (404 Not Found) for url (...)", "HTTP status server error (...)";
-// `address` empty leaves the " for url" part out.
+// "HTTP status client error (404 Not Found) for url (...)", "HTTP status server error (...)" for
+// 500 and above; `address` empty leaves the " for url" part out.
 std::string status_error_text(long status, std::string_view address);
 
 // The kind's text, followed by " for url (address)" unless `address` is empty.
