@@ -1,0 +1,87 @@
+// The HTTP client of one operation: built when the operation starts, used for its one request
+// (or two, where a redirect target or a signature shares it), dropped when it ends. Nothing is
+// shared between clients: no connections, cookies or cache. Not for use from two threads at once.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/http/curl_handles.hpp"
+#include "core/http/error.hpp"
+#include "core/http/headers.hpp"
+#include "core/http/request.hpp"
+
+namespace http {
+
+// Bodies reach callers in pieces of at most this size: large enough that per-piece work (a
+// write, a hash update, a queue hand-over) costs little on multi-GiB downloads.
+inline constexpr std::size_t piece_size = 512 * 1024;
+inline constexpr long max_redirects = 10;
+
+struct ClientOptions {
+  // The whole request, from sending until the last body byte.
+  std::chrono::milliseconds time_limit{20'000};
+  // Followed: at most 10 in a row. Not followed: a 3xx comes back unchanged.
+  bool follow_redirects = true;
+};
+
+// The final answer's head, known before the first body byte.
+struct ResponseHead {
+  long status = 0;
+  std::string final_address;  // after redirects
+  std::string shown_address;  // the final address as error texts show it
+  Headers headers;
+  std::optional<std::uint64_t> content_length;  // as announced
+};
+
+// The callbacks run inside libcurl's transfer loop: they must not throw.
+// Returns false to leave the body unread: the request then ends as `aborted`.
+using HeadCallback = std::function<bool(const ResponseHead& head)>;
+// Receives the body in pieces of at most piece_size, in order; returns false to stop the transfer
+// (the request then ends as `aborted`). The piece is the callee's: move it to another thread to
+// write or hash it while the next one arrives (see stream_to_worker).
+using BodyCallback = std::function<bool(std::string piece)>;
+
+struct FetchedResponse {
+  ResponseHead head;
+  // The whole body, or the body error when it could not be read to its end.
+  HttpResult<std::string> body;
+  // More than the cap arrived (or was announced): `body` then holds no more than the cap, and
+  // the rest was never read.
+  bool over_cap = false;
+};
+
+class Client {
+ public:
+  // Fails with "builder error" when libcurl cannot give a handle.
+  static HttpResult<Client> create(ClientOptions options);
+
+  Client(Client&&) noexcept = default;
+  Client& operator=(Client&&) noexcept = default;
+
+  // Sends the request. On success the head went to `on_head` and the body to `on_body`. On a body
+  // error, the pieces that arrived before it have been delivered.
+  HttpResult<ResponseHead> stream(const Request& request, const HeadCallback& on_head,
+                                  const BodyCallback& on_body);
+
+  // The whole body, read up to `cap` bytes. Errors before the head (builder, send, redirect) are
+  // the result's error; after the head they are in `body`, so that callers judge the status first.
+  HttpResult<FetchedResponse> fetch(const Request& request, std::size_t cap);
+
+ private:
+  Client(ClientOptions options, CurlEasy handle) : options_(options), handle_(std::move(handle)) {}
+
+  ClientOptions options_;
+  CurlEasy handle_;
+};
+
+// "HTTP status client error (404 Not Found) for url (<final address>)".
+std::string status_error_text(const ResponseHead& head);
+// "error decoding response body for url (<final address>)", for a body the caller cannot decode.
+Error decode_error(const ResponseHead& head);
+
+}  // namespace http

@@ -1,0 +1,129 @@
+#include "core/http/transfer.hpp"
+
+#include <algorithm>
+#include <charconv>
+
+#include "core/http/address.hpp"
+
+namespace http {
+
+namespace {
+
+std::string_view trim(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+long status_of(std::string_view status_line) {
+  const auto space = status_line.find(' ');
+  if (space == std::string_view::npos) return 0;
+  const std::string_view rest = trim(status_line.substr(space + 1));
+  long code = 0;
+  std::from_chars(rest.data(), rest.data() + rest.size(), code);
+  return code;
+}
+
+}  // namespace
+
+Transfer::Transfer(CURL* handle, bool following_redirects, bool hide_query, const HeadCallback& on_head,
+                   const BodyCallback& on_body)
+    : handle_(handle),
+      following_redirects_(following_redirects),
+      hide_query_(hide_query),
+      on_head_(on_head),
+      on_body_(on_body) {
+  piece_.reserve(piece_size);
+}
+
+void Transfer::attach() {
+  curl_easy_setopt(handle_, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
+  curl_easy_setopt(handle_, CURLOPT_HEADERDATA, this);
+  curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &Transfer::on_write);
+  curl_easy_setopt(handle_, CURLOPT_WRITEDATA, this);
+}
+
+std::size_t Transfer::on_header(char* data, std::size_t size, std::size_t count, void* self) {
+  static_cast<Transfer*>(self)->take_header_line(std::string_view(data, size * count));
+  return size * count;
+}
+
+std::size_t Transfer::on_write(char* data, std::size_t size, std::size_t count, void* self) {
+  // A short count makes libcurl stop with CURLE_WRITE_ERROR.
+  return static_cast<Transfer*>(self)->take_body(data, size * count) ? size * count : 0;
+}
+
+void Transfer::take_header_line(std::string_view line) {
+  if (line.starts_with("HTTP/")) {  // a new answer: an interim one, a redirect or the final one
+    status_ = status_of(line);
+    headers_.clear();
+    final_headers_complete_ = false;
+    return;
+  }
+  const std::string_view content = trim(line);
+  if (content.empty()) {
+    if (status_ == 0 || head_delivered_) return;  // a trailer block after the body
+    const bool interim = status_ >= 100 && status_ < 200;
+    const auto location = headers_.get("location");
+    const bool redirect_to_follow = following_redirects_ && status_ >= 300 && status_ < 400 && location &&
+                                    !trim(*location).empty();
+    final_headers_complete_ = !interim && !redirect_to_follow;
+    return;
+  }
+  if (head_delivered_) return;  // trailers are not part of the head the caller saw
+  const auto colon = content.find(':');
+  if (colon == std::string_view::npos) return;
+  headers_.add(std::string(trim(content.substr(0, colon))), std::string(trim(content.substr(colon + 1))));
+}
+
+bool Transfer::deliver_head() {
+  if (head_delivered_) return true;
+  head_delivered_ = true;
+  long status = 0;
+  curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &status);
+  const char* effective = nullptr;
+  curl_easy_getinfo(handle_, CURLINFO_EFFECTIVE_URL, &effective);
+  curl_off_t length = -1;
+  curl_easy_getinfo(handle_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  head_.status = status != 0 ? status : status_;
+  head_.final_address = effective ? effective : "";
+  head_.shown_address = shown_address(head_.final_address, hide_query_);
+  head_.headers = headers_;
+  if (length >= 0) head_.content_length = static_cast<std::uint64_t>(length);
+  if (on_head_ && !on_head_(head_)) {
+    aborted_ = true;
+    return false;
+  }
+  return true;
+}
+
+bool Transfer::take_body(const char* data, std::size_t length) {
+  if (!deliver_head()) return false;
+  while (length > 0) {
+    const std::size_t take = std::min(length, piece_size - piece_.size());
+    piece_.append(data, take);
+    data += take;
+    length -= take;
+    if (piece_.size() == piece_size && !emit_piece()) return false;
+  }
+  return true;
+}
+
+bool Transfer::emit_piece() {
+  std::string piece = std::move(piece_);
+  piece_ = std::string();
+  piece_.reserve(piece_size);
+  if (on_body_ && !on_body_(std::move(piece))) {
+    aborted_ = true;
+    return false;
+  }
+  return true;
+}
+
+bool Transfer::flush() {
+  if (piece_.empty()) return true;
+  return emit_piece();
+}
+
+}  // namespace http

@@ -1,0 +1,58 @@
+// libcurl's callbacks for one request: collects the final answer's head, hands it to the caller
+// before the first body byte, and coalesces the body into pieces of piece_size.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <cstddef>
+#include <string>
+
+#include "core/http/client.hpp"
+
+namespace http {
+
+class Transfer {
+ public:
+  Transfer(CURL* handle, bool following_redirects, bool hide_query, const HeadCallback& on_head,
+           const BodyCallback& on_body);
+  Transfer(const Transfer&) = delete;
+  Transfer& operator=(const Transfer&) = delete;
+
+  // Installs the callbacks on the handle; the transfer must outlive curl_easy_perform.
+  void attach();
+
+  // The headers of an answer that is not followed further (no 1xx, no redirect about to be
+  // followed) are complete: a failure from here on is a body failure.
+  bool final_headers_complete() const { return final_headers_complete_; }
+  // A caller's callback refused to go on.
+  bool aborted() const { return aborted_; }
+
+  // Hands the head to the caller unless that was done already; false when the caller refuses.
+  bool deliver_head();
+  // Hands over the partly filled last piece; false when the caller refuses it.
+  bool flush();
+  const ResponseHead& head() const { return head_; }
+
+ private:
+  static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* self);
+  static std::size_t on_write(char* data, std::size_t size, std::size_t count, void* self);
+  void take_header_line(std::string_view line);
+  bool take_body(const char* data, std::size_t length);
+  bool emit_piece();
+
+  CURL* handle_;
+  bool following_redirects_;
+  bool hide_query_;
+  const HeadCallback& on_head_;
+  const BodyCallback& on_body_;
+
+  long status_ = 0;
+  Headers headers_;
+  bool final_headers_complete_ = false;
+  bool head_delivered_ = false;
+  bool aborted_ = false;
+  ResponseHead head_;
+  std::string piece_;
+};
+
+}  // namespace http
