@@ -1,6 +1,5 @@
 #include "app/run.hpp"
 
-#include <curl/curl.h>
 #include <pthread.h>
 
 #include <atomic>
@@ -17,6 +16,7 @@
 #include "app/hooks.hpp"
 #include "app/run_modes.hpp"
 #include "commands/dispatcher.hpp"
+#include "core/http/global_init.hpp"
 #include "desktop/application.hpp"
 
 namespace {
@@ -68,7 +68,7 @@ AppContext build_context_on_own_thread() {
 int run(int argc, char** argv) {
   const RunModes modes = scan_run_modes(std::span<const char* const>(argv, static_cast<std::size_t>(argc)));
   if (modes.smoke) start_smoke_timer();
-  curl_global_init(CURL_GLOBAL_DEFAULT);  // before any other thread that may use libcurl starts
+  if (auto ready = http::init_http(); !ready) fatal("error while building the Rozavudi launcher: " + ready.error());
 
   Builder builder;
   for (auto& plugin : launcher_plugins()) builder.plugin(std::move(plugin));
