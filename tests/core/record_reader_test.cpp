@@ -30,6 +30,15 @@ Result<Player> read_player(const JsonNode& node) {
   return r.finish(std::move(p));
 }
 
+}  // namespace
+
+template <>
+struct JsonValue<Player> {
+  static Result<Player> read(const JsonNode& node) { return read_player(node); }
+};
+
+namespace {
+
 struct Login {
   std::string token;
   Player player;
@@ -305,6 +314,27 @@ TEST(RecordReader, ListsAndUnorderedMapsOfRecords) {
   ASSERT_TRUE(by_id.has_value()) << by_id.error();
   EXPECT_EQ(by_id->at("y").installed_at, 9u);
   EXPECT_EQ(by_id->at("x").executable, "bin/x");
+}
+
+TEST(RecordReader, RecordsPluggedIntoJsonValueNestInListsAndMaps) {
+  struct Team {
+    std::vector<Player> players;
+    std::map<std::string, Player> by_name;
+  };
+  const auto read_team = [](const JsonNode& node) -> Result<Team> {
+    RecordReader r(node, "Team", {"players", "byName"});
+    Team t;
+    r.required("players", t.players);
+    r.defaulted("byName", t.by_name);
+    return r.finish(std::move(t));
+  };
+  const auto team = read_record_text(R"({"players":[["a",null,"p",null]],"byName":{"b":["b",null,"q",null]}})",
+                                     read_team);
+  ASSERT_TRUE(team.has_value()) << team.error();
+  EXPECT_EQ(team->players.at(0).username, "a");
+  EXPECT_EQ(team->by_name.at("b").provider, "q");
+  EXPECT_EQ(read_record_text(R"({"players":[{"username":"a","provider":"p","email":3}]})", read_team).error(),
+            "invalid type: integer `3`, expected a string at line 1 column 52");
 }
 
 TEST(RecordReader, ListFieldsUseTheElementReader) {

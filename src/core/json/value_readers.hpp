@@ -37,7 +37,9 @@ Result<std::int64_t> read_i64(const JsonNode& node);
 Result<double> read_f64(const JsonNode& node);  // any number
 
 // The reader of a field's type when none is given. Records plug in by specialising it:
-//   template <> struct JsonValue<Achievement> { static constexpr auto read = read_achievement; };
+//   template <> struct JsonValue<Achievement> {
+//     static Result<Achievement> read(const JsonNode& node) { return read_achievement(node); }
+//   };
 template <class T>
 struct JsonValue;
 
