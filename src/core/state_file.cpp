@@ -88,7 +88,8 @@ std::expected<std::string, ReadError> read_file(const fs::path& path, ReadOption
   const UniqueFd fd(::open(path.c_str(), flags));
   if (!fd) {
     const int error = errno;
-    return std::unexpected(ReadError{error == ENOENT ? ReadFailure::missing : ReadFailure::open, system_text(error)});
+    const ReadFailure failure = error == ENOENT ? ReadFailure::missing : ReadFailure::open;
+    return std::unexpected(ReadError{failure, system_text(error)});
   }
   if (options.regular_file_only) {
     struct stat info {};

@@ -100,7 +100,10 @@ std::string prepare(std::string_view text, bool special) {
     const std::size_t last_at = head.rfind('@', end == 0 ? 0 : end - 1);
     if (last_at != std::string::npos && last_at >= start) {
       std::string user_info;
-      for (std::size_t i = start; i < last_at; ++i) user_info += head[i] == '@' ? std::string("%40") : std::string(1, head[i]);
+      for (std::size_t i = start; i < last_at; ++i) {
+        if (head[i] == '@') user_info += "%40";
+        else user_info += head[i];
+      }
       head = head.substr(0, start) + user_info + head.substr(last_at);
     }
   }

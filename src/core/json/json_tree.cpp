@@ -88,7 +88,8 @@ class TreeBuilder {
     return true;
   }
 
-  bool parse_error(std::size_t position, const std::string& /*token*/, const nlohmann::detail::exception& /*error*/) {
+  bool parse_error(std::size_t position, const std::string& /*token*/,
+                   const nlohmann::detail::exception& /*error*/) {
     if (!error_) {
       if (const auto fault = find_syntax_fault(text_, last_end_, context()))
         error_ = json_message_at(fault->message, lines_.position_after(fault->consumed));
