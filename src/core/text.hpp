@@ -20,7 +20,8 @@ bool is_unicode_white_space(char32_t c);
 std::string_view trim_unicode(std::string_view text);
 bool is_blank(std::string_view text);
 
-// Number of Unicode scalar values; each invalid byte counts as one.
+// Number of Unicode scalar values; each maximal invalid subpart counts as one, as it decodes to
+// one U+FFFD in lossy_utf8.
 std::size_t code_point_count(std::string_view text);
 // The first `count` scalar values (the whole text when it has fewer).
 std::string_view first_code_points(std::string_view text, std::size_t count);
