@@ -1,0 +1,88 @@
+#include "platform/session_store.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "support/fake_host.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+mode_t mode_of(const fs::path& path) {
+  struct stat info {};
+  ::stat(path.c_str(), &info);
+  return info.st_mode & 07777;
+}
+
+const StoredSession sample{"secret-token", {"player", std::nullopt, "discord", "https://x/a.png"}};
+
+TEST(SessionStore, WritesOwnerOnlyAndReadsItBack) {
+  auto host = make_fake_host();
+  EXPECT_EQ(read_session(*host).value(), std::nullopt);
+  EXPECT_EQ(platform_session(*host).value(), nullptr);
+
+  // A leftover temporary file with wide permissions must not carry them over.
+  fs::create_directories(host->config_dir());
+  host->root().write("config/session.json.tmp", "old");
+  ::chmod((host->config_dir() / "session.json.tmp").c_str(), 0644);
+
+  ASSERT_TRUE(write_session(*host, sample));
+  const fs::path file = host->config_dir() / "session.json";
+  EXPECT_EQ(mode_of(file), 0600u);
+  EXPECT_FALSE(fs::exists(host->config_dir() / "session.json.tmp"));
+  EXPECT_EQ(read_file_bytes(file),
+            R"({"token":"secret-token","session":{"username":"player","email":null,"provider":"discord","avatarUrl":"https://x/a.png"}})");
+
+  const Json answer = platform_session(*host).value();
+  EXPECT_EQ(answer, Json::parse(R"({"username":"player","email":null,"provider":"discord","avatarUrl":"https://x/a.png"})"));
+  EXPECT_EQ(to_json_text(answer).find("secret-token"), std::string::npos);
+}
+
+TEST(SessionStore, ReadsLenientlyAndReportsDamage) {
+  auto host = make_fake_host();
+  struct Row {
+    const char* file;
+    std::string outcome;  // the username read, or the error
+  };
+  const Row rows[] = {
+      {R"({"session":{"provider":"p","username":"u","extra":1},"token":"t","more":[]})", "u"},
+      {R"(["t",["u",null,"p",null]])", "u"},
+      {R"({"token":"","session":{"username":"","provider":""}})", ""},
+      {"{}", "The stored session is unreadable: missing field `token` at line 1 column 2"},
+      {R"({"token":"t","token":"t","session":{}})", "The stored session is unreadable: duplicate field `token` at line 1 column 20"},
+      {R"({"token":"t","session":{"username":"u","provider":"p"}} x)", "The stored session is unreadable: trailing characters at line 1 column 57"},
+      {R"({"token":null,"session":{"username":"u","provider":"p"}})", "The stored session is unreadable: invalid type: null, expected a string at line 1 column 13"},
+  };
+  fs::create_directories(host->config_dir());
+  for (const Row& row : rows) {
+    host->root().write("config/session.json", row.file);
+    const auto read = read_session(*host);
+    EXPECT_EQ(read ? (*read)->session.username : read.error(), row.outcome) << row.file;
+  }
+}
+
+TEST(SessionStore, SignOutRemovesTheFileAndSucceedsWithoutOne) {
+  auto host = make_fake_host();
+  ASSERT_TRUE(write_session(*host, sample));
+  EXPECT_TRUE(platform_sign_out(*host));
+  EXPECT_FALSE(fs::exists(host->config_dir() / "session.json"));
+  EXPECT_TRUE(platform_sign_out(*host));
+  EXPECT_EQ(platform_session(*host).value(), nullptr);
+
+  host->dirs_unavailable = true;
+  EXPECT_TRUE(platform_sign_out(*host));
+  EXPECT_EQ(read_session(*host).error(), "Could not resolve the app config directory: no home directory is set");
+}
+
+TEST(SessionStore, AFailedWriteLeavesTheEarlierSession) {
+  auto host = make_fake_host();
+  ASSERT_TRUE(write_session(*host, sample));
+  host->root().write("config/session.json.tmp/blocker", "");  // the temporary file cannot be made
+  const auto written = write_session(*host, StoredSession{"other", {"someone", {}, "p", {}}});
+  ASSERT_FALSE(written);
+  EXPECT_TRUE(written.error().starts_with("Could not write the session: ")) << written.error();
+  EXPECT_EQ((*read_session(*host))->token, "secret-token");
+}
+
+}  // namespace
