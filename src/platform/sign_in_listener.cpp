@@ -23,10 +23,6 @@ using namespace std::chrono_literals;
 constexpr std::size_t request_cap = 8192;
 // The listener polls rather than blocks in accept, so that it notices its deadline.
 constexpr auto accept_poll = 60ms;
-// After the answer, what the browser still sends (the rest of its headers) is read and dropped
-// for at most this long: closing with unread input makes the kernel reset the connection, and a
-// browser that sees the reset may show an error instead of the page.
-constexpr auto drain_limit = 1s;
 
 class Connection {
  public:
@@ -44,8 +40,9 @@ class Connection {
 
 std::string system_error_text(int error) { return std::strerror(error); }
 
+// Rounded up, so that a wait never ends before `until`.
 int milliseconds_left(Clock::time_point until) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
   return left <= 0 ? 0 : static_cast<int>(left);
 }
 
@@ -84,23 +81,6 @@ void write_all(int fd, std::string_view bytes) {
     if (sent < 0 && errno == EINTR) continue;
     if (sent <= 0) return;  // the browser went away: nothing to tell anyone
     bytes.remove_prefix(static_cast<std::size_t>(sent));
-  }
-}
-
-void drain_and_close(int fd) {
-  ::shutdown(fd, SHUT_WR);
-  const auto until = Clock::now() + drain_limit;
-  char buffer[4096];
-  for (;;) {
-    const int left = milliseconds_left(until);
-    if (left == 0) return;
-    pollfd waiting{.fd = fd, .events = POLLIN, .revents = 0};
-    const int ready = ::poll(&waiting, 1, left);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return;
-    const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return;
   }
 }
 
@@ -211,7 +191,6 @@ void serve_sign_in_callback(SignInListener listener, const std::string& state, c
   const CallbackOutcome outcome = judge_callback(read_request_line(connection.fd(), times.read_limit), state);
   write_all(connection.fd(), callback_answer(outcome.code.has_value()));
   if (outcome.code && app) app->emit("sign-in-code", Json(*outcome.code));
-  // One connection only: a second request finds the port closed.
-  listener.close();
-  drain_and_close(connection.fd());
+  // One connection only: the connection and the listener close here, so a second request
+  // finds the port closed.
 }

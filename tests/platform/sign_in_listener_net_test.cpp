@@ -225,6 +225,23 @@ TEST(SignInListener, WaitsForARequestLineThatArrivesInPieces) {
   EXPECT_EQ(host->events()[0].payload, Json("slow-code"));
 }
 
+TEST(SignInListener, LetsTheBrowserReadThePageWhenItsHeadersComeLate) {
+  // The answer goes out once the request line is in; the browser's remaining headers arrive
+  // afterwards and must not make the connection reset under the page.
+  auto host = make_fake_host();
+  Listeners listeners;
+  const auto start = begin_sign_in(host, {}, listeners.starter());
+  ASSERT_TRUE(start) << start.error();
+  const std::string answer =
+      visit(start->port,
+            {"GET /callback?state=" + start->state + "&code=late HTTP/1.1\r\n",
+             "Host: 127.0.0.1\r\nUser-Agent: Mozilla/5.0\r\nAccept: text/html\r\n\r\n"},
+            200ms);
+  EXPECT_EQ(answer, callback_answer(true));
+  listeners.join();
+  EXPECT_EQ(host->events().size(), 1u);
+}
+
 TEST(SignInListener, GivesUpAtItsDeadlineAndFreesThePort) {
   auto host = make_fake_host();
   Listeners listeners;
