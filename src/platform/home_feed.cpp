@@ -108,9 +108,15 @@ Json to_json(const SlideAction& action) {
 Json to_json(const Focus& focus) { return Json{{"x", focus.x}, {"y", focus.y}}; }
 
 Json to_json(const Slide& slide) {
-  Json object{{"id", slide.id},       {"kind", slide.kind},        {"game", slide.game},
-              {"headline", slide.headline}, {"line", slide.line}, {"art", slide.art},
-              {"action", to_json(slide.action)}, {"starts", slide.starts}, {"ends", slide.ends},
+  Json object{{"id", slide.id},
+              {"kind", slide.kind},
+              {"game", slide.game},
+              {"headline", slide.headline},
+              {"line", slide.line},
+              {"art", slide.art},
+              {"action", to_json(slide.action)},
+              {"starts", slide.starts},
+              {"ends", slide.ends},
               {"priority", slide.priority}};
   put(object, "kicker", slide.kicker);
   put(object, "badge", slide.badge);
@@ -122,8 +128,12 @@ Json to_json(const Slide& slide) {
 }
 
 Json to_json(const Event& event) {
-  Json object{{"id", event.id},           {"kind", event.kind},         {"headline", event.headline},
-              {"line", event.line},       {"startsAt", event.starts_at}, {"endsAt", event.ends_at}};
+  Json object{{"id", event.id},
+              {"kind", event.kind},
+              {"headline", event.headline},
+              {"line", event.line},
+              {"startsAt", event.starts_at},
+              {"endsAt", event.ends_at}};
   put(object, "target", event.target);
   put(object, "kicker", event.kicker);
   put(object, "action", event.action);
@@ -215,7 +225,6 @@ std::optional<Focus> validate_focus(const JsonNode& entry) {
 }
 
 std::optional<Slide> validate_slide(const JsonNode& value) {
-  Slide slide;
   auto id = text(value, "id", 80);
   auto kind = text(value, "kind", 16);
   auto game = text(value, "game", 16);
@@ -236,6 +245,7 @@ std::optional<Slide> validate_slide(const JsonNode& value) {
   const auto priority = signed_integer(member(value, "priority"));
   if (!priority) return std::nullopt;
 
+  Slide slide;
   slide.id = std::move(*id);
   slide.kind = std::move(*kind);
   slide.game = std::move(*game);
@@ -256,7 +266,6 @@ std::optional<Slide> validate_slide(const JsonNode& value) {
 }
 
 std::optional<Event> validate_event(const JsonNode& value) {
-  Event event;
   auto id = text(value, "id", 80);
   auto kind = text(value, "kind", 16);
   if (!id || !kind || !is_one_of(*kind, event_kinds)) return std::nullopt;
@@ -274,6 +283,7 @@ std::optional<Event> validate_event(const JsonNode& value) {
   if (target && !date_like(*target)) return std::nullopt;
   if (*kind == "countdown" && !target) return std::nullopt;
 
+  Event event;
   event.id = std::move(*id);
   event.kind = std::move(*kind);
   event.headline = std::move(*headline);
