@@ -31,7 +31,8 @@ Result<std::string> fetch_document(http::Client& client, const std::string& addr
   if (!fetched) return fail(std::string(phrases.reach) + fetched.error().text);
   const http::ResponseHead& head = fetched->head;
   // Below 400 the body goes on: the signature check refuses whatever was not signed.
-  if (head.status >= 400 && head.status <= 599) return fail(std::string(phrases.returned) + http::status_error_text(head));
+  if (head.status >= 400 && head.status <= 599)
+    return fail(std::string(phrases.returned) + http::status_error_text(head));
   if (fetched->over_cap)
     return fail(std::string(phrases.read) + http::make_error(http::ErrorKind::body, head.shown_address).text);
   if (!fetched->body) return fail(std::string(phrases.read) + fetched->body.error().text);

@@ -47,9 +47,11 @@ Result<Json> fetch_live_catalog() {
   auto fetched = client->fetch({.address = platform_base() + "/account/api/catalog"}, answer_cap);
   if (!fetched) return fail("Could not reach the store catalog: " + fetched.error().text);
   const http::ResponseHead& head = fetched->head;
-  if (head.status >= 400 && head.status <= 599) return fail("The store catalog returned " + http::status_error_text(head));
+  if (head.status >= 400 && head.status <= 599)
+    return fail("The store catalog returned " + http::status_error_text(head));
   if (fetched->over_cap)
-    return fail("Could not read the store catalog: " + http::make_error(http::ErrorKind::body, head.shown_address).text);
+    return fail("Could not read the store catalog: " +
+                http::make_error(http::ErrorKind::body, head.shown_address).text);
   if (!fetched->body) return fail("Could not read the store catalog: " + fetched->body.error().text);
   auto catalog = read_catalog(*fetched->body);
   if (!catalog) return fail("The store catalog is malformed: " + catalog.error());

@@ -14,8 +14,7 @@ namespace {
 class HttpEnvironment : public testing::Environment {
   void SetUp() override { ASSERT_TRUE(http::init_http()); }
 };
-[[maybe_unused]] testing::Environment* const http_environment =
-    testing::AddGlobalTestEnvironment(new HttpEnvironment);
+[[maybe_unused]] testing::Environment* const http_environment = testing::AddGlobalTestEnvironment(new HttpEnvironment);
 
 const std::string platform(build_config::platform_host);
 
@@ -28,8 +27,9 @@ Answer dispatch(std::string name, Json args = Json::object()) {
   auto host = make_fake_host();
   auto promise = std::make_shared<std::promise<Answer>>();
   auto future = promise->get_future();
-  CommandCall call{host, std::move(name), std::move(args), "main",
-                   Reply([promise](bool ok, std::string payload) { promise->set_value({ok, std::move(payload)}); })};
+  CommandCall call{host, std::move(name), std::move(args), "main", Reply([promise](bool ok, std::string payload) {
+                     promise->set_value({ok, std::move(payload)});
+                   })};
   if (!dispatch_command(call)) return {false, "not handled"};
   if (future.wait_for(std::chrono::seconds(30)) != std::future_status::ready) return {false, "no answer"};
   return future.get();
@@ -42,9 +42,11 @@ TEST(CatalogCommandsNet, AnswerWithTheirBodiesOutcome) {
   server.route(platform, "/download/launcher/home.json", standin::Reply::redirect(301, "/elsewhere.json"));
   server.route(platform, "/download/launcher/manifest.json", standin::Reply::json(200, R"({"schema":1})"));
   // Signed by no key the launcher knows.
-  server.route(platform, "/download/launcher/manifest.json.sig", standin::Reply::text(200, std::string(86, 'A') + "=="));
-  server.route(std::string(build_config::code_api_host), "/repos/" + std::string(build_config::studio_org) + "/qhr/releases",
-               standin::Reply::json(200, R"([{"tag_name":"v1.0.0","body":"First."},{"tag_name":"v0.9","body":"Beta."}])"));
+  server.route(platform, "/download/launcher/manifest.json.sig",
+               standin::Reply::text(200, std::string(86, 'A') + "=="));
+  server.route(
+      std::string(build_config::code_api_host), "/repos/" + std::string(build_config::studio_org) + "/qhr/releases",
+      standin::Reply::json(200, R"([{"tag_name":"v1.0.0","body":"First."},{"tag_name":"v0.9","body":"Beta."}])"));
 
   struct Row {
     const char* name;
@@ -58,8 +60,8 @@ TEST(CatalogCommandsNet, AnswerWithTheirBodiesOutcome) {
       {"fetch_home_feed", Json::object(), false, "The home feed returned 301 Moved Permanently"},
       {"get_release_manifest", Json::object(), false, "Release manifest signature did not verify."},
       {"patch_notes",
-       Json{{"notesUrl", "https://" + std::string(build_config::code_host) + "/" + std::string(build_config::studio_org) +
-                             "/qhr/releases/tag/v1.0.0"},
+       Json{{"notesUrl", "https://" + std::string(build_config::code_host) + "/" +
+                             std::string(build_config::studio_org) + "/qhr/releases/tag/v1.0.0"},
             {"limit", Json::parse("0")}},  // as parsed from the page's text
        true, R"([{"version":"1.0.0","publishedAt":null,"body":"First."}])"},
   };

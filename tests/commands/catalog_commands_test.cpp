@@ -18,8 +18,9 @@ struct Answer {
 std::optional<Answer> dispatch(const std::shared_ptr<FakeHost>& host, std::string name, Json args) {
   auto promise = std::make_shared<std::promise<Answer>>();
   auto future = promise->get_future();
-  CommandCall call{host, std::move(name), std::move(args), "main",
-                   Reply([promise](bool ok, std::string payload) { promise->set_value({ok, std::move(payload)}); })};
+  CommandCall call{host, std::move(name), std::move(args), "main", Reply([promise](bool ok, std::string payload) {
+                     promise->set_value({ok, std::move(payload)});
+                   })};
   if (!dispatch_command(call)) return std::nullopt;
   if (future.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return std::nullopt;
   return future.get();

@@ -58,6 +58,20 @@ Change set(std::string key, Json value) {
 Change erase(std::string key) {
   return [key](Json& entry) { entry.erase(key); };
 }
+Change both(Change first, Change second) {
+  return [first, second](Json& entry) {
+    first(entry);
+    second(entry);
+  };
+}
+Change replace_with(Json value) {
+  return [value](Json& entry) { entry = value; };
+}
+
+Json link(std::string type, std::string target) {
+  return Json{{"type", std::move(type)}, {"target", std::move(target)}};
+}
+
 Change set_in(std::string outer, std::string key, Json value) {
   return [outer, key, value](Json& entry) { entry[outer][key] = value; };
 }
@@ -121,31 +135,21 @@ TEST(HomeFeedSlides, KeepOnlyEntriesThatPassEveryRule) {
       {"action missing", erase("action"), false},
       {"action a text", set("action", "play"), false},
       {"action play studio", set_in("action", "target", "studio"), false},
-      {"action update lr", Change([](Json& s) { s["action"] = {{"type", "update"}, {"target", "lr"}}; }), true},
-      {"action install swd", Change([](Json& s) { s["action"] = {{"type", "install"}, {"target", "swd"}}; }), true},
+      {"action update lr", set("action", link("update", "lr")), true},
+      {"action install swd", set("action", link("install", "swd")), true},
       {"action Play", set_in("action", "type", "Play"), false},
       {"action open", set_in("action", "type", "open"), false},
-      {"action store /", Change([](Json& s) { s["action"] = {{"type", "store"}, {"target", "/"}}; }), true},
-      {"action news path", Change([](Json& s) { s["action"] = {{"type", "news"}, {"target", "/news/2025-05_a~b.c"}}; }),
-       true},
-      {"action store with a query", Change([](Json& s) { s["action"] = {{"type", "store"}, {"target", "/store?x=1"}}; }),
-       false},
-      {"action store with a fragment", Change([](Json& s) { s["action"] = {{"type", "store"}, {"target", "/s#x"}}; }),
-       false},
-      {"action store //", Change([](Json& s) { s["action"] = {{"type", "store"}, {"target", "//evil.example/"}}; }),
-       false},
-      {"action store ..", Change([](Json& s) { s["action"] = {{"type", "store"}, {"target", "/a/../b"}}; }), false},
-      {"action store with an escape", Change([](Json& s) { s["action"] = {{"type", "store"}, {"target", "/a%20b"}}; }),
-       false},
-      {"action store relative", Change([](Json& s) { s["action"] = {{"type", "store"}, {"target", "store"}}; }), false},
-      {"action store absolute", Change([](Json& s) {
-         s["action"] = {{"type", "store"}, {"target", "https://" + platform + "/store"}};
-       }),
-       false},
-      {"action store of 201", Change([](Json& s) { s["action"] = {{"type", "store"}, {"target", "/" + repeat("a", 200)}}; }),
-       false},
-      {"action store of 200", Change([](Json& s) { s["action"] = {{"type", "store"}, {"target", "/" + repeat("a", 199)}}; }),
-       true},
+      {"action store /", set("action", link("store", "/")), true},
+      {"action news path", set("action", link("news", "/news/2025-05_a~b.c")), true},
+      {"action store with a query", set("action", link("store", "/store?x=1")), false},
+      {"action store with a fragment", set("action", link("store", "/s#x")), false},
+      {"action store //", set("action", link("store", "//evil.example/")), false},
+      {"action store ..", set("action", link("store", "/a/../b")), false},
+      {"action store with an escape", set("action", link("store", "/a%20b")), false},
+      {"action store relative", set("action", link("store", "store")), false},
+      {"action store absolute", set("action", link("store", "https://" + platform + "/store")), false},
+      {"action store of 201", set("action", link("store", "/" + repeat("a", 200))), false},
+      {"action store of 200", set("action", link("store", "/" + repeat("a", 199))), true},
       {"starts plain date", set("starts", "2025-05-01"), true},
       {"starts month 99 day 99", set("starts", "2025-99-99"), true},
       {"starts with anything after", set("starts", "2025-05-01 whenever"), true},
@@ -165,7 +169,7 @@ TEST(HomeFeedSlides, KeepOnlyEntriesThatPassEveryRule) {
       {"priority 1.0", set("priority", 1.0), false},
       {"priority a text", set("priority", "5"), false},
       {"priority missing", erase("priority"), false},
-      {"not an object", Change([](Json& s) { s = Json::array({"s1", "release"}); }), false},
+      {"not an object", replace_with(Json::array({"s1", "release"})), false},
   };
   for (const EntryRow& row : rows) {
     Json slide = valid_slide();
@@ -181,8 +185,8 @@ TEST(HomeFeedSlides, PriorityAsWrittenInTheDocument) {
     const char* written;
     bool kept;
   };
-  const Row rows[] = {{"-5", true}, {"1e2", false}, {"9223372036854775808", false}, {"-9223372036854775809", false},
-                      {"-0", false}};
+  const Row rows[] = {
+      {"-5", true}, {"1e2", false}, {"9223372036854775808", false}, {"-9223372036854775809", false}, {"-0", false}};
   for (const Row& row : rows) {
     std::string document = to_json_text(feed_of(Json::array({valid_slide()})));
     document.replace(document.find("\"priority\":10") + 11, 2, row.written);
@@ -196,8 +200,8 @@ TEST(HomeFeedSlides, DropInvalidOptionalPartsAlone) {
   struct Row {
     const char* what;
     Change change;
-    const char* key;   // the member looked at in the reply
-    bool present;      // whether it is there
+    const char* key;  // the member looked at in the reply
+    bool present;     // whether it is there
   };
   const Row rows[] = {
       {"kicker of 28", set("kicker", repeat("k", 28)), "kicker", true},
@@ -268,12 +272,12 @@ TEST(HomeFeedEvents, KeepOnlyEntriesThatPassEveryRule) {
       {"countdown with a target not a text", set("target", 5), false},
       {"countdown with a word as target", set("target", "launch day"), false},
       {"countdown with a target of 41", set("target", "2025-05-20" + repeat("x", 31)), false},
-      {"offer without target", Change([](Json& e) { e["kind"] = "offer"; e.erase("target"); }), true},
-      {"offer with a blank target", Change([](Json& e) { e["kind"] = "offer"; e["target"] = ""; }), true},
-      {"offer with a word as target", Change([](Json& e) { e["kind"] = "offer"; e["target"] = "launch day"; }), false},
-      {"free with a target with <", Change([](Json& e) { e["kind"] = "free"; e["target"] = "<2025-05-20"; }), true},
+      {"offer without target", both(set("kind", "offer"), erase("target")), true},
+      {"offer with a blank target", both(set("kind", "offer"), set("target", "")), true},
+      {"offer with a word as target", both(set("kind", "offer"), set("target", "launch day")), false},
+      {"free with a target with <", both(set("kind", "free"), set("target", "<2025-05-20")), true},
       {"action play studio", set("action", Json{{"type", "play"}, {"target", "studio"}}), true},
-      {"not an object", Change([](Json& e) { e = "e1"; }), false},
+      {"not an object", replace_with("e1"), false},
   };
   for (const EntryRow& row : rows) {
     Json event = valid_event();
@@ -432,7 +436,8 @@ TEST(HomeFeed, JudgesTheDocumentAsAWhole) {
       {R"({"version":1,"slides":null})", "The home feed has no slides list."},
       {R"({"version":1,"slides":[]} x)", "The home feed is not valid JSON: trailing characters at line 1 column 27"},
       {"", "The home feed is not valid JSON: EOF while parsing a value at line 1 column 0"},
-      {"{\"version\":1,\"slides\":[\"\xff\"]}", "The home feed is not valid JSON: invalid unicode code point at line 1 column 26"},
+      {"{\"version\":1,\"slides\":[\"\xff\"]}",
+       "The home feed is not valid JSON: invalid unicode code point at line 1 column 26"},
   };
   for (const Row& row : rows) {
     const auto feed = home::parse_feed(row.document);
@@ -460,9 +465,11 @@ TEST(HomeFeedRules, DatesArtAndSitePaths) {
   for (const char* path : {"", "store", "//", "//store", "/a/../b", "/..", "/a..b", "/a?b", "/a#b", "/a%2e", "/a b",
                            "/a\\b", "/é", "/a:b", "/a@b"})
     EXPECT_FALSE(home::is_site_path(path)) << path;
-  for (const std::string& art : std::vector<std::string>{"bundled", "bundled:swd", "https://" + platform + "/", "https://assets." + platform + "/x"})
+  for (const std::string& art : std::vector<std::string>{"bundled", "bundled:swd", "https://" + platform + "/",
+                                                         "https://assets." + platform + "/x"})
     EXPECT_TRUE(home::art_value_ok(art)) << art;
-  for (const std::string& art : std::vector<std::string>{"bundled:", "bundled:alpha ", "bundled: bg", "https://a:b@" + platform + "/x",
+  for (const std::string& art :
+       std::vector<std::string>{"bundled:", "bundled:alpha ", "bundled: bg", "https://a:b@" + platform + "/x",
                                 "https://www." + platform + "/x", "data:image/png;base64,AAAA", "javascript:alert(1)",
                                 "ftp://" + platform + "/x"})
     EXPECT_FALSE(home::art_value_ok(art)) << art;

@@ -31,9 +31,9 @@ const unsigned char group_order[32] = {0xed, 0xd3, 0xf5, 0x5c, 0x1a, 0x63, 0x12,
                                        0xa2, 0xde, 0xf9, 0xde, 0x14, 0,    0,    0,    0,    0,    0,
                                        0,    0,    0,    0,    0,    0,    0,    0,    0,    0x10};
 // A point of order 8.
-const std::string order_eight_point = bytes_of({0x26, 0xe8, 0x95, 0x8f, 0xc2, 0xb2, 0x27, 0xb0, 0x45, 0xc3, 0xf4,
-                                                0x89, 0xf2, 0xef, 0x98, 0xf0, 0xd5, 0xdf, 0xac, 0x05, 0xd3, 0xc6,
-                                                0x33, 0x39, 0xb1, 0x38, 0x02, 0x88, 0x6d, 0x53, 0xfc, 0x05});
+const std::string order_eight_point =
+    bytes_of({0x26, 0xe8, 0x95, 0x8f, 0xc2, 0xb2, 0x27, 0xb0, 0x45, 0xc3, 0xf4, 0x89, 0xf2, 0xef, 0x98, 0xf0,
+              0xd5, 0xdf, 0xac, 0x05, 0xd3, 0xc6, 0x33, 0x39, 0xb1, 0x38, 0x02, 0x88, 0x6d, 0x53, 0xfc, 0x05});
 
 // The same signature with S + L in place of S: the same value modulo L, but not reduced.
 std::string unreduced(std::string signature) {
@@ -51,8 +51,8 @@ std::string outcome(const Result<void>& result) { return result ? "verified" : r
 TEST(ManifestSignature, AcceptsTheSignedBytesWithBlanksAroundTheSignature) {
   const ManifestTestKey key;
   const std::string signature = key.sign_base64(manifest);
-  for (const std::string& text : {signature, signature + "\n", " \t" + signature + "\r\n",
-                                  "\u00a0" + signature + "\u2003\u3000"}) {
+  for (const std::string& text :
+       {signature, signature + "\n", " \t" + signature + "\r\n", "\u00a0" + signature + "\u2003\u3000"}) {
     EXPECT_EQ(outcome(verify_manifest_signature(manifest, text, key.public_base64())), "verified") << text;
   }
   EXPECT_EQ(outcome(verify_manifest_signature(manifest, signature, " " + key.public_base64() + "\n")), "verified");

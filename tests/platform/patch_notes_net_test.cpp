@@ -103,7 +103,8 @@ TEST(PatchNotes, JudgesTheAnswer) {
       {"403", Reply::json(403, R"({"message":"rate limited"})"),
        "Release notes returned HTTP status client error (403 Forbidden) for url (" + releases_address + "?per_page=3)"},
       {"502", Reply::text(502, ""),
-       "Release notes returned HTTP status server error (502 Bad Gateway) for url (" + releases_address + "?per_page=3)"},
+       "Release notes returned HTTP status server error (502 Bad Gateway) for url (" + releases_address +
+           "?per_page=3)"},
       {"an object", Reply::json(200, R"({"releases":[]})"),
        "Release notes are malformed: error decoding response body for url (" + releases_address + "?per_page=3)"},
       {"not JSON", Reply::text(200, "<html>"),

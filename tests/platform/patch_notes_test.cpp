@@ -57,7 +57,8 @@ TEST(PatchNoteFromRelease, NeedsATextAndATag) {
        R"({"version":"2","publishedAt":"2025-04-30T09:00:00Z","body":"New maps"})"},
       {R"({"tag_name":"V1.0","body":"x"})", R"({"version":"V1.0","publishedAt":null,"body":"x"})"},
       {R"({"tag_name":"v","body":"x"})", R"({"version":"","publishedAt":null,"body":"x"})"},
-      {R"({"tag_name":"","body":"x","published_at":"whenever"})", R"({"version":"","publishedAt":"whenever","body":"x"})"},
+      {R"({"tag_name":"","body":"x","published_at":"whenever"})",
+       R"({"version":"","publishedAt":"whenever","body":"x"})"},
       {R"({"tag_name":" v1","body":"x","published_at":5})", R"({"version":" v1","publishedAt":null,"body":"x"})"},
       {R"({"tag_name":"v1","body":"old","body":"new"})", R"({"version":"1","publishedAt":null,"body":"new"})"},
       {R"({"tag_name":"v1","body":" \t\n "})", ""},
@@ -76,8 +77,8 @@ TEST(PatchNoteFromRelease, NeedsATextAndATag) {
 }
 
 TEST(PatchNoteLimit, DefaultsToThreeAndStaysWithinOneToTen) {
-  const std::pair<std::optional<std::uint8_t>, unsigned> rows[] = {
-      {std::nullopt, 3}, {0, 1}, {1, 1}, {7, 7}, {10, 10}, {11, 10}, {200, 10}, {255, 10}};
+  const std::pair<std::optional<std::uint8_t>, unsigned> rows[] = {{std::nullopt, 3}, {0, 1},   {1, 1},    {7, 7},
+                                                                   {10, 10},          {11, 10}, {200, 10}, {255, 10}};
   for (const auto& [limit, count] : rows)
     EXPECT_EQ(patch_note_limit(limit), count) << (limit ? std::to_string(*limit) : "null");
 }

@@ -90,12 +90,11 @@ TEST(LoadReleaseManifest, ReportsEachStepWithItsOwnPhrase) {
        "Could not read the release manifest: request or response body error for url (" + manifest_address + ")", 1},
       // A malformed manifest behind a failing signature is never read.
       {"signature 500", Reply::json(200, "{"), Reply::text(500, "oops"),
-       "Manifest signature returned HTTP status server error (500 Internal Server Error) for url (" +
-           manifest_address + ".sig)",
+       "Manifest signature returned HTTP status server error (500 Internal Server Error) for url (" + manifest_address +
+           ".sig)",
        2},
       {"signature cut short", Reply::json(200, manifest), Reply{.body = Body::cut_short("abc", 88)},
-       "Could not read the manifest signature: request or response body error for url (" + manifest_address +
-           ".sig)",
+       "Could not read the manifest signature: request or response body error for url (" + manifest_address + ".sig)",
        2},
       // Below 400 is no failure: the body goes on to the check, which refuses it.
       {"manifest 204", Reply::text(204, ""), Reply::text(200, signature), "Release manifest signature did not verify.",

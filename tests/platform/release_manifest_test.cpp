@@ -31,7 +31,8 @@ TEST(ReleaseManifest, ReadsAndWritesEveryField) {
 
 TEST(ReleaseManifest, FollowsTheRecordRules) {
   const std::string product = R"({"name":"n","version":"1","tag":"t","artifacts":{}})";
-  const std::string empty_product = R"({"name":"n","version":"1","tag":"t","publishedAt":null,"notesUrl":null,"artifacts":{}})";
+  const std::string empty_product =
+      R"({"name":"n","version":"1","tag":"t","publishedAt":null,"notesUrl":null,"artifacts":{}})";
   struct Row {
     std::string text;
     std::string outcome;  // the JSON written back, or the reader's message
@@ -80,12 +81,15 @@ TEST(ReleaseManifest, ChecksArtifactSizesAndRequiredFields) {
     std::string outcome;  // the artifact written back, or the reader's message
   };
   const Row rows[] = {
-      {R"({"name":"f","kind":"dmg","url":"u","size":0})", R"({"name":"f","kind":"dmg","url":"u","size":0,"sha256":null})"},
+      {R"({"name":"f","kind":"dmg","url":"u","size":0})",
+       R"({"name":"f","kind":"dmg","url":"u","size":0,"sha256":null})"},
       {R"({"name":"f","kind":"dmg","url":"u","size":null,"sha256":"00"})",
        R"({"name":"f","kind":"dmg","url":"u","size":null,"sha256":"00"})"},
       {R"(["f","dmg","u",5,null])", R"({"name":"f","kind":"dmg","url":"u","size":5,"sha256":null})"},
-      {R"(["f","dmg","u",5])", "invalid length 4, expected struct ManifestArtifact with 5 elements at line 1 column 17"},
-      {R"({"name":"f","kind":"dmg","url":"u","size":-1})", "invalid value: integer `-1`, expected u64 at line 1 column 44"},
+      {R"(["f","dmg","u",5])",
+       "invalid length 4, expected struct ManifestArtifact with 5 elements at line 1 column 17"},
+      {R"({"name":"f","kind":"dmg","url":"u","size":-1})",
+       "invalid value: integer `-1`, expected u64 at line 1 column 44"},
       {R"({"name":"f","kind":"dmg","url":"u","size":1.5})",
        "invalid type: floating point `1.5`, expected u64 at line 1 column 45"},
       {R"({"name":"f","kind":"dmg","url":"u","size":1e3})",

@@ -97,7 +97,8 @@ TEST(FreeAccessStatus, ReadsTheAnswer) {
   Row rows[] = {
       {"on", Reply::json(200, R"({"on":true,"endsAt":"2025-06-01T00:00:00Z"})"),
        R"({"endsAt":"2025-06-01T00:00:00Z","on":true})"},
-      {"string true", Reply::json(200, R"({"on":"true","endsAt":"2025-06-01"})"), R"({"endsAt":"2025-06-01","on":false})"},
+      {"string true", Reply::json(200, R"({"on":"true","endsAt":"2025-06-01"})"),
+       R"({"endsAt":"2025-06-01","on":false})"},
       {"an array", Reply::json(200, "[]"), R"({"endsAt":null,"on":false})"},
       {"204 without a body", Reply::text(204, ""),
        "The free access answer was malformed: error decoding response body for url (" + free_access_address + ")"},
