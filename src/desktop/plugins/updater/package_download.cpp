@@ -18,9 +18,9 @@ std::string system_text(int error) { return std::generic_category().message(erro
 
 }  // namespace
 
-Result<PrivateFolder> PrivateFolder::create() {
+Result<PrivateFolder> PrivateFolder::create(const fs::path& parent) {
   std::error_code error;
-  const fs::path base = fs::temp_directory_path(error);
+  const fs::path base = parent.empty() ? fs::temp_directory_path(error) : parent;
   if (error) return fail("Could not find the temporary folder: " + error.message() + ".");
   std::string pattern = (base / "rozavudi-launcher-update-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) return fail("Could not create a temporary folder: " + system_text(errno) + ".");
@@ -36,13 +36,13 @@ PrivateFolder::~PrivateFolder() {
 }
 
 Result<DownloadedPackage> download_package(const std::string& url, const DownloadObserver& observer,
-                                           std::chrono::milliseconds time_limit) {
-  PrivateFolder folder = TRY(PrivateFolder::create());
+                                           const DownloadOptions& options) {
+  PrivateFolder folder = TRY(PrivateFolder::create(options.temp_parent));
   const fs::path file = folder.path() / "package";
   OwnedFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!fd) return fail("Could not save the launcher update: " + system_text(errno) + ".");
 
-  auto client = http::Client::create({.time_limit = time_limit, .follow_redirects = true});
+  auto client = http::Client::create({.time_limit = options.time_limit, .follow_redirects = true});
   if (!client) return fail("Could not download the launcher update: " + client.error().text);
   const http::Request request{.address = url, .headers = {{"accept", "application/octet-stream"}}};
 

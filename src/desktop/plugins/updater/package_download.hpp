@@ -17,7 +17,8 @@
 // everything in it when its owner goes.
 class PrivateFolder {
  public:
-  static Result<PrivateFolder> create();
+  // In `parent`, or in the system's temporary folder when `parent` is empty.
+  static Result<PrivateFolder> create(const std::filesystem::path& parent = {});
   PrivateFolder(PrivateFolder&& other) noexcept;
   PrivateFolder& operator=(PrivateFolder&&) = delete;
   ~PrivateFolder();
@@ -47,7 +48,12 @@ struct DownloadedPackage {
 
 inline constexpr std::chrono::seconds package_time_limit{900};
 
+struct DownloadOptions {
+  std::chrono::milliseconds time_limit = package_time_limit;
+  std::filesystem::path temp_parent;  // where the private folder is made; empty: the system's
+};
+
 // Follows up to 10 redirects; any answer but 2xx fails with the status text. On failure nothing
 // is left on disk.
 Result<DownloadedPackage> download_package(const std::string& url, const DownloadObserver& observer,
-                                           std::chrono::milliseconds time_limit = package_time_limit);
+                                           const DownloadOptions& options = {});
