@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 
 #include "minisign_test_signer.hpp"
@@ -50,6 +51,7 @@ std::string as_unprivileged(const std::function<std::string()>& work) {
   if (::geteuid() != 0) return work();
   int channel[2];
   if (::pipe(channel) != 0) return "no pipe";
+  std::fflush(nullptr);
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(channel[0]);
