@@ -3,6 +3,8 @@
 // the updater plugin (the page's update bar) and by the headless self-update run.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
