@@ -128,18 +128,16 @@ TEST(MinisignSignature, RefusesEachFailedCheck) {
       {"changed global signature", with_line(3, to_base64(flipped_global)), std::string(package),
        "The update's trusted comment does not match its signature."},
       {"another comment's global signature",
-       with_line(3, lines_of(minisign_signature_file(key, package, {.trusted_comment = "x"}))[3]),
-       std::string(package), "The update's trusted comment does not match its signature."},
+       with_line(3, lines_of(minisign_signature_file(key, package, {.trusted_comment = "x"}))[3]), std::string(package),
+       "The update's trusted comment does not match its signature."},
       {"empty", "", std::string(package), unreadable},
       {"three lines", join_lines({good[0], good[1], good[2]}), std::string(package), unreadable},
       {"five lines", join_lines({good[0], good[1], good[2], good[3], ""}), std::string(package), unreadable},
       {"no untrusted comment prefix", with_line(0, "signature from minisign"), std::string(package), unreadable},
       {"no trusted comment prefix", with_line(2, "timestamp:1714561200"), std::string(package), unreadable},
       {"signature not Base64", with_line(1, "!!!!"), std::string(package), unreadable},
-      {"signature too short", with_line(1, to_base64(signature_bytes.substr(0, 73))), std::string(package),
-       unreadable},
-      {"global signature too long", with_line(3, to_base64(std::string(65, 'x'))), std::string(package),
-       unreadable},
+      {"signature too short", with_line(1, to_base64(signature_bytes.substr(0, 73))), std::string(package), unreadable},
+      {"global signature too long", with_line(3, to_base64(std::string(65, 'x'))), std::string(package), unreadable},
   };
   for (const Row& row : rows) EXPECT_EQ(verdict(key, row.signature_file, row.content), row.error) << row.name;
 }
@@ -149,8 +147,8 @@ TEST(MinisignSignature, VerifiesFilesSignedByTheMinisignCommand) {
   const TempDir dir;
   const auto package_file = dir.write("rozavudi-launcher", package);
   const auto run = [&](std::vector<std::string> arguments) {
-    const auto ran = run_and_capture({.program = "minisign", .arguments = std::move(arguments),
-                                      .working_directory = dir.path()});
+    const auto ran =
+        run_and_capture({.program = "minisign", .arguments = std::move(arguments), .working_directory = dir.path()});
     ASSERT_TRUE(ran) << ran.error();
     ASSERT_EQ(ran->exit_status, 0);
   };

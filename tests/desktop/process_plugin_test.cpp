@@ -90,8 +90,7 @@ TEST(LaunchCommand, KeepsTheResolvedFileAndEveryArgument) {
   ASSERT_TRUE(command) << command.error();
   EXPECT_EQ(command->executable, fs::read_symlink("/proc/self/exe"));
   EXPECT_TRUE(command->executable.is_absolute());
-  EXPECT_EQ(command->arguments,
-            (std::vector<std::string>{"rozavudi-launcher", "--headless-update", "", "two words"}));
+  EXPECT_EQ(command->arguments, (std::vector<std::string>{"rozavudi-launcher", "--headless-update", "", "two words"}));
 }
 
 // Runs `command` through relaunch in a child process; gives its exit status.
@@ -111,19 +110,18 @@ int relaunched_status(const LaunchCommand& command, const std::function<void()>&
 TEST(Relaunch, RunsTheSavedCommandWithTheSameArguments) {
   const TempDir dir;
   const fs::path marker = dir / "arguments";
-  const LaunchCommand command{"/bin/sh", {"sh", "-c", "printf '%s|' \"$0\" \"$@\" > \"$1\"", "launcher",
-                                          marker.string(), "two words"}};
+  const LaunchCommand command{
+      "/bin/sh", {"sh", "-c", "printf '%s|' \"$0\" \"$@\" > \"$1\"", "launcher", marker.string(), "two words"}};
   EXPECT_EQ(relaunched_status(command), 0);
   EXPECT_EQ(read_file_bytes(marker), "launcher|" + marker.string() + "|two words|");
 }
 
 TEST(Relaunch, StartsCleanWithoutOurDescriptorsOrIgnoredSignals) {
   // Exit status 0 only when descriptor 7 is closed and no signal is ignored or blocked.
-  const LaunchCommand command{
-      "/bin/sh",
-      {"sh", "-c",
-       "test ! -e /proc/self/fd/7 && grep -q '^SigIgn:[[:space:]]*0*$' /proc/self/status && "
-       "grep -q '^SigBlk:[[:space:]]*0*$' /proc/self/status"}};
+  const LaunchCommand command{"/bin/sh",
+                              {"sh", "-c",
+                               "test ! -e /proc/self/fd/7 && grep -q '^SigIgn:[[:space:]]*0*$' /proc/self/status && "
+                               "grep -q '^SigBlk:[[:space:]]*0*$' /proc/self/status"}};
   const int status = relaunched_status(command, [] {
     ::dup2(::open("/dev/null", O_RDONLY), 7);  // no close-on-exec
     ::signal(SIGPIPE, SIG_IGN);

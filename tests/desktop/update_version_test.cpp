@@ -36,10 +36,11 @@ TEST(UpdateVersion, ReadsSemanticVersions) {
 }
 
 TEST(UpdateVersion, RefusesAnythingElse) {
-  const char* rows[] = {"",         "0.9",        "0.9.0.1",   "01.0.0",   "0.09.0",    "0.9.00",  "1.0.0-",
-                        "1.0.0-01", "1.0.0-a..b", "1.0.0+",    "1.0.0+a+b", "1.0.0-a_b", " 0.9.1",  "0.9.1 ",
-                        "V0.9.1",   "vv0.9.1",    "-1.0.0",    "+1.0.0",   "1.0.0-é",   "a.b.c",   "18446744073709551616.0.0",
-                        "1..0",     "1.0.0+a..b"};
+  const char* rows[] = {
+      "",         "0.9",        "0.9.0.1", "01.0.0",    "0.09.0",    "0.9.00", "1.0.0-",
+      "1.0.0-01", "1.0.0-a..b", "1.0.0+",  "1.0.0+a+b", "1.0.0-a_b", " 0.9.1", "0.9.1 ",
+      "V0.9.1",   "vv0.9.1",    "-1.0.0",  "+1.0.0",    "1.0.0-é",   "a.b.c",  "18446744073709551616.0.0",
+      "1..0",     "1.0.0+a..b"};
   for (const char* text : rows) {
     const auto parsed = parse_update_version(text);
     ASSERT_FALSE(parsed) << text;
@@ -49,10 +50,26 @@ TEST(UpdateVersion, RefusesAnythingElse) {
 
 TEST(UpdateVersion, OrdersByPrecedence) {
   // Each is lower than the next, as Semantic Versioning 2.0.0 lists them (and a few more).
-  const char* ascending[] = {"0.8.99",       "0.9.0-rc.1",   "0.9.0",        "0.9.1",        "0.10.0",
-                             "1.0.0-0",      "1.0.0-2",      "1.0.0-10",     "1.0.0-alpha",  "1.0.0-alpha.1",
-                             "1.0.0-alpha.beta", "1.0.0-beta", "1.0.0-beta.2", "1.0.0-beta.11", "1.0.0-rc.1",
-                             "1.0.0",        "2.0.0",        "2.1.0",        "2.1.1",        "10.0.0"};
+  const char* ascending[] = {"0.8.99",
+                             "0.9.0-rc.1",
+                             "0.9.0",
+                             "0.9.1",
+                             "0.10.0",
+                             "1.0.0-0",
+                             "1.0.0-2",
+                             "1.0.0-10",
+                             "1.0.0-alpha",
+                             "1.0.0-alpha.1",
+                             "1.0.0-alpha.beta",
+                             "1.0.0-beta",
+                             "1.0.0-beta.2",
+                             "1.0.0-beta.11",
+                             "1.0.0-rc.1",
+                             "1.0.0",
+                             "2.0.0",
+                             "2.1.0",
+                             "2.1.1",
+                             "10.0.0"};
   const std::size_t count = std::size(ascending);
   for (std::size_t i = 0; i < count; ++i) {
     for (std::size_t j = 0; j < count; ++j) {
@@ -67,8 +84,8 @@ TEST(UpdateVersion, IgnoresBuildMetadataAndTheLeadingV) {
     const char* a;
     const char* b;
   };
-  const Row equal[] = {{"1.0.0+build.1", "1.0.0+build.2"}, {"1.0.0+x", "1.0.0"}, {"v0.9.0", "0.9.0"},
-                       {"1.0.0-rc.1+a", "1.0.0-rc.1"}};
+  const Row equal[] = {
+      {"1.0.0+build.1", "1.0.0+build.2"}, {"1.0.0+x", "1.0.0"}, {"v0.9.0", "0.9.0"}, {"1.0.0-rc.1+a", "1.0.0-rc.1"}};
   for (const Row& row : equal)
     EXPECT_EQ(compare_update_versions(version(row.a), version(row.b)), std::strong_ordering::equal)
         << row.a << " against " << row.b;

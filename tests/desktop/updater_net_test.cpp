@@ -69,7 +69,8 @@ struct Fixture {
     const std::string signature = to_base64(minisign_signature_file(signer ? *signer : key, package, options));
     server.route(platform, manifest_path, Reply::json(200, manifest_json("0.9.1", signature)));
     body.content = package;
-    server.route(platform, package_path, Reply{.headers = {{"Content-Type", "application/octet-stream"}}, .body = body});
+    server.route(platform, package_path,
+                 Reply{.headers = {{"Content-Type", "application/octet-stream"}}, .body = body});
   }
 };
 
@@ -145,9 +146,10 @@ TEST(UpdaterCheck, CarriesWhatThePageShows) {
   const auto checked = fixture.updater().check();
   ASSERT_TRUE(checked && *checked);
   const Update& update = **checked;
-  EXPECT_EQ(update_to_json(update),
-            (Json{{"version", "0.9.1"}, {"currentVersion", "0.9.0"}, {"date", "2025-05-01T12:00:00Z"},
-                  {"body", "Faster downloads."}}));
+  EXPECT_EQ(update_to_json(update), (Json{{"version", "0.9.1"},
+                                          {"currentVersion", "0.9.0"},
+                                          {"date", "2025-05-01T12:00:00Z"},
+                                          {"body", "Faster downloads."}}));
   EXPECT_EQ(update.package.url, package_url);
   EXPECT_EQ(update.package.signature, "c2ln");
 
@@ -281,8 +283,9 @@ TEST(PackageDownload, ReportsEveryPieceAndTheEnd) {
       EXPECT_EQ(reports.started_total, row.total) << row.name;
       EXPECT_EQ(reports.received(), expected.size()) << row.name;
       for (const auto& total : reports.chunk_totals) EXPECT_EQ(total, row.total) << row.name;
-      const std::vector<std::string> order = expected.empty() ? std::vector<std::string>{"started", "finished"}
-                                                               : std::vector<std::string>{"started", "chunk", "finished"};
+      const std::vector<std::string> order = expected.empty()
+                                                 ? std::vector<std::string>{"started", "finished"}
+                                                 : std::vector<std::string>{"started", "chunk", "finished"};
       EXPECT_EQ(reports.order, order) << row.name;
     }
     EXPECT_FALSE(fs::exists(folder)) << row.name << ": the package goes with its owner";
@@ -303,8 +306,7 @@ TEST(PackageDownload, FailsWithoutFinishingOrLeavingAnything) {
   };
   const Row rows[] = {
       {"error status", package_url, Reply::text(404, "no such build"),
-       "Could not download the launcher update: HTTP status client error (404 Not Found) for url (" + package_url +
-           ")",
+       "Could not download the launcher update: HTTP status client error (404 Not Found) for url (" + package_url + ")",
        false},
       {"cut short", package_url, Reply{.body = Body::cut_short(package.substr(0, 1000), package.size())},
        "Could not download the launcher update: request or response body error for url (" + package_url + ")", true},
@@ -337,7 +339,10 @@ TEST(UpdaterInstall, ReplacesTheLauncherOnlyWithAPackageSignedByItsKey) {
   const Row rows[] = {
       {"signed by the launcher's key", nullptr, {}, false, ""},
       {"signed by another key", &stranger, {}, false, "The update was signed with another key than the launcher's."},
-      {"legacy signature", nullptr, {.legacy = true}, false,
+      {"legacy signature",
+       nullptr,
+       {.legacy = true},
+       false,
        "The update is signed in the legacy minisign form, which is not accepted."},
       {"tampered trusted comment", nullptr, {}, true, "The update's trusted comment does not match its signature."},
   };
@@ -475,7 +480,8 @@ TEST_F(UpdaterPluginTest, ReportsTheDownloadToTheCallingWindowAndInstalls) {
 
 TEST_F(UpdaterPluginTest, RefusesWhatCannotBeInstalled) {
   server_.route(platform, manifest_path, Reply::json(200, manifest_json("0.9.0", "c2ln")));
-  EXPECT_EQ(call("download_and_install", {{"event", "e"}}), (std::pair<bool, std::string>{false, "No update is available."}));
+  EXPECT_EQ(call("download_and_install", {{"event", "e"}}),
+            (std::pair<bool, std::string>{false, "No update is available."}));
 
   const TestSigningKey stranger = TestSigningKey::generate();
   fixture_.publish(server_, "evil", Body::text(""), &stranger);
@@ -488,9 +494,15 @@ TEST_F(UpdaterPluginTest, TakesOnlyPlainEventNames) {
   const std::string refusal =
       "invalid args `event` for command `download_and_install`: expected an event name of letters, digits, '-', '/', "
       "':' and '_'";
-  const Json rows[] = {Json::object(), {{"event", nullptr}}, {{"event", 5}}, {{"event", ""}}, {{"event", "a b"}},
-                       {{"event", "x');alert(1);('"}}, {{"event", std::string(129, 'e')}}};
-  for (const Json& args : rows) EXPECT_EQ(call("download_and_install", args), (std::pair{false, refusal})) << args.dump();
+  const Json rows[] = {Json::object(),
+                       {{"event", nullptr}},
+                       {{"event", 5}},
+                       {{"event", ""}},
+                       {{"event", "a b"}},
+                       {{"event", "x');alert(1);('"}},
+                       {{"event", std::string(129, 'e')}}};
+  for (const Json& args : rows)
+    EXPECT_EQ(call("download_and_install", args), (std::pair{false, refusal})) << args.dump();
   EXPECT_TRUE(server_.requests().empty()) << "nothing is fetched for a refused call";
   EXPECT_TRUE(is_valid_event_name("updater-download-0a/b:c_d"));
   EXPECT_TRUE(is_valid_event_name(std::string(128, 'e')));

@@ -74,11 +74,12 @@ class HeadlessUpdate : public testing::Test {
   }
   void publish(standin::Server& server, const std::string& bytes, Body body, const MinisignKeyPair& signer,
                std::string version = "0.9.1") {
-    server.route(platform, manifest_path,
-                 Reply::json(200, update_manifest(version, signer.sign(bytes, "rozavudi-launcher " + version),
-                                                  package_url)));
+    server.route(
+        platform, manifest_path,
+        Reply::json(200, update_manifest(version, signer.sign(bytes, "rozavudi-launcher " + version), package_url)));
     body.content = bytes;
-    server.route(platform, package_path, Reply{.headers = {{"Content-Type", "application/octet-stream"}}, .body = body});
+    server.route(platform, package_path,
+                 Reply{.headers = {{"Content-Type", "application/octet-stream"}}, .body = body});
   }
   void run_launcher(std::vector<std::string> arguments = {"--headless-update"}) {
     LauncherProcess launcher({.arguments = std::move(arguments), .executable = launcher_copy_.executable()});
@@ -116,20 +117,22 @@ TEST_F(HeadlessUpdate, InstallsANewerSignedPackageWithoutRestarting) {
   run_launcher();
   ASSERT_EQ(exit_code_, 0) << standard_error_;
   const std::vector<std::string> lines = lines_of(standard_output_);
-  EXPECT_EQ(without_progress(lines), (std::vector<std::string>{"update-available 0.9.1", "update-download-finished",
-                                                                "update-installed 0.9.1"}))
+  EXPECT_EQ(without_progress(lines),
+            (std::vector<std::string>{"update-available 0.9.1", "update-download-finished", "update-installed 0.9.1"}))
       << standard_output_;
   ASSERT_GE(lines.size(), 4u);
   EXPECT_TRUE(lines[1].starts_with("update-progress ")) << "progress comes between available and finished";
   const Progress progress = progress_of(lines);
   EXPECT_GE(progress.lines, 2u);
   EXPECT_EQ(progress.received, bytes.size()) << "the chunks add up to the package";
-  EXPECT_EQ(progress.totals, std::set<std::string>{std::to_string(bytes.size())}) << "the total is the same on every line";
+  EXPECT_EQ(progress.totals, std::set<std::string>{std::to_string(bytes.size())})
+      << "the total is the same on every line";
   EXPECT_TRUE(update_errors(standard_error_).empty()) << standard_error_;
 
   EXPECT_TRUE(launcher_copy_.current() == bytes) << "the copy's executable is the new package";
   EXPECT_EQ(fs::status(launcher_copy_.executable()).permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
-  EXPECT_EQ(std::distance(fs::directory_iterator(launcher_copy_.executable().parent_path()), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(launcher_copy_.executable().parent_path()), fs::directory_iterator()),
+            1);
   EXPECT_FALSE(restarted());
 }
 
@@ -156,7 +159,8 @@ TEST_F(HeadlessUpdate, StopsAtAnErrorStatusBeforeTheDownloadFinishes) {
   EXPECT_EQ(standard_output_, "update-available 0.9.1\n");
   EXPECT_EQ(update_errors(standard_error_),
             std::vector<std::string>{"update-error Could not download the launcher update: HTTP status client error "
-                                     "(404 Not Found) for url (" + package_url + ")"});
+                                     "(404 Not Found) for url (" +
+                                     package_url + ")"});
   EXPECT_TRUE(launcher_copy_.current() == launcher_copy_.original()) << "the old executable is unchanged";
 }
 
@@ -189,9 +193,10 @@ TEST_F(HeadlessUpdate, InstallsNothingThatFailsVerification) {
     EXPECT_EQ(without_progress(lines), (std::vector<std::string>{"update-available 0.9.1", "update-download-finished"}))
         << row.name;
     EXPECT_EQ(update_errors(standard_error_), std::vector<std::string>{row.error}) << row.name;
-    EXPECT_TRUE(launcher_copy_.current() == launcher_copy_.original()) << row.name << ": the old executable is unchanged";
-    EXPECT_EQ(std::distance(fs::directory_iterator(launcher_copy_.executable().parent_path()), fs::directory_iterator()),
-              1)
+    EXPECT_TRUE(launcher_copy_.current() == launcher_copy_.original())
+        << row.name << ": the old executable is unchanged";
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(launcher_copy_.executable().parent_path()), fs::directory_iterator()), 1)
         << row.name;
   }
 }
@@ -203,13 +208,13 @@ TEST_F(HeadlessUpdate, GivesOnlyTheErrorWhenTheUpdateAddressIsUnreachable) {
   EXPECT_EQ(standard_output_, "");
   EXPECT_EQ(update_errors(standard_error_),
             std::vector<std::string>{"update-error Could not check for a launcher update: error sending request for "
-                                     "url (https://" + platform + manifest_path + ")"});
+                                     "url (https://" +
+                                     platform + manifest_path + ")"});
 }
 
 TEST_F(HeadlessUpdate, EndsWithTheSmokeReportWhenThePageLoadsFirst) {
   standin::Server server;
-  server.route(platform, manifest_path,
-               Reply{.status = 200, .body = Body::text("{}"), .delay_before_headers = 60s});
+  server.route(platform, manifest_path, Reply{.status = 200, .body = Body::text("{}"), .delay_before_headers = 60s});
   run_launcher({"--smoke", "--headless-update"});
   ASSERT_EQ(exit_code_, 0) << standard_error_;
   EXPECT_EQ(standard_output_, "smoke-loaded rozavudi://localhost/index.html\n");

@@ -73,7 +73,8 @@ inline bool swap_built_in_key(std::string& binary, const std::string& built_in, 
       found = swap_all(piece(built_in, offset), piece(replacement, offset)) || found;
   if (!found) return false;
   for (std::size_t offset = 0; offset < built_in.size(); offset += 8)
-    if (piece(built_in, offset) != piece(replacement, offset) && binary.find(piece(built_in, offset)) != std::string::npos)
+    if (piece(built_in, offset) != piece(replacement, offset) &&
+        binary.find(piece(built_in, offset)) != std::string::npos)
       return false;
   return true;
 }
@@ -103,8 +104,9 @@ class TestKeyedLauncher {
 
 inline std::string update_manifest(const std::string& version, const std::string& signature_file,
                                    const std::string& url) {
-  return to_json_text(Json{{"version", version},
-                           {"notes", "Faster downloads."},
-                           {"pub_date", "2025-05-01T12:00:00Z"},
-                           {"platforms", {{"linux-x86_64", {{"signature", base64_of(signature_file)}, {"url", url}}}}}});
+  return to_json_text(
+      Json{{"version", version},
+           {"notes", "Faster downloads."},
+           {"pub_date", "2025-05-01T12:00:00Z"},
+           {"platforms", {{"linux-x86_64", {{"signature", base64_of(signature_file)}, {"url", url}}}}}});
 }

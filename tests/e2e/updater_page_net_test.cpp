@@ -57,8 +57,8 @@ TEST(UpdaterInThePage, ReportsToAPageListenerInstallsAndRestarts) {
   const TempDir marker;
   const fs::path arguments_file = marker / "arguments";
   // The "new launcher" only writes down the arguments it was started with.
-  const std::string package = "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + arguments_file.string() + "'\n#" +
-                              std::string(500 * 1024, 'x') + "\n";
+  const std::string package =
+      "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + arguments_file.string() + "'\n#" + std::string(500 * 1024, 'x') + "\n";
   server.route(platform, manifest_path,
                Reply::json(200, update_manifest("0.9.1", key.sign(package, "rozavudi-launcher 0.9.1"), package_url)));
   server.route(platform, package_path, Reply{.body = Body::slow(package, 64 * 1024, 2ms)});
@@ -70,8 +70,10 @@ TEST(UpdaterInThePage, ReportsToAPageListenerInstallsAndRestarts) {
 
   const Evaluation checked = evaluate(*page, "window.__ROZAVUDI__.plugin('updater', 'check', {})");
   ASSERT_FALSE(checked.thrown) << checked.value.dump();
-  EXPECT_EQ(checked.value, (Json{{"version", "0.9.1"}, {"currentVersion", "0.9.0"},
-                                 {"date", "2025-05-01T12:00:00Z"}, {"body", "Faster downloads."}}));
+  EXPECT_EQ(checked.value, (Json{{"version", "0.9.1"},
+                                 {"currentVersion", "0.9.0"},
+                                 {"date", "2025-05-01T12:00:00Z"},
+                                 {"body", "Faster downloads."}}));
 
   const Evaluation downloaded = evaluate(*page, download_in_page);
   ASSERT_FALSE(downloaded.thrown) << downloaded.value.dump();
@@ -105,8 +107,10 @@ TEST(PluginCalls, AreAllowedOnlyInTheMainWindow) {
   for (int attempt = 0; attempt < 200 && (main_socket.empty() || second_socket.empty()); ++attempt) {
     if (auto targets = list_inspector_targets(launcher.inspector_port())) {
       for (const InspectorTarget& target : *targets) {
-        if (target.url.find("window=second") != std::string::npos) second_socket = target.socket_path;
-        else if (target.url.find("index.html") != std::string::npos) main_socket = target.socket_path;
+        if (target.url.find("window=second") != std::string::npos)
+          second_socket = target.socket_path;
+        else if (target.url.find("index.html") != std::string::npos)
+          main_socket = target.socket_path;
       }
     }
     std::this_thread::sleep_for(100ms);

@@ -15,8 +15,8 @@ int main(int argc, char** argv) {
   if (!http::init_http()) return 101;
   const auto launch = capture_launch_command(std::span<const char* const>(argv, static_cast<std::size_t>(argc)));
   Builder builder;
-  for (auto& plugin : launcher_plugins(launch ? std::optional(launch->executable) : std::nullopt,
-                                       std::make_shared<RestartRequest>()))
+  for (auto& plugin :
+       launcher_plugins(launch ? std::optional(launch->executable) : std::nullopt, std::make_shared<RestartRequest>()))
     builder.plugin(std::move(plugin));
   builder.setup(setup_launcher);
   builder.invoke_handler(dispatch_command);

@@ -38,7 +38,8 @@ class CopyGuard {
 
 }  // namespace
 
-Result<void> replace_executable(const fs::path& target, const fs::path& package, const Blake2bDigest& verified_prehash) {
+Result<void> replace_executable(const fs::path& target, const fs::path& package,
+                                const Blake2bDigest& verified_prehash) {
   struct stat old_file {};
   if (::stat(target.c_str(), &old_file) != 0)
     return install_failed("the launcher's executable file " + path_to_text(target) + " cannot be found (" +
@@ -68,7 +69,8 @@ Result<void> replace_executable(const fs::path& target, const fs::path& package,
     hasher.update(std::string_view(buffer.data(), size));
   }
   // Only the bytes whose signature was checked may become the launcher.
-  if (hasher.finish() != verified_prehash) return install_failed("the downloaded package changed after it was verified");
+  if (hasher.finish() != verified_prehash)
+    return install_failed("the downloaded package changed after it was verified");
 
   const mode_t mode = (old_file.st_mode & 0777) | S_IXUSR;
   if (::fchmod(copy.get(), mode) != 0 || ::fsync(copy.get()) != 0 || copy.close() != 0)

@@ -8,14 +8,14 @@
 // newer minisign versions no longer make it.
 #pragma once
 
+#include <sodium.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <sodium.h>
 
 #include "core/result.hpp"
 
