@@ -3,7 +3,16 @@
 #include <atomic>
 #include <cstdio>
 
-std::vector<std::unique_ptr<Plugin>> launcher_plugins() { return {}; }
+#include "app/headless_update.hpp"
+#include "desktop/plugins/updater/updater_plugin.hpp"
+
+std::vector<std::unique_ptr<Plugin>> launcher_plugins(std::optional<std::filesystem::path> own_executable,
+                                                      std::shared_ptr<RestartRequest> restart) {
+  std::vector<std::unique_ptr<Plugin>> plugins;
+  plugins.push_back(std::make_unique<UpdaterPlugin>(std::move(own_executable)));
+  plugins.push_back(std::make_unique<ProcessPlugin>(std::move(restart)));
+  return plugins;
+}
 
 PageLoadHook report_smoke_loaded() {
   auto reported = std::make_shared<std::atomic<bool>>(false);
@@ -16,8 +25,16 @@ PageLoadHook report_smoke_loaded() {
   };
 }
 
-void setup_launcher(const AppHandle&) {}
+void setup_launcher(const AppHandle& app) {
+  // PLAY-TIME LEDGER: call activity::setup(app) here (loads playtime.json and starts its flush
+  // thread). Both setup hooks pass through this line.
+  static_cast<void>(app);
+}
 
-void setup_headless_update(const AppHandle& app) { setup_launcher(app); }
+void setup_headless_update(const AppHandle& app) {
+  setup_launcher(app);
+  // The task keeps its own handle; nothing waits for it or can cancel it.
+  app->runtime().spawn([task_app = app] { run_headless_update(task_app); });
+}
 
 void on_run_event(const AppHandle&, RunEvent) {}

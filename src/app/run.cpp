@@ -18,6 +18,8 @@
 #include "commands/dispatcher.hpp"
 #include "core/http/global_init.hpp"
 #include "desktop/application.hpp"
+#include "desktop/plugins/process/launch_command.hpp"
+#include "desktop/plugins/process/process_plugin.hpp"
 
 namespace {
 
@@ -63,15 +65,28 @@ AppContext build_context_on_own_thread() {
   return std::move(*job.context);
 }
 
+// After a self-update the page asks for a restart: the same arguments run the new executable.
+void restart_launcher(const Result<LaunchCommand>& launch) {
+  const Result<void> relaunched = launch ? relaunch(*launch) : fail(launch.error());
+  std::fprintf(stderr, "could not restart the launcher: %s\n", relaunched.error().c_str());
+  std::fflush(stderr);
+}
+
 }  // namespace
 
 int run(int argc, char** argv) {
-  const RunModes modes = scan_run_modes(std::span<const char* const>(argv, static_cast<std::size_t>(argc)));
+  const std::span<const char* const> arguments(argv, static_cast<std::size_t>(argc));
+  const RunModes modes = scan_run_modes(arguments);
   if (modes.smoke) start_smoke_timer();
+  // Now, before a self-update can replace the file that /proc/self/exe names.
+  const Result<LaunchCommand> launch = capture_launch_command(arguments);
+  const auto restart = std::make_shared<RestartRequest>();
   if (auto ready = http::init_http(); !ready) fatal("error while building the Rozavudi launcher: " + ready.error());
 
   Builder builder;
-  for (auto& plugin : launcher_plugins()) builder.plugin(std::move(plugin));
+  std::optional<std::filesystem::path> own_executable;
+  if (launch) own_executable = launch->executable;
+  for (auto& plugin : launcher_plugins(own_executable, restart)) builder.plugin(std::move(plugin));
   if (modes.smoke) builder.on_page_load(report_smoke_loaded());
   builder.setup(modes.headless_update ? SetupHook(setup_headless_update) : SetupHook(setup_launcher));
   builder.invoke_handler(dispatch_command);
@@ -79,5 +94,7 @@ int run(int argc, char** argv) {
   AppContext context = build_context_on_own_thread();
   Result<Application> application = builder.build(std::move(context));
   if (!application) fatal("error while building the Rozavudi launcher: " + application.error());
-  return application->run(on_run_event);
+  const int code = application->run(on_run_event);
+  if (restart->asked()) restart_launcher(launch);
+  return code;
 }

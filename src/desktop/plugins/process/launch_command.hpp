@@ -1,0 +1,23 @@
+// How the launcher was started, kept so that it can start again the same way after an update
+// has replaced its executable file.
+#pragma once
+
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/result.hpp"
+
+struct LaunchCommand {
+  std::filesystem::path executable;    // the launcher's own file, resolved through /proc/self/exe
+  std::vector<std::string> arguments;  // the whole argument vector, the program name first
+};
+
+// Call once at start, before anything can replace the executable: afterwards the link names
+// the old file with " (deleted)" appended.
+Result<LaunchCommand> capture_launch_command(std::span<const char* const> argv);
+
+// Replaces this process by a new run of `command` with the current environment. Returns only
+// when that fails, with the system's reason.
+Result<void> relaunch(const LaunchCommand& command);

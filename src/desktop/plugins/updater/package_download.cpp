@@ -1,0 +1,82 @@
+#include "desktop/plugins/updater/package_download.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "core/http/client.hpp"
+#include "core/http/stream_to_worker.hpp"
+#include "desktop/plugins/updater/owned_fd.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string system_text(int error) { return std::generic_category().message(error); }
+
+}  // namespace
+
+Result<PrivateFolder> PrivateFolder::create(const fs::path& parent) {
+  std::error_code error;
+  const fs::path base = parent.empty() ? fs::temp_directory_path(error) : parent;
+  if (error) return fail("Could not find the temporary folder: " + error.message() + ".");
+  std::string pattern = (base / "rozavudi-launcher-update-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) return fail("Could not create a temporary folder: " + system_text(errno) + ".");
+  return PrivateFolder(fs::path(pattern));
+}
+
+PrivateFolder::PrivateFolder(PrivateFolder&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
+
+PrivateFolder::~PrivateFolder() {
+  if (path_.empty()) return;
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+Result<DownloadedPackage> download_package(const std::string& url, const DownloadObserver& observer,
+                                           const DownloadOptions& options) {
+  PrivateFolder folder = TRY(PrivateFolder::create(options.temp_parent));
+  const fs::path file = folder.path() / "package";
+  OwnedFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd) return fail("Could not save the launcher update: " + system_text(errno) + ".");
+
+  auto client = http::Client::create({.time_limit = options.time_limit, .follow_redirects = true});
+  if (!client) return fail("Could not download the launcher update: " + client.error().text);
+  const http::Request request{.address = url, .headers = {{"accept", "application/octet-stream"}}};
+
+  std::optional<http::ResponseHead> refused;  // an answer that is not the package
+  std::optional<std::uint64_t> total;
+  const auto on_head = [&](const http::ResponseHead& head) {
+    if (head.status < 200 || head.status > 299) {
+      refused = head;
+      return false;
+    }
+    total = head.content_length;
+    if (observer.started) observer.started(total);
+    return true;
+  };
+
+  Blake2bHasher hasher;
+  std::uint64_t size = 0;
+  int write_error = 0;
+  const auto consume = [&](std::string_view piece) {
+    if (!write_all(fd.get(), piece.data(), piece.size())) {
+      write_error = errno;
+      return false;
+    }
+    hasher.update(piece);
+    size += piece.size();
+    if (observer.chunk) observer.chunk(piece.size(), total);
+    return true;
+  };
+
+  const auto streamed = http::stream_to_worker(*client, request, on_head, consume);
+  if (refused) return fail("Could not download the launcher update: " + http::status_error_text(*refused));
+  if (write_error != 0) return fail("Could not save the launcher update: " + system_text(write_error) + ".");
+  if (!streamed) return fail("Could not download the launcher update: " + streamed.error().text);
+  if (fd.close() != 0) return fail("Could not save the launcher update: " + system_text(errno) + ".");
+  if (observer.finished) observer.finished();
+  return DownloadedPackage{std::move(folder), file, hasher.finish(), size};
+}

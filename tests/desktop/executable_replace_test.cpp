@@ -1,0 +1,146 @@
+#include "desktop/plugins/updater/executable_replace.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+#include "minisign_test_signer.hpp"
+#include "support/temp_dir.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string old_launcher = "#!/bin/sh\necho old launcher\n";
+
+mode_t mode_of(const fs::path& path) {
+  struct stat info {};
+  ::stat(path.c_str(), &info);
+  return info.st_mode & 07777;
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::ranges::sort(names);
+  return names;
+}
+
+// The launcher's folder with its executable, and a downloaded package elsewhere.
+struct Layout {
+  TempDir root;
+  fs::path folder = root / "bin";
+  fs::path target = folder / "rozavudi-launcher";
+  fs::path package;
+
+  explicit Layout(const std::string& package_bytes, mode_t target_mode = 0755) {
+    root.write("bin/rozavudi-launcher", old_launcher);
+    ::chmod(target.c_str(), target_mode);
+    package = root.write("download/package", package_bytes);
+  }
+};
+
+// Runs `work` as a user who may not write the test's folders; as root that means a child
+// process that gives up root first, since root may write anywhere.
+std::string as_unprivileged(const std::function<std::string()>& work) {
+  if (::geteuid() != 0) return work();
+  int channel[2];
+  if (::pipe(channel) != 0) return "no pipe";
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(channel[0]);
+    const std::string verdict = (::setgid(65534) == 0 && ::setuid(65534) == 0) ? work() : "could not drop root";
+    const ssize_t written = ::write(channel[1], verdict.data(), verdict.size());
+    ::_exit(written == static_cast<ssize_t>(verdict.size()) ? 0 : 1);
+  }
+  ::close(channel[1]);
+  std::string verdict;
+  char buffer[512];
+  for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;) verdict.append(buffer, got);
+  ::close(channel[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return verdict;
+}
+
+TEST(ReplaceExecutable, PutsTheVerifiedPackageInPlaceWithTheOldPermissions) {
+  struct Row {
+    mode_t old_mode;
+    mode_t new_mode;
+    std::size_t size;
+  };
+  const Row rows[] = {{0755, 0755, 100}, {0750, 0750, 3 * 1024 * 1024 + 17}, {0644, 0744, 0}, {04755, 0755, 10}};
+  for (const Row& row : rows) {
+    const std::string package_bytes = std::string(row.size, 'n');
+    const Layout layout(package_bytes, row.old_mode);
+    const auto replaced = replace_executable(layout.target, layout.package, blake2b(package_bytes));
+    ASSERT_TRUE(replaced) << replaced.error();
+    EXPECT_EQ(read_file_bytes(layout.target), package_bytes) << row.size;
+    EXPECT_EQ(mode_of(layout.target), row.new_mode) << std::oct << row.old_mode;
+    EXPECT_EQ(names_in(layout.folder), std::vector<std::string>{"rozavudi-launcher"}) << "nothing else is left";
+  }
+}
+
+TEST(ReplaceExecutable, LeavesTheOldExecutableWhenAStepFails) {
+  const std::string package_bytes = "#!/bin/sh\necho new launcher\n";
+  struct Row {
+    const char* name;
+    std::function<std::string(const Layout&)> attempt;
+    std::function<std::string(const Layout&)> expected;
+  };
+  const Row rows[] = {
+      {"package changed after verification",
+       [&](const Layout& l) { return replace_executable(l.target, l.package, blake2b("what was verified")).error(); },
+       [](const Layout&) {
+         return std::string("Could not install the update: the downloaded package changed after it was verified.");
+       }},
+      {"package gone",
+       [&](const Layout& l) {
+         fs::remove(l.package);
+         return replace_executable(l.target, l.package, blake2b(package_bytes)).error();
+       },
+       [](const Layout&) {
+         return std::string(
+             "Could not install the update: the downloaded package cannot be read (No such file or directory).");
+       }},
+      {"executable gone",
+       [&](const Layout& l) {
+         const fs::path missing = l.folder / "elsewhere";
+         return replace_executable(missing, l.package, blake2b(package_bytes)).error();
+       },
+       [](const Layout& l) {
+         return "Could not install the update: the launcher's executable file " + (l.folder / "elsewhere").string() +
+                " cannot be found (No such file or directory).";
+       }},
+      {"folder not writable",
+       [&](const Layout& l) {
+         ::chmod(l.root.path().c_str(), 0755);
+         ::chmod(l.package.parent_path().c_str(), 0755);
+         ::chmod(l.package.c_str(), 0644);
+         ::chmod(l.folder.c_str(), 0555);
+         return as_unprivileged([&] {
+           const auto replaced = replace_executable(l.target, l.package, blake2b(package_bytes));
+           return replaced ? std::string("replaced") : replaced.error();
+         });
+       },
+       [](const Layout& l) {
+         return "Could not install the update: the launcher's folder " + l.folder.string() +
+                " cannot be written (Permission denied).";
+       }},
+  };
+  for (const Row& row : rows) {
+    const Layout layout(package_bytes, 0755);
+    EXPECT_EQ(row.attempt(layout), row.expected(layout)) << row.name;
+    EXPECT_EQ(read_file_bytes(layout.target), old_launcher) << row.name;
+    EXPECT_EQ(mode_of(layout.target), 0755u) << row.name;
+    EXPECT_EQ(names_in(layout.folder), std::vector<std::string>{"rozavudi-launcher"}) << row.name;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+// A copy of the built launcher that trusts a minisign key made for the test: the built-in key's
+// 152 Base64 characters are swapped for the test key's in the copied binary, so the product
+// itself carries no test seam. Packages are signed with Debian's minisign command, as a release
+// engineer signs them.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sodium.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "build_config.hpp"
+#include "core/json/json.hpp"
+#include "core/process.hpp"
+#include "support/launcher_process.hpp"
+#include "support/temp_dir.hpp"
+
+inline std::string base64_of(std::string_view bytes) {
+  std::string text(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+  sodium_bin2base64(text.data(), text.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                    sodium_base64_VARIANT_ORIGINAL);
+  text.pop_back();  // the terminating zero
+  return text;
+}
+
+// A minisign key pair in a folder of its own.
+class MinisignKeyPair {
+ public:
+  MinisignKeyPair() { run({"-G", "-W", "-p", "key.pub", "-s", "key.sec"}); }
+
+  // The key as the launcher is configured with it: the Base64 of the public-key file.
+  std::string configured() const { return base64_of(dir_.read("key.pub")); }
+
+  // The `.minisig` file for `package`.
+  std::string sign(const std::string& package, const std::string& trusted_comment) const {
+    dir_.write("package", package);
+    run({"-S", "-s", "key.sec", "-m", "package", "-t", trusted_comment});
+    return dir_.read("package.minisig");
+  }
+
+ private:
+  void run(std::vector<std::string> arguments) const {
+    const auto ran =
+        run_and_capture({.program = "minisign", .arguments = std::move(arguments), .working_directory = dir_.path()});
+    ASSERT_TRUE(ran) << "minisign: " << ran.error();
+    ASSERT_EQ(ran->exit_status, 0) << "minisign failed";
+  }
+
+  TempDir dir_;
+};
+
+// Swaps every copy of the built-in key for `replacement` (both 152 characters). The optimiser may
+// build the key's text from several constants instead of one string, so besides whole copies
+// every 8-byte piece at an offset divisible by 8 is swapped too; afterwards no piece that differs
+// between the two keys may be left anywhere in the binary. (Both files start with the same
+// comment, so their first pieces agree.)
+inline bool swap_built_in_key(std::string& binary, const std::string& built_in, const std::string& replacement) {
+  if (built_in.size() != 152 || replacement.size() != built_in.size()) return false;
+  const auto swap_all = [&](std::string_view from, std::string_view to) {
+    bool found = false;
+    for (std::size_t at = binary.find(from); at != std::string::npos; at = binary.find(from, at + to.size())) {
+      binary.replace(at, from.size(), to);
+      found = true;
+    }
+    return found;
+  };
+  const auto piece = [](const std::string& key, std::size_t offset) { return std::string_view(key).substr(offset, 8); };
+  bool found = swap_all(built_in, replacement);
+  for (std::size_t offset = 0; offset < built_in.size(); offset += 8)
+    if (piece(built_in, offset) != piece(replacement, offset))
+      found = swap_all(piece(built_in, offset), piece(replacement, offset)) || found;
+  if (!found) return false;
+  for (std::size_t offset = 0; offset < built_in.size(); offset += 8)
+    if (piece(built_in, offset) != piece(replacement, offset) &&
+        binary.find(piece(built_in, offset)) != std::string::npos)
+      return false;
+  return true;
+}
+
+class TestKeyedLauncher {
+ public:
+  explicit TestKeyedLauncher(const MinisignKeyPair& key) {
+    std::string binary = read_file_bytes(launcher_executable());
+    EXPECT_TRUE(swap_built_in_key(binary, std::string(build_config::updater_public_key), key.configured()))
+        << "the built-in key could not be swapped in the copied launcher";
+    executable_ = dir_.write("bin/rozavudi-launcher", binary);
+    ::chmod(executable_.c_str(), 0755);
+    original_ = std::move(binary);
+  }
+
+  const std::filesystem::path& executable() const { return executable_; }
+  const std::filesystem::path& folder() const { return dir_.path(); }
+  // The copy as it was made, before any update.
+  const std::string& original() const { return original_; }
+  std::string current() const { return read_file_bytes(executable_); }
+
+ private:
+  TempDir dir_;
+  std::filesystem::path executable_;
+  std::string original_;
+};
+
+inline std::string update_manifest(const std::string& version, const std::string& signature_file,
+                                   const std::string& url) {
+  return to_json_text(
+      Json{{"version", version},
+           {"notes", "Faster downloads."},
+           {"pub_date", "2025-05-01T12:00:00Z"},
+           {"platforms", {{"linux-x86_64", {{"signature", base64_of(signature_file)}, {"url", url}}}}}});
+}
