@@ -33,8 +33,14 @@ list(JOIN _host_parts "." _reversed_host)
 set(ROZAVUDI_IDENTIFIER "${_reversed_host}.launcher")
 
 set(ROZAVUDI_VERSION "${PROJECT_VERSION}")
+string(LENGTH "${ROZAVUDI_MANIFEST_PUBLIC_KEY}" _length)
+math(EXPR ROZAVUDI_MANIFEST_PUBLIC_KEY_SIZE "${_length} + 1")
+string(LENGTH "${ROZAVUDI_UPDATER_PUBLIC_KEY}" _length)
+math(EXPR ROZAVUDI_UPDATER_PUBLIC_KEY_SIZE "${_length} + 1")
 configure_file("${CMAKE_SOURCE_DIR}/config/build_config.hpp.in"
                "${CMAKE_BINARY_DIR}/generated/build_config.hpp" @ONLY)
+configure_file("${CMAKE_SOURCE_DIR}/config/build_keys.cpp.in"
+               "${CMAKE_BINARY_DIR}/generated/build_keys.cpp" @ONLY)
 
 # The window icon, embedded as raw 32x32 RGBA pixels (config/icons/32x32.rgba, made by
 # tools/make_icons.py together with the other icon files).

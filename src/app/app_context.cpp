@@ -15,9 +15,9 @@ AppContext build_app_context() {
   context.identity = AppIdentity{
       .product_name = std::string(build_config::product_name),
       .version = std::string(build_config::version),
-      .version_major = 0,
-      .version_minor = 9,
-      .version_patch = 0,
+      .version_major = build_config::version_major,
+      .version_minor = build_config::version_minor,
+      .version_patch = build_config::version_patch,
       .identifier = std::string(build_config::identifier),
       .package_name = std::string(build_config::package_name),
       .authors = "Rozavudi Games",

@@ -51,31 +51,13 @@ class MinisignKeyPair {
   TempDir dir_;
 };
 
-// Swaps every copy of the built-in key for `replacement` (both 152 characters). The optimiser may
-// build the key's text from several constants instead of one string, so besides whole copies
-// every 8-byte piece at an offset divisible by 8 is swapped too; afterwards no piece that differs
-// between the two keys may be left anywhere in the binary. (Both files start with the same
-// comment, so their first pieces agree.)
+// Swaps the built-in key for `replacement` (both 152 characters). The build keeps each public key
+// as one string that nothing else copies (build_keys.cpp), so it must appear exactly once.
 inline bool swap_built_in_key(std::string& binary, const std::string& built_in, const std::string& replacement) {
   if (built_in.size() != 152 || replacement.size() != built_in.size()) return false;
-  const auto swap_all = [&](std::string_view from, std::string_view to) {
-    bool found = false;
-    for (std::size_t at = binary.find(from); at != std::string::npos; at = binary.find(from, at + to.size())) {
-      binary.replace(at, from.size(), to);
-      found = true;
-    }
-    return found;
-  };
-  const auto piece = [](const std::string& key, std::size_t offset) { return std::string_view(key).substr(offset, 8); };
-  bool found = swap_all(built_in, replacement);
-  for (std::size_t offset = 0; offset < built_in.size(); offset += 8)
-    if (piece(built_in, offset) != piece(replacement, offset))
-      found = swap_all(piece(built_in, offset), piece(replacement, offset)) || found;
-  if (!found) return false;
-  for (std::size_t offset = 0; offset < built_in.size(); offset += 8)
-    if (piece(built_in, offset) != piece(replacement, offset) &&
-        binary.find(piece(built_in, offset)) != std::string::npos)
-      return false;
+  const std::size_t at = binary.find(built_in);
+  if (at == std::string::npos || binary.find(built_in, at + 1) != std::string::npos) return false;
+  binary.replace(at, built_in.size(), replacement);
   return true;
 }
 
