@@ -12,7 +12,7 @@
 #include "core/json/json.hpp"
 #include "core/result.hpp"
 #include "desktop/host.hpp"
-#include "platform/account_release_product.hpp"
+#include "platform/release_manifest.hpp"
 
 namespace installer {
 

@@ -231,7 +231,9 @@ TEST_F(InstallTest, HostsOutsideTheDownloadListAreRefusedBeforeAndAfterRedirects
     const auto result = install_direct("tower-field", "1.0.0", row.url, appimage_sha, "TowerField.AppImage", "appimage");
     EXPECT_EQ(describe(result), row.outcome) << row.url;
     EXPECT_EQ(server.requests().size(), row.requests) << row.url;
-    if (!result) EXPECT_FALSE(fs::exists(root())) << row.url;
+    if (!result) {
+      EXPECT_FALSE(fs::exists(root())) << row.url;
+    }
   }
 }
 
@@ -476,7 +478,9 @@ TEST_F(AccountInstallTest, AnswersEachAccountDownloadOutcome) {
     server.clear_requests();
     const auto result = install_account("tower-field", "1.0.0");
     EXPECT_EQ(describe(result), row.outcome) << "status " << row.reply.status;
-    if (!result) EXPECT_FALSE(fs::exists(root())) << row.outcome;
+    if (!result) {
+      EXPECT_FALSE(fs::exists(root())) << row.outcome;
+    }
     for (const auto& request : server.requests()) EXPECT_NE(request.host, "evil.example");
   }
 }
