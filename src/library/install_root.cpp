@@ -14,7 +14,8 @@ fs::path install_root(const Host& app) {
   // A setting that breaks the rules (edited by hand, or saved by an older launcher) is passed
   // over silently and left in the file.
   if (const auto saved = shell::read_settings(app).install_root) {
-    if (auto accepted = manage::validate_install_root(*saved)) return fs::path(std::move(*accepted));
+    if (auto accepted = manage::validate_install_root(*saved); accepted && fs::path(*accepted).is_absolute())
+      return fs::path(std::move(*accepted));
   }
   if (const auto data = app.app_data_dir()) return *data / "products";
   return fs::path("products");

@@ -49,6 +49,9 @@ Result<std::string> set_install_root(Host& app, const std::optional<std::string>
     settings.install_root.reset();  // back to the default, even while games are installed
   } else {
     const std::string accepted = TRY(manage::validate_install_root(*path));
+    // The rules also accept the Windows drive form, which on this system would name a folder
+    // relative to the launcher's working folder.
+    if (!fs::path(accepted).is_absolute()) return fail("Use a full path, such as D:\\Games or /home/you/games.");
     if (!installed_products(app).empty())
       return fail("Uninstall your installed games first. They would not be found in a new folder.");
     if (auto made = make_directories(accepted); !made) return fail("Could not create that folder: " + made.error());

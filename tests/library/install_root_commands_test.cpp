@@ -51,6 +51,9 @@ TEST(SetInstallRoot, RefusesWhatTheRulesRefuseBeforeTouchingAnything) {
   auto host = make_fake_host();
   EXPECT_EQ(shell::set_install_root(*host, "relative").error(), "Use a full path, such as D:\\Games or /home/you/games.");
   EXPECT_EQ(shell::set_install_root(*host, "/usr/games").error(), "That is a system folder. Pick one of your own.");
+  // The drive form passes the rules but names no folder on this system.
+  EXPECT_EQ(shell::set_install_root(*host, "D:\\Games").error(), "Use a full path, such as D:\\Games or /home/you/games.");
+  EXPECT_FALSE(fs::exists("D:\\Games"));
   EXPECT_FALSE(fs::exists(host->config_dir() / "settings.json"));
 }
 
