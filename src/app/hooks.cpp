@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdio>
 
+#include "library/activity.hpp"
+
 std::vector<std::unique_ptr<Plugin>> launcher_plugins() { return {}; }
 
 PageLoadHook report_smoke_loaded() {
@@ -16,8 +18,11 @@ PageLoadHook report_smoke_loaded() {
   };
 }
 
-void setup_launcher(const AppHandle&) {}
+void setup_launcher(const AppHandle& app) { activity::setup(app); }
 
 void setup_headless_update(const AppHandle& app) { setup_launcher(app); }
 
-void on_run_event(const AppHandle&, RunEvent) {}
+void on_run_event(const AppHandle& app, RunEvent event) {
+  // The last event of the loop: whatever ran until now is credited and written.
+  if (event == RunEvent::exit) activity::flush(*app);
+}
