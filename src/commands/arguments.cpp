@@ -45,8 +45,10 @@ Result<std::optional<std::string>> Arguments::optional_text(std::string_view key
 Result<std::optional<std::uint8_t>> Arguments::optional_u8(std::string_view key) const {
   const Json& value = raw(key);
   if (value.is_null()) return std::optional<std::uint8_t>();
-  if (value.is_number_unsigned() && value.get<std::uint64_t>() <= 255)
-    return std::optional<std::uint8_t>(static_cast<std::uint8_t>(value.get<std::uint64_t>()));
+  // A parsed non-negative number is unsigned; one built in code may be a signed integer.
+  if ((value.is_number_unsigned() && value.get<std::uint64_t>() <= 255) ||
+      (value.is_number_integer() && value.get<std::int64_t>() >= 0 && value.get<std::int64_t>() <= 255))
+    return std::optional<std::uint8_t>(static_cast<std::uint8_t>(value.get<std::int64_t>()));
   if (value.is_number_integer() || value.is_number_unsigned())
     return fail(error(key, "invalid value: " + describe_json_value(value) + ", expected u8"));
   return fail(error(key, "invalid type: " + describe_json_value(value) + ", expected u8"));

@@ -15,6 +15,16 @@ class StateRegistry {
     values_[std::type_index(typeid(T))] = std::move(value);
   }
 
+  // The registered object; one default-made object is registered on first use. For state that
+  // needs no set-up, such as the locks of a module that any command may be first to reach.
+  template <class T>
+  std::shared_ptr<T> get_or_create() {
+    std::lock_guard lock(mutex_);
+    std::shared_ptr<void>& slot = values_[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<T>();
+    return std::static_pointer_cast<T>(slot);
+  }
+
   // The registered object, or null when none of this type was registered.
   template <class T>
   std::shared_ptr<T> get() const {

@@ -68,6 +68,7 @@ TEST(Arguments, ReadTheirTypesAndNameKeyAndCommandOnError) {
   EXPECT_EQ(read.optional_text("nul").value(), std::nullopt);
   EXPECT_EQ(read.optional_text("s").value(), "x");
   EXPECT_FALSE(read.optional_text("obj"));
+  EXPECT_EQ(Arguments("demo", Json{{"limit", 3}}).optional_u8("limit").value(), 3);  // a signed integer in code
 
   struct Row {
     const char* key;

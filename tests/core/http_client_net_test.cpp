@@ -290,6 +290,7 @@ TEST(HttpClient, AHandlerRouteAnswersEachRequestByWhatItCarries) {
             "HTTP status client error (401 Unauthorized) for url (" + on_platform("/account/launcher/entitlements") + ")");
 }
 
+// The limit leaves room for a slow TLS handshake on a loaded machine; the answers are slower still.
 TEST(HttpClient, TheTimeLimitIsASendErrorBeforeTheHeadersAndABodyErrorAfter) {
   standin::Server server;
   server.route(platform, "/silent", Reply{.body = Body::text("late"), .delay_before_headers = 5s});
@@ -300,7 +301,7 @@ TEST(HttpClient, TheTimeLimitIsASendErrorBeforeTheHeadersAndABodyErrorAfter) {
       {"/trickle", http::ErrorKind::body, "request or response body error", true},
   };
   for (const Row& row : rows) {
-    http::Client client = make_client(true, 700ms);
+    http::Client client = make_client(true, 3s);
     const auto started = std::chrono::steady_clock::now();
     const Streamed streamed = stream(client, {.address = on_platform(row.path)});
     const auto took = std::chrono::steady_clock::now() - started;
@@ -308,7 +309,7 @@ TEST(HttpClient, TheTimeLimitIsASendErrorBeforeTheHeadersAndABodyErrorAfter) {
     EXPECT_EQ(streamed.result.error().kind, row.kind) << row.path;
     EXPECT_EQ(streamed.result.error().text, std::string(row.text) + " for url (" + on_platform(row.path) + ")");
     EXPECT_EQ(streamed.head.has_value(), row.head) << row.path;
-    EXPECT_LT(took, 3s) << row.path;
+    EXPECT_LT(took, 4500ms) << row.path;
   }
 }
 

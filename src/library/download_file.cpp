@@ -1,0 +1,128 @@
+#include "library/download_file.hpp"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+#include <utility>
+
+#include "core/state_file.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int create_flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+
+std::string system_text(int error) { return std::generic_category().message(error); }
+
+std::string random_suffix() {
+  unsigned char bytes[6] = {};
+  if (::getentropy(bytes, sizeof bytes) != 0) return std::to_string(::getpid());
+  constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string suffix;
+  for (const unsigned char byte : bytes) suffix += letters[byte % 36];
+  return suffix;
+}
+
+fs::path temporary_folder() {
+  std::error_code error;
+  fs::path folder = fs::temp_directory_path(error);
+  return error ? fs::path("/tmp") : folder;
+}
+
+// mkdtemp gives a folder that no one else can have made or entered: mode 0700, fresh name.
+Result<fs::path> make_staging_folder() {
+  const fs::path parent = temporary_folder();
+  if (auto made = make_directories(parent); !made) return fail(made.error());
+  std::string pattern = (parent / "rozavudi-launcher-downloads-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) return fail(system_text(errno));
+  return fs::path(pattern);
+}
+
+}  // namespace
+
+std::optional<fs::path> downloads_dir() {
+  const char* home = std::getenv("HOME");
+  if (!home) return std::nullopt;
+  fs::path folder = fs::path(home) / "Downloads";
+  std::error_code error;
+  if (!fs::is_directory(folder, error)) return std::nullopt;
+  return folder;
+}
+
+Result<DownloadFile> DownloadFile::create(const DownloadTarget& target) {
+  if (!target.folder) {
+    auto folder = make_staging_folder();
+    if (!folder) return fail("Could not create the download directory: " + folder.error());
+    fs::path file = *folder / target.asset_name;
+    const int fd = ::open(file.c_str(), create_flags, 0666);
+    if (fd < 0) {
+      const int error = errno;
+      std::error_code ignored;
+      fs::remove_all(*folder, ignored);
+      return fail("Could not write the download: " + system_text(error));
+    }
+    return DownloadFile(fd, file, file, *folder);
+  }
+
+  if (auto made = make_directories(*target.folder); !made)
+    return fail("Could not create the download directory: " + made.error());
+  const fs::path final_path = *target.folder / target.asset_name;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    fs::path working = *target.folder / ("." + target.asset_name + "." + random_suffix() + ".part");
+    const int fd = ::open(working.c_str(), create_flags, 0666);
+    if (fd >= 0) return DownloadFile(fd, std::move(working), final_path, std::nullopt);
+    if (errno != EEXIST) return fail("Could not write the download: " + system_text(errno));
+  }
+  return fail("Could not write the download: " + system_text(EEXIST));
+}
+
+DownloadFile::DownloadFile(DownloadFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      working_(std::move(other.working_)),
+      final_(std::move(other.final_)),
+      staging_(std::move(other.staging_)),
+      settled_(std::exchange(other.settled_, true)) {}
+
+DownloadFile::~DownloadFile() {
+  if (!settled_) discard();
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Result<void> DownloadFile::write(std::string_view piece) {
+  while (!piece.empty()) {
+    const ssize_t written = ::write(fd_, piece.data(), piece.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return fail("Could not write the download: " + system_text(errno));
+    }
+    piece.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return {};
+}
+
+Result<void> DownloadFile::finish() {
+  if (fd_ < 0) return {};
+  // A close that fails may have lost written data (a full disk on a network file system).
+  if (::close(std::exchange(fd_, -1)) != 0) return fail("Could not finish the download: " + system_text(errno));
+  return {};
+}
+
+Result<void> DownloadFile::commit() {
+  if (working_ != final_ && ::rename(working_.c_str(), final_.c_str()) != 0) return fail(system_text(errno));
+  settled_ = true;
+  return {};
+}
+
+void DownloadFile::discard() {
+  settled_ = true;
+  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  std::error_code ignored;
+  fs::remove(working_, ignored);
+  if (staging_) fs::remove_all(*staging_, ignored);
+}

@@ -1,0 +1,49 @@
+// Downloading a game file: from the platform's account download (which answers with a redirect
+// to the file on a download host) or from a direct address on a download host. The body is
+// written and hashed on a thread of its own while the next piece arrives, and every piece is
+// reported to the page as `install-progress`.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "core/result.hpp"
+#include "core/url.hpp"
+#include "desktop/host.hpp"
+#include "library/download_file.hpp"
+#include "platform/account_release.hpp"
+
+struct AccountSource {
+  std::string base;          // the platform base address
+  std::string product_id;    // the game's id on the platform
+  std::string token;         // the session token, sent to the platform only
+  std::string platform_key;  // as the platform named the file
+  installer::BuildChannel channel = installer::BuildChannel::full;
+};
+
+struct DirectSource {
+  std::string url;
+};
+
+using DownloadSource = std::variant<AccountSource, DirectSource>;
+
+struct DownloadedGame {
+  DownloadFile file;
+  std::string sha256;  // 64 lower-case hexadecimal digits of what was written
+  std::uint64_t size = 0;
+};
+
+// The file, written and closed, with its digest; on failure nothing of it is left behind.
+Result<DownloadedGame> download_to_file(Host& app, std::string_view product_id, const DownloadSource& source,
+                                        const DownloadTarget& target);
+
+namespace installer {
+
+// A redirect's Location read against the address that answered it, then held to the host list.
+Result<Url> resolve_redirect(const Url& request_address, std::string_view location,
+                             std::span<const std::string_view> hosts);
+
+}  // namespace installer

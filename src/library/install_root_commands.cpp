@@ -1,0 +1,69 @@
+#include "library/install_root_commands.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <optional>
+
+#include "core/state_file.hpp"
+#include "core/text.hpp"
+#include "library/install_records.hpp"
+#include "library/install_root.hpp"
+#include "library/install_root_rules.hpp"
+#include "library/path_locks.hpp"
+#include "library/safe_join.hpp"
+#include "library/settings.hpp"
+
+namespace fs = std::filesystem;
+
+namespace shell {
+
+namespace {
+
+constexpr const char* probe_name = ".rozavudi-write-test";
+
+// Writes the probe file and removes it again. A link planted under the probe's name is not
+// written through.
+bool can_write_in(const fs::path& folder) {
+  const fs::path probe = folder / probe_name;
+  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  const bool written = ::write(fd, "ok", 2) == 2;
+  const bool closed = ::close(fd) == 0;
+  ::unlink(probe.c_str());
+  return written && closed;
+}
+
+}  // namespace
+
+std::string get_install_root(const Host& app) { return path_to_text(install_root(app)); }
+
+Result<std::string> set_install_root(Host& app, const std::optional<std::string>& path) {
+  const auto file = config_file(app, "settings.json");
+  std::optional<PathLock> held;
+  if (file) held.emplace(lock_path(app, *file));
+  Settings settings = read_settings(app);
+  if (!path) {
+    settings.install_root.reset();  // back to the default, even while games are installed
+  } else {
+    const std::string accepted = TRY(manage::validate_install_root(*path));
+    if (!installed_products(app).empty())
+      return fail("Uninstall your installed games first. They would not be found in a new folder.");
+    if (auto made = make_directories(accepted); !made) return fail("Could not create that folder: " + made.error());
+    std::error_code error;
+    if (!fs::is_directory(accepted, error)) return fail("That is not a folder.");
+    if (!can_write_in(accepted)) return fail("The launcher cannot write to that folder.");
+    settings.install_root = accepted;
+  }
+  if (!file) return fail(file.error());
+  TRY_VOID(write_json_file(*file, to_json_text(to_json(settings))));
+  return get_install_root(app);
+}
+
+bool is_installed(const Host& app, std::string_view executable) {
+  return safe_join(install_root(app), executable).has_value();
+}
+
+}  // namespace shell

@@ -1,0 +1,103 @@
+#include "library/placement.hpp"
+
+#include <fcntl.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "core/process.hpp"
+#include "core/state_file.hpp"
+#include "library/path_locks.hpp"
+
+namespace fs = std::filesystem;
+
+namespace installer {
+
+std::optional<std::string_view> linux_appimage_relative(std::string_view product_id) {
+  if (product_id == "boardroom-gambit") return "BoardroomGambit/BoardroomGambit.AppImage";
+  if (product_id == "vadu-zodid-desktop") return "LongReign/LongReign.AppImage";
+  if (product_id == "tower-field") return "TowerField/TowerField.AppImage";
+  return std::nullopt;
+}
+
+}  // namespace installer
+
+namespace {
+
+std::string system_text(int error) { return std::generic_category().message(error); }
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  int close() { return ::close(std::exchange(fd_, -1)); }
+
+ private:
+  int fd_;
+};
+
+// Copies into a file created here, never through a link or a file someone else holds open.
+Result<void> copy_into_new_file(const fs::path& from, const fs::path& to) {
+  Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (in.get() < 0) return fail(system_text(errno));
+  Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (out.get() < 0) return fail(system_text(errno));
+  while (true) {
+    const ssize_t sent = ::sendfile(out.get(), in.get(), nullptr, 1 << 30);
+    if (sent < 0) {
+      if (errno == EINTR) continue;
+      return fail(system_text(errno));
+    }
+    if (sent == 0) break;
+  }
+  if (out.close() != 0) return fail(system_text(errno));
+  return {};
+}
+
+// Moving is the copy's cheap form when staging and the install root share a file system.
+Result<void> move_or_copy(const fs::path& from, const fs::path& to) {
+  if (::unlink(to.c_str()) != 0 && errno != ENOENT) return fail(system_text(errno));
+  if (::rename(from.c_str(), to.c_str()) == 0) return {};
+  if (errno != EXDEV) return fail(system_text(errno));
+  return copy_into_new_file(from, to);
+}
+
+Result<void> place(const fs::path& staged, const fs::path& destination) {
+  if (auto made = make_directories(destination.parent_path()); !made)
+    return fail("Could not create the install folder: " + made.error());
+  const fs::path part = temp_path_for(destination, "AppImage.part");
+  if (auto moved = move_or_copy(staged, part); !moved) return fail("Could not place the game: " + moved.error());
+  if (::chmod(part.c_str(), 0755) != 0) return fail("Could not make the game executable: " + system_text(errno));
+  if (::rename(part.c_str(), destination.c_str()) != 0)
+    return fail("Could not finish placing the game: " + system_text(errno));
+  return {};
+}
+
+}  // namespace
+
+Result<void> place_appimage(Host& app, const fs::path& staged, const fs::path& root, std::string_view product_id) {
+  const auto relative = installer::linux_appimage_relative(product_id);
+  if (!relative) return fail("Automatic installation is not configured for this product.");
+  const fs::path destination = root / *relative;
+  // Two installs of one game place one after the other, each from its own staged file.
+  const PathLock held = lock_path(app, destination);
+  auto placed = app.runtime().blocking([&] { return place(staged, destination); });
+  if (!placed) return fail("Could not place the game: " + placed.error());
+  return *placed;
+}
+
+Result<void> show_in_folder(const fs::path& file) {
+  const fs::path folder = file.parent_path();
+  if (folder.empty()) return fail("The download has no folder.");
+  // The handler's messages go where the launcher's own go, as a file manager started by hand would.
+  if (auto opened = open_with_default_handler(folder.string(), false); !opened)
+    return fail("Could not open the folder: " + opened.error());
+  return {};
+}

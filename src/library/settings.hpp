@@ -1,0 +1,36 @@
+// The player's settings (settings.json in the app config folder) and the small file helpers that
+// the library's other JSON files share.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/json/json.hpp"
+#include "core/json/json_tree.hpp"
+#include "core/result.hpp"
+#include "desktop/host.hpp"
+
+namespace shell {
+
+struct Settings {
+  std::optional<std::string> install_root;  // as the player chose it; unset means the default
+};
+
+Result<Settings> read_settings_record(const JsonNode& node);
+Json to_json(const Settings& settings);
+
+// The default settings whenever settings.json is missing, unreadable or not valid: a broken file
+// must never stop an install or a launch.
+Settings read_settings(const Host& app);
+
+// `name` in the app config folder.
+Result<std::filesystem::path> config_file(const Host& app, std::string_view name);
+
+// Replaces a JSON file whole through "<name>.json.tmp" beside it and a rename, so that a reader
+// sees the old file or the new one. Makes the parent folders. Callers that read, change and write
+// a file back hold lock_path() on it meanwhile.
+Result<void> write_json_file(const std::filesystem::path& path, std::string bytes);
+
+}  // namespace shell

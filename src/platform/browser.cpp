@@ -1,0 +1,12 @@
+#include "platform/browser.hpp"
+
+#include "core/process.hpp"
+#include "platform/platform_address.hpp"
+
+Result<void> open_external(std::string_view url) {
+  const Url checked = TRY(validate_url(url, WEB_HOSTS));
+  // The normalised address begins with "https://", so the opener can never read it as an option.
+  if (auto opened = open_with_default_handler(checked.text); !opened)
+    return fail("Could not open the browser: " + opened.error());
+  return {};
+}

@@ -1,0 +1,48 @@
+#include "platform/free_access.hpp"
+
+#include <chrono>
+
+#include "core/http/client.hpp"
+#include "platform/platform_address.hpp"
+
+namespace {
+
+// The answer is two members; anything near this size is not the platform's answer.
+constexpr std::size_t answer_cap = 1024 * 1024;
+constexpr std::size_t ends_at_limit = 40;  // bytes
+
+// Of two equal keys the later counts.
+const JsonNode* member(const JsonNode& object, std::string_view key) {
+  if (object.type != JsonType::object) return nullptr;
+  for (auto it = object.members.rbegin(); it != object.members.rend(); ++it)
+    if (it->key == key) return &it->value;
+  return nullptr;
+}
+
+}  // namespace
+
+Json free_access_reply(const JsonNode& answer) {
+  Json reply = Json::object();
+  const JsonNode* ends_at = member(answer, "endsAt");
+  const bool ends_at_kept = ends_at && ends_at->type == JsonType::string && ends_at->string.size() <= ends_at_limit;
+  reply["endsAt"] = ends_at_kept ? Json(ends_at->string) : Json(nullptr);
+  const JsonNode* on = member(answer, "on");
+  reply["on"] = on && on->type == JsonType::boolean && on->boolean;
+  return reply;
+}
+
+Result<Json> free_access_status() {
+  auto client = http::Client::create({.time_limit = std::chrono::seconds(8), .follow_redirects = false});
+  if (!client) return fail("Could not build the client: " + client.error().text);
+  auto fetched = client->fetch({.address = free_access_url()}, answer_cap);
+  if (!fetched) return fail("Could not reach the site: " + fetched.error().text);
+  const http::ResponseHead& head = fetched->head;
+  if (head.status < 200 || head.status > 299) return Json{{"on", false}};
+  if (fetched->over_cap)
+    return fail("The free access answer was malformed: " +
+                http::make_error(http::ErrorKind::body, head.shown_address).text);
+  if (!fetched->body) return fail("The free access answer was malformed: " + fetched->body.error().text);
+  const auto answer = parse_json_tree(*fetched->body);
+  if (!answer) return fail("The free access answer was malformed: " + http::decode_error(head).text);
+  return free_access_reply(*answer);
+}

@@ -1,0 +1,121 @@
+#include "platform/release_manifest.hpp"
+
+#include <chrono>
+
+#include "build_config.hpp"
+#include "core/http/client.hpp"
+#include "core/json/record_reader.hpp"
+#include "core/text.hpp"
+#include "platform/manifest_signature.hpp"
+#include "platform/platform_address.hpp"
+
+namespace {
+
+// Both documents are held whole; a hostile or broken server must not be able to fill memory.
+// Real manifests are a few KiB.
+constexpr std::size_t document_cap = 16 * 1024 * 1024;
+
+struct DocumentPhrases {
+  std::string_view reach;
+  std::string_view returned;
+  std::string_view read;
+};
+
+constexpr DocumentPhrases manifest_phrases{"Could not reach the release manifest: ", "Release manifest returned ",
+                                           "Could not read the release manifest: "};
+constexpr DocumentPhrases signature_phrases{"Could not reach the manifest signature: ", "Manifest signature returned ",
+                                            "Could not read the manifest signature: "};
+
+Result<std::string> fetch_document(http::Client& client, const std::string& address, const DocumentPhrases& phrases) {
+  auto fetched = client.fetch({.address = address}, document_cap);
+  if (!fetched) return fail(std::string(phrases.reach) + fetched.error().text);
+  const http::ResponseHead& head = fetched->head;
+  // Below 400 the body goes on: the signature check refuses whatever was not signed.
+  if (head.status >= 400 && head.status <= 599)
+    return fail(std::string(phrases.returned) + http::status_error_text(head));
+  if (fetched->over_cap)
+    return fail(std::string(phrases.read) + http::make_error(http::ErrorKind::body, head.shown_address).text);
+  if (!fetched->body) return fail(std::string(phrases.read) + fetched->body.error().text);
+  return std::move(*fetched->body);
+}
+
+template <class Record>
+Json json_map(const std::map<std::string, Record>& entries) {
+  Json object = Json::object();
+  for (const auto& [key, record] : entries) object[key] = to_json(record);
+  return object;
+}
+
+}  // namespace
+
+Result<ManifestArtifact> read_manifest_artifact(const JsonNode& node) {
+  RecordReader r(node, "ManifestArtifact", {"name", "kind", "url", "size", "sha256"});
+  ManifestArtifact artifact;
+  r.required("name", artifact.name);
+  r.required("kind", artifact.kind);
+  r.required("url", artifact.url);
+  r.optional("size", artifact.size);
+  r.optional("sha256", artifact.sha256);
+  return r.finish(std::move(artifact));
+}
+
+Result<ManifestProduct> read_manifest_product(const JsonNode& node) {
+  RecordReader r(node, "ManifestProduct", {"name", "version", "tag", "publishedAt", "notesUrl", "artifacts"});
+  ManifestProduct product;
+  r.required("name", product.name);
+  r.required("version", product.version);
+  r.required("tag", product.tag);
+  r.optional("publishedAt", product.published_at);
+  r.optional("notesUrl", product.notes_url);
+  r.required("artifacts", product.artifacts, map_of(read_manifest_artifact));
+  return r.finish(std::move(product));
+}
+
+Result<ReleaseManifest> read_release_manifest(const JsonNode& node) {
+  RecordReader r(node, "ReleaseManifest", {"schema", "channel", "generatedAt", "products", "previews"});
+  ReleaseManifest manifest;
+  r.required("schema", manifest.schema);
+  r.required("channel", manifest.channel);
+  r.required("generatedAt", manifest.generated_at);
+  r.required("products", manifest.products, map_of(read_manifest_product));
+  r.defaulted("previews", manifest.previews, map_of(read_manifest_product));
+  return r.finish(std::move(manifest));
+}
+
+Json to_json(const ManifestArtifact& artifact) {
+  return Json{{"name", artifact.name},
+              {"kind", artifact.kind},
+              {"url", artifact.url},
+              {"size", json_or_null(artifact.size)},
+              {"sha256", json_or_null(artifact.sha256)}};
+}
+
+Json to_json(const ManifestProduct& product) {
+  return Json{{"name", product.name},
+              {"version", product.version},
+              {"tag", product.tag},
+              {"publishedAt", json_or_null(product.published_at)},
+              {"notesUrl", json_or_null(product.notes_url)},
+              {"artifacts", json_map(product.artifacts)}};
+}
+
+Json to_json(const ReleaseManifest& manifest) {
+  return Json{{"schema", manifest.schema},
+              {"channel", manifest.channel},
+              {"generatedAt", manifest.generated_at},
+              {"products", json_map(manifest.products)},
+              {"previews", json_map(manifest.previews)}};
+}
+
+Result<ReleaseManifest> load_release_manifest() { return load_release_manifest(build_config::manifest_public_key); }
+
+Result<ReleaseManifest> load_release_manifest(std::string_view public_key_base64) {
+  auto client = http::Client::create({.time_limit = std::chrono::seconds(20), .follow_redirects = true});
+  if (!client) return fail("Could not build the release client: " + client.error().text);
+  const std::string manifest = TRY(fetch_document(*client, release_manifest_url(), manifest_phrases));
+  const std::string signature_bytes = TRY(fetch_document(*client, manifest_signature_url(), signature_phrases));
+  TRY_VOID(verify_manifest_signature(manifest, lossy_utf8(signature_bytes), public_key_base64));
+  auto read = read_record_text(manifest, read_release_manifest);
+  if (!read) return fail("Release manifest is malformed: " + read.error());
+  return std::move(*read);
+}

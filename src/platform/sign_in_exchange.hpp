@@ -1,0 +1,23 @@
+// Trading the browser's one-time sign-in code for a session at the platform, and keeping it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/result.hpp"
+#include "desktop/host.hpp"
+#include "platform/session_store.hpp"
+
+// The platform's answer to the session exchange.
+struct SessionResponse {
+  std::string token;
+  PlatformSession session;
+};
+
+Result<SessionResponse> read_session_response(const JsonNode& node);
+// Reads the answer and refuses a blank token or user name: such a session could not be used.
+Result<SessionResponse> parse_session_response(std::string_view bytes);
+
+// The command: exchanges the code, stores the session (the token goes only into the file) and
+// answers the player's public details.
+Result<PlatformSession> platform_exchange(const Host& app, std::string_view code);

@@ -1,0 +1,79 @@
+// The catalog commands through the dispatcher, answered by the stand-in.
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "build_config.hpp"
+#include "commands/dispatcher.hpp"
+#include "core/http/global_init.hpp"
+#include "support/fake_host.hpp"
+#include "support/standin/standin_server.hpp"
+
+namespace {
+
+class HttpEnvironment : public testing::Environment {
+  void SetUp() override { ASSERT_TRUE(http::init_http()); }
+};
+[[maybe_unused]] testing::Environment* const http_environment = testing::AddGlobalTestEnvironment(new HttpEnvironment);
+
+const std::string platform(build_config::platform_host);
+
+struct Answer {
+  bool ok = false;
+  std::string payload;
+};
+
+Answer dispatch(std::string name, Json args = Json::object()) {
+  auto host = make_fake_host();
+  auto promise = std::make_shared<std::promise<Answer>>();
+  auto future = promise->get_future();
+  CommandCall call{host, std::move(name), std::move(args), "main", Reply([promise](bool ok, std::string payload) {
+                     promise->set_value({ok, std::move(payload)});
+                   })};
+  if (!dispatch_command(call)) return {false, "not handled"};
+  if (future.wait_for(std::chrono::seconds(30)) != std::future_status::ready) return {false, "no answer"};
+  return future.get();
+}
+
+TEST(CatalogCommandsNet, AnswerWithTheirBodiesOutcome) {
+  standin::Server server;
+  server.route(platform, "/account/api/catalog", standin::Reply::json(200, R"({"b":1,"a":[]})"));
+  server.route(platform, "/account/api/free-access", standin::Reply::json(200, R"({"on":true,"endsAt":"2025-06-01"})"));
+  server.route(platform, "/download/launcher/home.json", standin::Reply::redirect(301, "/elsewhere.json"));
+  server.route(platform, "/download/launcher/manifest.json", standin::Reply::json(200, R"({"schema":1})"));
+  // Signed by no key the launcher knows.
+  server.route(platform, "/download/launcher/manifest.json.sig",
+               standin::Reply::text(200, std::string(86, 'A') + "=="));
+  server.route(
+      std::string(build_config::code_api_host), "/repos/" + std::string(build_config::studio_org) + "/qhr/releases",
+      standin::Reply::json(200, R"([{"tag_name":"v1.0.0","body":"First."},{"tag_name":"v0.9","body":"Beta."}])"));
+
+  struct Row {
+    const char* name;
+    Json args;
+    bool ok;
+    std::string payload;
+  };
+  const Row rows[] = {
+      {"fetch_live_catalog", Json::object(), true, R"({"a":[],"b":1})"},
+      {"free_access_status", Json::object(), true, R"({"endsAt":"2025-06-01","on":true})"},
+      {"fetch_home_feed", Json::object(), false, "The home feed returned 301 Moved Permanently"},
+      {"get_release_manifest", Json::object(), false, "Release manifest signature did not verify."},
+      {"patch_notes",
+       Json{{"notesUrl", "https://" + std::string(build_config::code_host) + "/" +
+                             std::string(build_config::studio_org) + "/qhr/releases/tag/v1.0.0"},
+            {"limit", Json::parse("0")}},  // as parsed from the page's text
+       true, R"([{"version":"1.0.0","publishedAt":null,"body":"First."}])"},
+  };
+  for (const Row& row : rows) {
+    const Answer answer = dispatch(row.name, row.args);
+    EXPECT_EQ(answer.ok, row.ok) << row.name;
+    EXPECT_EQ(answer.payload, row.payload) << row.name;
+  }
+  bool asked_for_one = false;
+  for (const auto& request : server.requests())
+    if (request.path().ends_with("/qhr/releases")) asked_for_one = request.target.ends_with("?per_page=1");
+  EXPECT_TRUE(asked_for_one);
+}
+
+}  // namespace

@@ -1,0 +1,232 @@
+// The parts of the install pipeline that need no network: names, kinds, redirects, the download
+// file and placement.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include "library/download_file.hpp"
+#include "library/game_download.hpp"
+#include "library/install_pipeline.hpp"
+#include "library/package_kinds.hpp"
+#include "library/placement.hpp"
+#include "install_support.hpp"
+#include "support/fake_host.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+mode_t mode_of(const fs::path& path) {
+  struct stat info {};
+  ::lstat(path.c_str(), &info);
+  return info.st_mode & 07777;
+}
+
+TEST(ReleaseAssetName, TakesTheLastComponent) {
+  struct Row {
+    std::string file_name;
+    std::optional<std::string> asset;
+  };
+  const Row rows[] = {
+      {"builds/mac/Game-1.2.dmg", "Game-1.2.dmg"},
+      {"Game.deb", "Game.deb"},
+      {"a//b///", "b"},
+      {"a/b/.", "b"},
+      {"./Game.deb", "Game.deb"},
+      {"a\\b.deb", "a\\b.deb"},
+      {"../Game.deb", "Game.deb"},
+      {"", std::nullopt},
+      {"/", std::nullopt},
+      {".", std::nullopt},
+      {"a/..", std::nullopt},
+      {"..", std::nullopt},
+      {"dir/" + std::string(200, 'n'), std::string(200, 'n')},
+      {std::string(201, 'n'), std::nullopt},
+      {std::string("Game\0.deb", 9), std::nullopt},
+  };
+  for (const Row& row : rows) EXPECT_EQ(release_asset_name(row.file_name), row.asset) << "file name: " << row.file_name;
+}
+
+TEST(PackageKinds, EachSystemAdmitsItsOwn) {
+  using installer::admits_package_kind;
+  for (const char* kind : {"nsis", "inno", "appimage", "dmg", "deb"}) EXPECT_TRUE(installer::is_known_package_kind(kind));
+  for (const char* kind : {"DMG", "rpm", "", "appimage "}) EXPECT_FALSE(installer::is_known_package_kind(kind));
+  EXPECT_TRUE(admits_package_kind(TargetSystem::linux, "appimage"));
+  EXPECT_TRUE(admits_package_kind(TargetSystem::linux, "deb"));
+  EXPECT_FALSE(admits_package_kind(TargetSystem::linux, "dmg"));
+  EXPECT_TRUE(admits_package_kind(TargetSystem::macos, "dmg"));
+  for (const char* kind : {"appimage", "deb", "nsis", "inno"}) EXPECT_FALSE(admits_package_kind(TargetSystem::macos, kind));
+  for (const char* kind : {"nsis", "inno"}) EXPECT_FALSE(admits_package_kind(TargetSystem::linux, kind));
+}
+
+TEST(PackageKinds, ThePlatformKeyFollowsTheSystemAndThePackage) {
+  struct Row {
+    TargetSystem system;
+    std::optional<std::string> package;
+    std::string outcome;
+  };
+  const Row rows[] = {
+      {TargetSystem::linux, std::nullopt, "linux-x86_64"},
+      {TargetSystem::linux, "deb", "linux-x86_64-deb"},
+      {TargetSystem::linux, "rpm", "Unknown package kind rpm."},
+      {TargetSystem::linux, "", "Unknown package kind ."},
+      {TargetSystem::macos, std::nullopt, "macos-universal"},
+      {TargetSystem::macos, "deb", "Unknown package kind deb."},
+  };
+  for (const Row& row : rows) {
+    const auto key = installer::account_platform_key(row.system, row.package);
+    EXPECT_EQ(key ? *key : key.error(), row.outcome) << row.package.value_or("(none)");
+  }
+}
+
+TEST(ResolveRedirect, ReadsTheLocationAgainstTheRequestAndChecksTheHost) {
+  static constexpr std::array<std::string_view, 1> hosts = {"downloads.example"};
+  const Url base = *parse_absolute_url("https://downloads.example/account/launcher/download/g/linux-x86_64");
+  struct Row {
+    std::string location;
+    std::string outcome;
+  };
+  const Row rows[] = {
+      {"/files/g", "https://downloads.example/files/g"},
+      {"x?sig=1", "https://downloads.example/account/launcher/download/g/x?sig=1"},
+      {"https://cdn.downloads.example/g", "https://cdn.downloads.example/g"},
+      {"//downloads.example/g", "https://downloads.example/g"},
+      {"https://evil.example/g", "evil.example is not a Rozavudi host."},
+      {"http://downloads.example/g", "Only https addresses are allowed."},
+      {"https://u:p@downloads.example/g", "Addresses with embedded credentials are not allowed."},
+      {"https://[::1", "The download redirect was not a valid address."},
+  };
+  for (const Row& row : rows) {
+    const auto resolved = installer::resolve_redirect(base, row.location, hosts);
+    EXPECT_EQ(resolved ? resolved->text : resolved.error(), row.outcome) << "location: " << row.location;
+  }
+}
+
+TEST(DownloadFile, WritesBesideTheTargetAndRenamesOnlyOnCommit) {
+  const TempDir dir({"Game.deb"});
+  auto file = DownloadFile::create({dir.path(), "Game.deb"});
+  ASSERT_TRUE(file) << file.error();
+  EXPECT_EQ(file->final_path(), dir / "Game.deb");
+  EXPECT_EQ(file->path().parent_path(), dir.path());
+  EXPECT_TRUE(file->path().filename().string().starts_with(".Game.deb.")) << file->path();
+  ASSERT_TRUE(file->write("new "));
+  ASSERT_TRUE(file->write("bytes"));
+  ASSERT_TRUE(file->finish());
+  EXPECT_EQ(dir.read("Game.deb"), "Game.deb");  // the earlier file until commit
+  ASSERT_TRUE(file->commit());
+  EXPECT_EQ(dir.read("Game.deb"), "new bytes");
+  EXPECT_EQ(tree_of(dir.path()), std::vector<std::string>{"Game.deb"});
+}
+
+TEST(DownloadFile, DroppingItLeavesNothing) {
+  const TempDir dir({"Game.deb"});
+  {
+    auto file = DownloadFile::create({dir.path(), "Game.deb"});
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(file->write("partial"));
+  }
+  EXPECT_EQ(tree_of(dir.path()), std::vector<std::string>{"Game.deb"});
+  EXPECT_EQ(dir.read("Game.deb"), "Game.deb");
+}
+
+TEST(DownloadFile, MakesTheFolderAndReportsWhatItCannotMake) {
+  const TempDir dir({"file"});
+  auto made = DownloadFile::create({dir / "new/folder", "G.deb"});
+  ASSERT_TRUE(made) << made.error();
+  made->discard();
+  EXPECT_TRUE(fs::is_directory(dir / "new/folder"));
+  const auto blocked = DownloadFile::create({dir / "file/sub", "G.deb"});
+  ASSERT_FALSE(blocked);
+  EXPECT_TRUE(blocked.error().starts_with("Could not create the download directory: ")) << blocked.error();
+}
+
+TEST(DownloadFile, StagesInAFreshPrivateFolderRemovedWithIt) {
+  auto host = make_fake_host();  // some temporary folder of our own to look into
+  auto file = DownloadFile::create({std::nullopt, "Game.AppImage"});
+  ASSERT_TRUE(file) << file.error();
+  const fs::path folder = file->path().parent_path();
+  EXPECT_TRUE(folder.filename().string().starts_with("rozavudi-launcher-downloads-")) << folder;
+  EXPECT_EQ(mode_of(folder), 0700u);
+  EXPECT_EQ(file->path().filename(), "Game.AppImage");
+  EXPECT_EQ(file->final_path(), file->path());
+  auto second = DownloadFile::create({std::nullopt, "Game.AppImage"});
+  ASSERT_TRUE(second);
+  EXPECT_NE(second->path().parent_path(), folder);  // one folder per download
+  file->discard();
+  EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST(PlaceAppImage, PutsTheGameAtItsPathExecutable) {
+  auto host = make_fake_host();
+  const TempDir staging;
+  const TempDir root;
+  const fs::path staged = staging.write("LongReign.AppImage", "version one");
+  ASSERT_TRUE(place_appimage(*host, staged, root.path(), "vadu-zodid-desktop"));
+  EXPECT_EQ(root.read("LongReign/LongReign.AppImage"), "version one");
+  EXPECT_EQ(mode_of(root / "LongReign/LongReign.AppImage"), 0755u);
+  EXPECT_EQ(tree_of(root.path()), (std::vector<std::string>{"LongReign", "LongReign/LongReign.AppImage"}));
+
+  // A part file left by an earlier failure, even a link, is replaced, not written through.
+  const fs::path victim = staging.write("victim", "untouched");
+  fs::create_symlink(victim, root / "LongReign/LongReign.AppImage.part");
+  const fs::path newer = staging.write("new.AppImage", "version two");
+  ASSERT_TRUE(place_appimage(*host, newer, root.path(), "vadu-zodid-desktop"));
+  EXPECT_EQ(root.read("LongReign/LongReign.AppImage"), "version two");
+  EXPECT_EQ(read_file_bytes(victim), "untouched");
+  EXPECT_EQ(tree_of(root.path()), (std::vector<std::string>{"LongReign", "LongReign/LongReign.AppImage"}));
+}
+
+TEST(PlaceAppImage, AFailedPlacementLeavesTheEarlierGameAlone) {
+  auto host = make_fake_host();
+  const TempDir staging;
+  const TempDir root({"BoardroomGambit/BoardroomGambit.AppImage"});
+  const auto missing = place_appimage(*host, staging / "missing", root.path(), "boardroom-gambit");
+  ASSERT_FALSE(missing);
+  EXPECT_TRUE(missing.error().starts_with("Could not place the game: ")) << missing.error();
+  EXPECT_EQ(root.read("BoardroomGambit/BoardroomGambit.AppImage"), "BoardroomGambit/BoardroomGambit.AppImage");
+
+  const TempDir blocked_root({"TowerField"});  // a file where the game's folder belongs
+  const auto no_folder = place_appimage(*host, staging.write("t", "x"), blocked_root.path(), "tower-field");
+  ASSERT_FALSE(no_folder);
+  EXPECT_TRUE(no_folder.error().starts_with("Could not create the install folder: ")) << no_folder.error();
+
+  const TempDir folder_root;
+  fs::create_directories(folder_root / "TowerField/TowerField.AppImage/inside");  // a folder in the game's place
+  const auto no_rename = place_appimage(*host, staging.write("t2", "x"), folder_root.path(), "tower-field");
+  ASSERT_FALSE(no_rename);
+  EXPECT_TRUE(no_rename.error().starts_with("Could not finish placing the game: ")) << no_rename.error();
+
+  EXPECT_EQ(place_appimage(*host, staging.write("q", "x"), root.path(), "qhr").error(),
+            "Automatic installation is not configured for this product.");
+}
+
+TEST(LinuxAppImageRelative, KnowsThreeGames) {
+  EXPECT_EQ(installer::linux_appimage_relative("boardroom-gambit"), "BoardroomGambit/BoardroomGambit.AppImage");
+  EXPECT_EQ(installer::linux_appimage_relative("vadu-zodid-desktop"), "LongReign/LongReign.AppImage");
+  EXPECT_EQ(installer::linux_appimage_relative("tower-field"), "TowerField/TowerField.AppImage");
+  EXPECT_EQ(installer::linux_appimage_relative("Tower-field"), std::nullopt);
+  EXPECT_EQ(installer::linux_appimage_relative("qhr"), std::nullopt);
+}
+
+TEST(ShowInFolder, NeedsAFolder) { EXPECT_EQ(show_in_folder("Game.deb").error(), "The download has no folder."); }
+
+#define EXPECT_IN_OWN_PROCESS(check)                                         \
+  do {                                                                       \
+    GTEST_FLAG_SET(death_test_style, "threadsafe");                          \
+    EXPECT_EXIT(std::exit((check) ? 0 : 1), testing::ExitedWithCode(0), ""); \
+  } while (false)
+
+TEST(DownloadsDir, IsHomesDownloadsFolderWhenThereIsOne) {
+  const TempDir home;
+  const TempDir home_with_file({"Downloads"});
+  const TempDir home_with_link;
+  fs::create_directories(home / "Downloads");
+  fs::create_directory_symlink(home / "Downloads", home_with_link / "Downloads");
+  EXPECT_IN_OWN_PROCESS(setenv("HOME", home.path().c_str(), 1) == 0 && downloads_dir() == home / "Downloads");
+  EXPECT_IN_OWN_PROCESS(setenv("HOME", home_with_link.path().c_str(), 1) == 0 &&
+                        downloads_dir() == home_with_link / "Downloads");
+  EXPECT_IN_OWN_PROCESS(setenv("HOME", home_with_file.path().c_str(), 1) == 0 && !downloads_dir());
+  EXPECT_IN_OWN_PROCESS(unsetenv("HOME") == 0 && !downloads_dir());
+}
+
+}  // namespace

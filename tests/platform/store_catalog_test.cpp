@@ -1,0 +1,31 @@
+#include "platform/store_catalog.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ReadCatalog, RewritesAnyValueWithSortedMembers) {
+  struct Row {
+    const char* text;
+    std::string written;  // compact JSON, or the reader's message
+  };
+  const Row rows[] = {
+      {"null", "null"},
+      {" [1, \"two\", true] ", R"([1,"two",true])"},
+      {R"({"tiers":[{"price":499,"id":"plus"}],"products":{"qhr":{"z":1,"a":2}},"currency":"EUR"})",
+       R"({"currency":"EUR","products":{"qhr":{"a":2,"z":1}},"tiers":[{"id":"plus","price":499}]})"},
+      {R"({"b":1,"a":2,"b":3})", R"({"a":2,"b":3})"},  // the later duplicate wins
+      {R"({"B":1,"a":2,"_":3,"é":4,"10":5,"9":6})", R"({"10":5,"9":6,"B":1,"_":3,"a":2,"é":4})"},  // byte order
+      {"[1.0, 1e2, 0.1, -0, 12345678901234567890, -9223372036854775808]",
+       "[1.0,100.0,0.1,-0.0,12345678901234567890,-9223372036854775808]"},
+      {"{", "EOF while parsing an object at line 1 column 1"},
+      {"{} x", "trailing characters at line 1 column 4"},
+      {"", "EOF while parsing a value at line 1 column 0"},
+  };
+  for (const Row& row : rows) {
+    const auto catalog = read_catalog(row.text);
+    EXPECT_EQ(catalog ? to_json_text(*catalog) : catalog.error(), row.written) << row.text;
+  }
+}
+
+}  // namespace
