@@ -63,7 +63,9 @@ TEST_F(QhrAchievements, JudgesThePlatformStatus) {
     server_.route(platform, path, row.reply);
     const auto answer = fetch();
     EXPECT_EQ(answer ? answer->status : answer.error(), row.outcome) << row.reply.status;
-    if (answer) EXPECT_TRUE(answer->achievements.empty()) << row.reply.status;
+    if (answer) {
+      EXPECT_TRUE(answer->achievements.empty()) << row.reply.status;
+    }
   }
   // A redirect is never followed.
   for (const auto& request : server_.requests()) EXPECT_EQ(request.path(), path);
