@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace manage {
@@ -19,9 +20,10 @@ struct DirCloser {
 };
 using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
-// O_NOFOLLOW: a folder swapped for a link after it was looked at is not entered.
-DirHandle open_folder(const std::filesystem::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+// Below the starting folder, O_NOFOLLOW: a folder swapped for a link after it was looked at is
+// not entered.
+DirHandle open_folder(const std::filesystem::path& folder, bool follow_link) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow_link ? 0 : O_NOFOLLOW));
   if (fd < 0) return nullptr;
   DirHandle dir(::fdopendir(fd));
   if (!dir) ::close(fd);
@@ -39,10 +41,11 @@ std::uint64_t dir_size(const std::filesystem::path& folder, std::size_t max_entr
   std::vector<std::filesystem::path> pending{folder};
   std::uint64_t total = 0;
   std::size_t entries = 0;
+  bool starting = true;
   while (!pending.empty()) {
     const std::filesystem::path current = std::move(pending.back());
     pending.pop_back();
-    const DirHandle dir = open_folder(current);
+    const DirHandle dir = open_folder(current, /*follow_link=*/std::exchange(starting, false));
     if (!dir) continue;
     const int dir_fd = ::dirfd(dir.get());
     while (const dirent* entry = ::readdir(dir.get())) {

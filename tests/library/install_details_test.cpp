@@ -35,6 +35,7 @@ TEST(DirSize, AddsFilesWithoutFollowingLinks) {
   fs::create_symlink(tree / "missing", tree / "dangling");
   EXPECT_EQ(manage::dir_size(tree.path(), 1000), 1230u);
   EXPECT_EQ(manage::dir_size(tree / "missing", 1000), 0u);
+  EXPECT_EQ(manage::dir_size(tree / "data/folder-link", 1000), 1'000'000u) << "the starting folder may be a link";
   EXPECT_EQ(manage::dir_size(tree / "game.AppImage", 1000), 0u) << "a file is no folder to list";
 }
 
