@@ -5,6 +5,7 @@
 
 #include "app/headless_update.hpp"
 #include "desktop/plugins/updater/updater_plugin.hpp"
+#include "library/activity.hpp"
 
 std::vector<std::unique_ptr<Plugin>> launcher_plugins(std::optional<std::filesystem::path> own_executable,
                                                       std::shared_ptr<RestartRequest> restart) {
@@ -25,11 +26,8 @@ PageLoadHook report_smoke_loaded() {
   };
 }
 
-void setup_launcher(const AppHandle& app) {
-  // PLAY-TIME LEDGER: call activity::setup(app) here (loads playtime.json and starts its flush
-  // thread). Both setup hooks pass through this line.
-  static_cast<void>(app);
-}
+// Both setup hooks load the play-time ledger and start its flush thread.
+void setup_launcher(const AppHandle& app) { activity::setup(app); }
 
 void setup_headless_update(const AppHandle& app) {
   setup_launcher(app);
@@ -37,4 +35,7 @@ void setup_headless_update(const AppHandle& app) {
   app->runtime().spawn([task_app = app] { run_headless_update(task_app); });
 }
 
-void on_run_event(const AppHandle&, RunEvent) {}
+void on_run_event(const AppHandle& app, RunEvent event) {
+  // The last event of the loop: whatever ran until now is credited and written.
+  if (event == RunEvent::exit) activity::flush(*app);
+}

@@ -1,4 +1,82 @@
 // Commands of playing: product folders, launches, play time, browser-game windows and achievements.
+#include "commands/arguments.hpp"
 #include "commands/command_table.hpp"
+#include "library/achievements.hpp"
+#include "library/activity.hpp"
+#include "library/folder_actions.hpp"
+#include "library/install_details.hpp"
+#include "library/launch.hpp"
+#include "library/platform_achievements.hpp"
+#include "library/web_game.hpp"
 
-std::span<const CommandEntry> play_commands() { return {}; }
+namespace {
+
+Result<Json> playtime(const CommandCall& call) { return activity::playtime(*call.app, call.window_label); }
+
+Result<Json> open_web_game(const CommandCall& call) {
+  const Arguments args(call.name, call.args);
+  const std::string product_id = TRY(args.text("productId"));
+  const std::string url = TRY(args.text("url"));
+  const std::string title = TRY(args.text("title"));
+  TRY_VOID(::open_web_game(call.app, product_id, url, title));
+  return Json(nullptr);
+}
+
+Result<Json> local_achievements(const CommandCall& call) {
+  const std::string product_id = TRY(Arguments(call.name, call.args).text("productId"));
+  return to_json(TRY(activity::local_achievements(*call.app, product_id, call.window_label)));
+}
+
+Result<Json> qhr_achievements(const CommandCall& call) {
+  return to_json(TRY(activity::qhr_achievements(*call.app, call.window_label)));
+}
+
+Result<Json> open_install_folder(const CommandCall& call) {
+  const auto product_id = TRY(Arguments(call.name, call.args).optional_text("productId"));
+  TRY_VOID(shell::open_install_folder(*call.app, product_id));
+  return Json(nullptr);
+}
+
+Result<Json> install_details(const CommandCall& call) {
+  const std::string product_id = TRY(Arguments(call.name, call.args).text("productId"));
+  return to_json(TRY(shell::install_details(*call.app, product_id)));
+}
+
+Result<Json> uninstall_product(const CommandCall& call) {
+  const std::string product_id = TRY(Arguments(call.name, call.args).text("productId"));
+  TRY_VOID(shell::uninstall_product(product_id));
+  return Json(nullptr);
+}
+
+Result<Json> launch_product(const CommandCall& call) {
+  const Arguments args(call.name, call.args);
+  const std::string product_id = TRY(args.text("productId"));
+  const std::string executable = TRY(args.text("executable"));
+  const auto handoff_client_id = TRY(args.optional_text("handoffClientId"));
+  TRY_VOID(::launch_product(*call.app, product_id, executable, handoff_client_id));
+  return Json(nullptr);
+}
+
+Result<Json> launch_desktop_app(const CommandCall& call) {
+  const Arguments args(call.name, call.args);
+  const std::string product_id = TRY(args.text("productId"));
+  const auto handoff_client_id = TRY(args.optional_text("handoffClientId"));
+  TRY_VOID(::launch_desktop_app(product_id, handoff_client_id));
+  return Json(nullptr);
+}
+
+constexpr CommandEntry entries[] = {
+    {"playtime", CommandMode::sync, playtime},
+    {"open_web_game", CommandMode::sync, open_web_game},
+    {"local_achievements", CommandMode::sync, local_achievements},
+    {"open_install_folder", CommandMode::sync, open_install_folder},
+    {"install_details", CommandMode::async, install_details},
+    {"uninstall_product", CommandMode::async, uninstall_product},
+    {"launch_product", CommandMode::async, launch_product},
+    {"launch_desktop_app", CommandMode::async, launch_desktop_app},
+    {"qhr_achievements", CommandMode::async, qhr_achievements},
+};
+
+}  // namespace
+
+std::span<const CommandEntry> play_commands() { return entries; }

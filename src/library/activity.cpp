@@ -1,0 +1,101 @@
+#include "library/activity.hpp"
+
+#include <thread>
+
+#include "core/clock.hpp"
+#include "core/state_file.hpp"
+#include "library/detached_thread.hpp"
+#include "library/launcher_window.hpp"
+
+namespace activity {
+
+namespace {
+
+std::shared_ptr<Activity> state_of(Host& app) { return app.state().get<Activity>(); }
+
+Instant monotonic_now() { return std::chrono::steady_clock::now(); }
+
+}  // namespace
+
+std::shared_ptr<Activity> Activity::load(std::optional<std::filesystem::path> path) {
+  Ledger ledger;
+  if (path) {
+    if (auto text = read_file(*path, {.regular_file_only = true})) {
+      if (auto totals = parse_playtime_file(*text)) ledger = Ledger(std::move(*totals));
+    }
+  }
+  return std::make_shared<Activity>(std::move(path), std::move(ledger));
+}
+
+void Activity::save(Ledger& ledger) const {
+  if (!ledger.dirty() || !path_) return;
+  if (!make_directories(path_->parent_path())) return;
+  if (!replace_file(*path_, playtime_file_text(ledger.totals()), {.temp_extension = "tmp"})) return;
+  ledger.mark_saved();
+}
+
+void Activity::flush() {
+  with_ledger([&](Ledger& ledger) {
+    ledger.checkpoint(monotonic_now());
+    save(ledger);
+  });
+}
+
+void Activity::start(const std::string& key) {
+  with_ledger([&](Ledger& ledger) { ledger.start(key, monotonic_now(), unix_millis_now()); });
+}
+
+void Activity::finish(const std::string& key) {
+  with_ledger([&](Ledger& ledger) {
+    ledger.finish(key, monotonic_now());
+    save(ledger);
+  });
+}
+
+Totals Activity::checkpointed_totals() {
+  return with_ledger([](Ledger& ledger) {
+    ledger.checkpoint(monotonic_now());
+    return ledger.totals();
+  });
+}
+
+void setup(const AppHandle& app, std::chrono::milliseconds interval) {
+  std::optional<std::filesystem::path> path;
+  if (auto data = app->app_data_dir()) path = *data / "playtime.json";
+  auto activity = Activity::load(std::move(path));
+  app->state().manage<Activity>(activity);
+
+  // The thread holds the ledger weakly: it must not keep the application's state alive, and
+  // it stops once that state is gone (in the launcher, only with the process).
+  start_detached_or_abort(
+      [weak = std::weak_ptr<Activity>(activity), interval] {
+        for (;;) {
+          std::this_thread::sleep_for(interval);
+          const auto kept = weak.lock();
+          if (!kept) return;
+          kept->flush();
+        }
+      },
+      "play-time flush");
+}
+
+void flush(Host& app) {
+  if (const auto activity = state_of(app)) activity->flush();
+}
+
+void start(Host& app, const std::string& key) {
+  if (const auto activity = state_of(app)) activity->start(key);
+}
+
+void finish(Host& app, const std::string& key) {
+  if (const auto activity = state_of(app)) activity->finish(key);
+}
+
+Result<Json> playtime(Host& app, std::string_view window_label) {
+  TRY_VOID(require_launcher_window(window_label));
+  const auto activity = state_of(app);
+  if (!activity) return Json::object();
+  return to_json(activity->checkpointed_totals());
+}
+
+}  // namespace activity

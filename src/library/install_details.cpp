@@ -1,0 +1,42 @@
+#include "library/install_details.hpp"
+
+#include "core/text.hpp"
+#include "library/folder_size.hpp"
+#include "library/free_space.hpp"
+#include "library/played.hpp"
+#include "library/product_folders.hpp"
+
+namespace shell {
+
+namespace {
+
+struct Measured {
+  std::uint64_t size_bytes = 0;
+  std::optional<std::uint64_t> free_space_bytes;
+};
+
+}  // namespace
+
+Json to_json(const InstallDetails& details) {
+  return Json{{"location", path_to_text(details.location)},
+              {"sizeBytes", details.size_bytes},
+              {"lastPlayedAt", json_or_null(details.last_played_at)},
+              {"freeSpaceBytes", json_or_null(details.free_space_bytes)}};
+}
+
+Result<InstallDetails> install_details(Host& app, std::string_view product_id, TargetSystem system) {
+  const std::filesystem::path folder = TRY(manage::location_for(app, product_id, system));
+  const PlayedTimes played = read_played(app);
+  const auto found = played.find(std::string(product_id));
+
+  auto measured = app.runtime().blocking([folder] {
+    return Measured{manage::dir_size(folder, manage::install_details_max_entries), free_space(folder)};
+  });
+  if (!measured) return fail("Could not measure the install: " + measured.error());
+
+  return InstallDetails{folder, measured->size_bytes,
+                        found == played.end() ? std::nullopt : std::optional(found->second),
+                        measured->free_space_bytes};
+}
+
+}  // namespace shell

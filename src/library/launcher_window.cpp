@@ -1,0 +1,6 @@
+#include "library/launcher_window.hpp"
+
+Result<void> require_launcher_window(std::string_view window_label) {
+  if (window_label != "main") return fail("This command is only available in the launcher window.");
+  return {};
+}

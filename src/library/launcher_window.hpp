@@ -1,0 +1,8 @@
+// Commands that read the player's own data answer only the launcher window, never a game window.
+#pragma once
+
+#include <string_view>
+
+#include "core/result.hpp"
+
+Result<void> require_launcher_window(std::string_view window_label);

@@ -1,0 +1,143 @@
+// The ledger as application state: loading, saving, the flush thread and the playtime command.
+#include "library/activity.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "core/state_file.hpp"
+#include "support/fake_host.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Long enough that the flush thread never runs during a test that does not ask for it.
+constexpr auto no_flush = std::chrono::hours(1);
+
+fs::path playtime_file(const FakeHost& host) { return host.data_dir() / "playtime.json"; }
+
+Json read_json(const fs::path& path) { return Json::parse(read_file_bytes(path), nullptr, false); }
+
+bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+TEST(Activity, LoadsTheFileWithNoSessionRunning) {
+  auto host = make_fake_host();
+  host->root().write("data/playtime.json",
+                     R"({"qhr":{"milliseconds":1200,"lastPlayedAt":99,"running":true},"bg":[5,6]})");
+  activity::setup(host, no_flush);
+
+  const Json answer = activity::playtime(*host, "main").value();
+  EXPECT_EQ(answer["qhr"], Json::parse(R"({"milliseconds":1200,"lastPlayedAt":99,"running":false})"));
+  EXPECT_EQ(answer["bg"], Json::parse(R"({"milliseconds":5,"lastPlayedAt":6,"running":false})"));
+  // Nothing changed, so a flush leaves the file as it was.
+  activity::flush(*host);
+  EXPECT_EQ(host->root().read("data/playtime.json"),
+            R"({"qhr":{"milliseconds":1200,"lastPlayedAt":99,"running":true},"bg":[5,6]})");
+}
+
+TEST(Activity, AMalformedFileGivesAnEmptyLedgerAndIsReplacedAtTheNextSave) {
+  auto host = make_fake_host();
+  host->root().write("data/playtime.json", R"({"qhr":{"milliseconds":1200}})");
+  activity::setup(host, no_flush);
+  EXPECT_EQ(activity::playtime(*host, "main").value(), Json::object());
+  EXPECT_EQ(host->root().read("data/playtime.json"), R"({"qhr":{"milliseconds":1200}})");
+
+  activity::start(*host, "kw");
+  activity::finish(*host, "kw");
+  const Json saved = read_json(playtime_file(*host));
+  EXPECT_EQ(saved.size(), 1u);
+  EXPECT_FALSE(saved.contains("qhr"));
+  EXPECT_EQ(saved["kw"]["running"], false);
+}
+
+TEST(Activity, SessionEndSavesAtOnceThroughTheTemporaryFile) {
+  auto host = make_fake_host();
+  activity::setup(host, no_flush);
+  activity::start(*host, "tower-field");
+  EXPECT_FALSE(fs::exists(playtime_file(*host)));  // a start does not write
+
+  activity::finish(*host, "tower-field");
+  const Json saved = read_json(playtime_file(*host));
+  EXPECT_EQ(saved["tower-field"]["running"], false);
+  EXPECT_GT(saved["tower-field"]["lastPlayedAt"].get<std::uint64_t>(), 0u);
+  EXPECT_FALSE(fs::exists(host->data_dir() / "playtime.tmp"));
+}
+
+TEST(Activity, FlushWritesRunningSessionsAndStaysQuietWhenIdle) {
+  auto host = make_fake_host();
+  activity::setup(host, no_flush);
+  activity::flush(*host);
+  EXPECT_FALSE(fs::exists(playtime_file(*host))) << "an idle, unchanged ledger is never written";
+
+  activity::start(*host, "qhr");
+  activity::flush(*host);  // what the exit hook does: running sessions are written as running
+  EXPECT_EQ(read_json(playtime_file(*host))["qhr"]["running"], true);
+}
+
+TEST(Activity, AFailedSaveIsRetriedByTheNextFlush) {
+  auto host = make_fake_host();
+  activity::setup(host, no_flush);
+  // A file where the data folder should be: the folder cannot be made, so the save fails.
+  host->root().write("data", "in the way");
+  activity::start(*host, "qhr");
+  activity::finish(*host, "qhr");
+
+  fs::remove(host->data_dir());
+  activity::flush(*host);  // nothing runs, but the ledger is still dirty
+  EXPECT_EQ(read_json(playtime_file(*host))["qhr"]["running"], false);
+}
+
+TEST(Activity, TheFlushThreadWritesWhileSessionsRun) {
+  auto host = make_fake_host();
+  activity::setup(host, 20ms);
+  activity::start(*host, "qhr");
+  EXPECT_TRUE(wait_for([&] { return fs::exists(playtime_file(*host)); }));
+  EXPECT_EQ(read_json(playtime_file(*host))["qhr"]["running"], true);
+}
+
+TEST(Activity, WithoutADataFolderCountsInMemoryOnly) {
+  auto host = make_fake_host();
+  host->dirs_unavailable = true;
+  activity::setup(host, no_flush);
+  activity::start(*host, "qhr");
+  activity::finish(*host, "qhr");
+  activity::flush(*host);
+  const Json answer = activity::playtime(*host, "main").value();
+  EXPECT_EQ(answer["qhr"]["running"], false);
+  EXPECT_FALSE(fs::exists(host->data_dir()));
+}
+
+TEST(PlaytimeCommand, AnswersTheLauncherWindowOnly) {
+  auto host = make_fake_host();
+  activity::setup(host, no_flush);
+  EXPECT_EQ(activity::playtime(*host, "main").value(), Json::object());
+  for (const char* label : {"game-vadu-zodid", "Main", "", "main "}) {
+    const auto refused = activity::playtime(*host, label);
+    ASSERT_FALSE(refused) << label;
+    EXPECT_EQ(refused.error(), "This command is only available in the launcher window.");
+  }
+}
+
+TEST(PlaytimeCommand, CreditsRunningKeysWithoutWriting) {
+  auto host = make_fake_host();
+  activity::setup(host, no_flush);
+  activity::start(*host, "qhr");
+  const Json first = activity::playtime(*host, "main").value();
+  std::this_thread::sleep_for(5ms);
+  const Json second = activity::playtime(*host, "main").value();
+  EXPECT_EQ(first["qhr"]["running"], true);
+  EXPECT_GE(second["qhr"]["milliseconds"].get<std::uint64_t>(), 5u);
+  EXPECT_GE(second["qhr"]["milliseconds"].get<std::uint64_t>(), first["qhr"]["milliseconds"].get<std::uint64_t>());
+  EXPECT_FALSE(fs::exists(playtime_file(*host)));
+}
+
+}  // namespace
