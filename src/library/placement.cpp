@@ -1,5 +1,7 @@
 #include "library/placement.hpp"
 
+#include "library/folder_actions.hpp"
+
 #include <fcntl.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
@@ -8,7 +10,6 @@
 #include <cerrno>
 #include <system_error>
 
-#include "core/process.hpp"
 #include "core/state_file.hpp"
 #include "library/path_locks.hpp"
 
@@ -96,8 +97,5 @@ Result<void> place_appimage(Host& app, const fs::path& staged, const fs::path& r
 Result<void> show_in_folder(const fs::path& file) {
   const fs::path folder = file.parent_path();
   if (folder.empty()) return fail("The download has no folder.");
-  // The handler's messages go where the launcher's own go, as a file manager started by hand would.
-  if (auto opened = open_with_default_handler(folder.string(), false); !opened)
-    return fail("Could not open the folder: " + opened.error());
-  return {};
+  return shell::open_in_file_manager(folder);
 }

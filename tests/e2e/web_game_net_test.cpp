@@ -16,19 +16,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using standin::Reply;
 
-// WebKit resolves host names with AI_ADDRCONFIG, which finds nothing while the only addresses
-// are the loopback ones (curl does not ask for it). Inside the stand-in's private network, give
-// the loopback interface one more address of each family; outside it, touch nothing.
-class PrivateNetworkAddresses : public testing::Environment {
-  void SetUp() override {
-    const char* inside = std::getenv("ROZAVUDI_STANDIN_INSIDE");
-    ASSERT_TRUE(inside && std::string(inside) == "1") << "run this program through run-in-standin.sh";
-    ASSERT_EQ(std::system("ip addr add 10.254.0.1/32 dev lo && ip addr add fd00:254::1/128 dev lo"), 0);
-  }
-};
-[[maybe_unused]] testing::Environment* const private_network =
-    testing::AddGlobalTestEnvironment(new PrivateNetworkAddresses);
-
 const std::string game_host = "play." + std::string(build_config::game_web_host);
 const std::string game_url = standin::Server::url(game_host, "/qhr/");
 const std::string game_title = "Rarod Aruruz on the web";
