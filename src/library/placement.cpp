@@ -1,7 +1,5 @@
 #include "library/placement.hpp"
 
-#include "library/folder_actions.hpp"
-
 #include <fcntl.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
@@ -11,6 +9,7 @@
 #include <system_error>
 
 #include "core/state_file.hpp"
+#include "library/folder_actions.hpp"
 #include "library/path_locks.hpp"
 
 namespace fs = std::filesystem;
