@@ -9,44 +9,16 @@
 #include <system_error>
 #include <utility>
 
+#include "core/unique_fd.hpp"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  ~UniqueFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  // Closes now and reports the result, for writers that must know their data went out.
-  int close() { return ::close(std::exchange(fd_, -1)); }
-
- private:
-  int fd_;
-};
-
-std::string system_text(int error) { return std::generic_category().message(error); }
-
 std::unexpected<ReplaceFailure> replace_failed(ReplaceStep step, int error) {
-  return std::unexpected(ReplaceFailure{step, system_text(error)});
+  return std::unexpected(ReplaceFailure{step, system_error_text(error)});
 }
 
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
 
 // Makes the rename itself durable; a failure here cannot undo the replace, so it is not one.
 void sync_folder(const fs::path& folder) {
@@ -89,11 +61,11 @@ std::expected<std::string, ReadError> read_file(const fs::path& path, ReadOption
   if (!fd) {
     const int error = errno;
     const ReadFailure failure = error == ENOENT ? ReadFailure::missing : ReadFailure::open;
-    return std::unexpected(ReadError{failure, system_text(error)});
+    return std::unexpected(ReadError{failure, system_error_text(error)});
   }
   if (options.regular_file_only) {
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) return std::unexpected(ReadError{ReadFailure::open, system_text(errno)});
+    if (::fstat(fd.get(), &info) != 0) return std::unexpected(ReadError{ReadFailure::open, system_error_text(errno)});
     if (!S_ISREG(info.st_mode)) return std::unexpected(ReadError{ReadFailure::open, "Not a regular file"});
   }
   std::string content;
@@ -103,7 +75,7 @@ std::expected<std::string, ReadError> read_file(const fs::path& path, ReadOption
     const ssize_t got = ::read(fd.get(), buffer, wanted);
     if (got < 0) {
       if (errno == EINTR) continue;
-      return std::unexpected(ReadError{ReadFailure::read, system_text(errno)});
+      return std::unexpected(ReadError{ReadFailure::read, system_error_text(errno)});
     }
     if (got == 0) break;
     content.append(buffer, static_cast<std::size_t>(got));

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "core/state_file.hpp"
+#include "core/unique_fd.hpp"
 
 namespace fs = std::filesystem;
 
@@ -18,7 +19,6 @@ namespace {
 
 constexpr int create_flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
 
-std::string system_text(int error) { return std::generic_category().message(error); }
 
 std::string random_suffix() {
   unsigned char bytes[6] = {};
@@ -40,7 +40,7 @@ Result<fs::path> make_staging_folder() {
   const fs::path parent = temporary_folder();
   if (auto made = make_directories(parent); !made) return fail(made.error());
   std::string pattern = (parent / "rozavudi-launcher-downloads-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) return fail(system_text(errno));
+  if (!::mkdtemp(pattern.data())) return fail(system_error_text(errno));
   return fs::path(pattern);
 }
 
@@ -65,7 +65,7 @@ Result<DownloadFile> DownloadFile::create(const DownloadTarget& target) {
       const int error = errno;
       std::error_code ignored;
       fs::remove_all(*folder, ignored);
-      return fail("Could not write the download: " + system_text(error));
+      return fail("Could not write the download: " + system_error_text(error));
     }
     return DownloadFile(fd, file, file, *folder);
   }
@@ -77,9 +77,9 @@ Result<DownloadFile> DownloadFile::create(const DownloadTarget& target) {
     fs::path working = *target.folder / ("." + target.asset_name + "." + random_suffix() + ".part");
     const int fd = ::open(working.c_str(), create_flags, 0666);
     if (fd >= 0) return DownloadFile(fd, std::move(working), final_path, std::nullopt);
-    if (errno != EEXIST) return fail("Could not write the download: " + system_text(errno));
+    if (errno != EEXIST) return fail("Could not write the download: " + system_error_text(errno));
   }
-  return fail("Could not write the download: " + system_text(EEXIST));
+  return fail("Could not write the download: " + system_error_text(EEXIST));
 }
 
 DownloadFile::DownloadFile(DownloadFile&& other) noexcept
@@ -99,7 +99,7 @@ Result<void> DownloadFile::write(std::string_view piece) {
     const ssize_t written = ::write(fd_, piece.data(), piece.size());
     if (written < 0) {
       if (errno == EINTR) continue;
-      return fail("Could not write the download: " + system_text(errno));
+      return fail("Could not write the download: " + system_error_text(errno));
     }
     piece.remove_prefix(static_cast<std::size_t>(written));
   }
@@ -109,12 +109,12 @@ Result<void> DownloadFile::write(std::string_view piece) {
 Result<void> DownloadFile::finish() {
   if (fd_ < 0) return {};
   // A close that fails may have lost written data (a full disk on a network file system).
-  if (::close(std::exchange(fd_, -1)) != 0) return fail("Could not finish the download: " + system_text(errno));
+  if (::close(std::exchange(fd_, -1)) != 0) return fail("Could not finish the download: " + system_error_text(errno));
   return {};
 }
 
 Result<void> DownloadFile::commit() {
-  if (working_ != final_ && ::rename(working_.c_str(), final_.c_str()) != 0) return fail(system_text(errno));
+  if (working_ != final_ && ::rename(working_.c_str(), final_.c_str()) != 0) return fail(system_error_text(errno));
   settled_ = true;
   return {};
 }

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "core/state_file.hpp"
+#include "core/unique_fd.hpp"
 #include "library/folder_actions.hpp"
 #include "library/path_locks.hpp"
 
@@ -27,45 +28,30 @@ std::optional<std::string_view> linux_appimage_relative(std::string_view product
 
 namespace {
 
-std::string system_text(int error) { return std::generic_category().message(error); }
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  int close() { return ::close(std::exchange(fd_, -1)); }
-
- private:
-  int fd_;
-};
 
 // Copies into a file created here, never through a link or a file someone else holds open.
 Result<void> copy_into_new_file(const fs::path& from, const fs::path& to) {
-  Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-  if (in.get() < 0) return fail(system_text(errno));
-  Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (out.get() < 0) return fail(system_text(errno));
+  UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (in.get() < 0) return fail(system_error_text(errno));
+  UniqueFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (out.get() < 0) return fail(system_error_text(errno));
   while (true) {
     const ssize_t sent = ::sendfile(out.get(), in.get(), nullptr, 1 << 30);
     if (sent < 0) {
       if (errno == EINTR) continue;
-      return fail(system_text(errno));
+      return fail(system_error_text(errno));
     }
     if (sent == 0) break;
   }
-  if (out.close() != 0) return fail(system_text(errno));
+  if (out.close() != 0) return fail(system_error_text(errno));
   return {};
 }
 
 // Moving is the copy's cheap form when staging and the install root share a file system.
 Result<void> move_or_copy(const fs::path& from, const fs::path& to) {
-  if (::unlink(to.c_str()) != 0 && errno != ENOENT) return fail(system_text(errno));
+  if (::unlink(to.c_str()) != 0 && errno != ENOENT) return fail(system_error_text(errno));
   if (::rename(from.c_str(), to.c_str()) == 0) return {};
-  if (errno != EXDEV) return fail(system_text(errno));
+  if (errno != EXDEV) return fail(system_error_text(errno));
   return copy_into_new_file(from, to);
 }
 
@@ -74,9 +60,9 @@ Result<void> place(const fs::path& staged, const fs::path& destination) {
     return fail("Could not create the install folder: " + made.error());
   const fs::path part = temp_path_for(destination, "AppImage.part");
   if (auto moved = move_or_copy(staged, part); !moved) return fail("Could not place the game: " + moved.error());
-  if (::chmod(part.c_str(), 0755) != 0) return fail("Could not make the game executable: " + system_text(errno));
+  if (::chmod(part.c_str(), 0755) != 0) return fail("Could not make the game executable: " + system_error_text(errno));
   if (::rename(part.c_str(), destination.c_str()) != 0)
-    return fail("Could not finish placing the game: " + system_text(errno));
+    return fail("Could not finish placing the game: " + system_error_text(errno));
   return {};
 }
 

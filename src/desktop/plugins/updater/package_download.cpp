@@ -8,13 +8,12 @@
 
 #include "core/http/client.hpp"
 #include "core/http/stream_to_worker.hpp"
-#include "desktop/plugins/updater/owned_fd.hpp"
+#include "core/unique_fd.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string system_text(int error) { return std::generic_category().message(error); }
 
 }  // namespace
 
@@ -23,7 +22,7 @@ Result<PrivateFolder> PrivateFolder::create(const fs::path& parent) {
   const fs::path base = parent.empty() ? fs::temp_directory_path(error) : parent;
   if (error) return fail("Could not find the temporary folder: " + error.message() + ".");
   std::string pattern = (base / "rozavudi-launcher-update-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) return fail("Could not create a temporary folder: " + system_text(errno) + ".");
+  if (!::mkdtemp(pattern.data())) return fail("Could not create a temporary folder: " + system_error_text(errno) + ".");
   return PrivateFolder(fs::path(pattern));
 }
 
@@ -39,8 +38,8 @@ Result<DownloadedPackage> download_package(const std::string& url, const Downloa
                                            const DownloadOptions& options) {
   PrivateFolder folder = TRY(PrivateFolder::create(options.temp_parent));
   const fs::path file = folder.path() / "package";
-  OwnedFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!fd) return fail("Could not save the launcher update: " + system_text(errno) + ".");
+  UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd) return fail("Could not save the launcher update: " + system_error_text(errno) + ".");
 
   auto client = http::Client::create({.time_limit = options.time_limit, .follow_redirects = true});
   if (!client) return fail("Could not download the launcher update: " + client.error().text);
@@ -62,7 +61,7 @@ Result<DownloadedPackage> download_package(const std::string& url, const Downloa
   std::uint64_t size = 0;
   int write_error = 0;
   const auto consume = [&](std::string_view piece) {
-    if (!write_all(fd.get(), piece.data(), piece.size())) {
+    if (!write_all(fd.get(), piece)) {
       write_error = errno;
       return false;
     }
@@ -74,9 +73,9 @@ Result<DownloadedPackage> download_package(const std::string& url, const Downloa
 
   const auto streamed = http::stream_to_worker(*client, request, on_head, consume);
   if (refused) return fail("Could not download the launcher update: " + http::status_error_text(*refused));
-  if (write_error != 0) return fail("Could not save the launcher update: " + system_text(write_error) + ".");
+  if (write_error != 0) return fail("Could not save the launcher update: " + system_error_text(write_error) + ".");
   if (!streamed) return fail("Could not download the launcher update: " + streamed.error().text);
-  if (fd.close() != 0) return fail("Could not save the launcher update: " + system_text(errno) + ".");
+  if (fd.close() != 0) return fail("Could not save the launcher update: " + system_error_text(errno) + ".");
   if (observer.finished) observer.finished();
   return DownloadedPackage{std::move(folder), file, hasher.finish(), size};
 }
