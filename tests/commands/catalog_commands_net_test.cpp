@@ -6,34 +6,13 @@
 #include "build_config.hpp"
 #include "commands/dispatcher.hpp"
 #include "core/http/global_init.hpp"
-#include "support/fake_host.hpp"
+#include "support/command_call.hpp"
+#include "support/http_environment.hpp"
 #include "support/standin/standin_server.hpp"
 
 namespace {
 
-class HttpEnvironment : public testing::Environment {
-  void SetUp() override { ASSERT_TRUE(http::init_http()); }
-};
-[[maybe_unused]] testing::Environment* const http_environment = testing::AddGlobalTestEnvironment(new HttpEnvironment);
-
 const std::string platform(build_config::platform_host);
-
-struct Answer {
-  bool ok = false;
-  std::string payload;
-};
-
-Answer dispatch(std::string name, Json args = Json::object()) {
-  auto host = make_fake_host();
-  auto promise = std::make_shared<std::promise<Answer>>();
-  auto future = promise->get_future();
-  CommandCall call{host, std::move(name), std::move(args), "main", Reply([promise](bool ok, std::string payload) {
-                     promise->set_value({ok, std::move(payload)});
-                   })};
-  if (!dispatch_command(call)) return {false, "not handled"};
-  if (future.wait_for(std::chrono::seconds(30)) != std::future_status::ready) return {false, "no answer"};
-  return future.get();
-}
 
 TEST(CatalogCommandsNet, AnswerWithTheirBodiesOutcome) {
   standin::Server server;
@@ -66,9 +45,10 @@ TEST(CatalogCommandsNet, AnswerWithTheirBodiesOutcome) {
        true, R"([{"version":"1.0.0","publishedAt":null,"body":"First."}])"},
   };
   for (const Row& row : rows) {
-    const Answer answer = dispatch(row.name, row.args);
-    EXPECT_EQ(answer.ok, row.ok) << row.name;
-    EXPECT_EQ(answer.payload, row.payload) << row.name;
+    const auto answer = call_command(make_fake_host(), row.name, row.args);
+    ASSERT_TRUE(answer) << row.name;
+    EXPECT_EQ(answer->ok, row.ok) << row.name;
+    EXPECT_EQ(answer->payload, row.payload) << row.name;
   }
   bool asked_for_one = false;
   for (const auto& request : server.requests())

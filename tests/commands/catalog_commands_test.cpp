@@ -6,25 +6,9 @@
 #include "build_config.hpp"
 #include "commands/command_table.hpp"
 #include "commands/dispatcher.hpp"
-#include "support/fake_host.hpp"
+#include "support/command_call.hpp"
 
 namespace {
-
-struct Answer {
-  bool ok = false;
-  std::string payload;
-};
-
-std::optional<Answer> dispatch(const std::shared_ptr<FakeHost>& host, std::string name, Json args) {
-  auto promise = std::make_shared<std::promise<Answer>>();
-  auto future = promise->get_future();
-  CommandCall call{host, std::move(name), std::move(args), "main", Reply([promise](bool ok, std::string payload) {
-                     promise->set_value({ok, std::move(payload)});
-                   })};
-  if (!dispatch_command(call)) return std::nullopt;
-  if (future.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return std::nullopt;
-  return future.get();
-}
 
 TEST(CatalogCommands, AreTheFiveAsynchronousRows) {
   std::vector<std::string> names;
@@ -71,7 +55,7 @@ TEST(CatalogCommands, PatchNotesReadsItsArguments) {
        "invalid args `notesUrl` for command `patch_notes`: command patch_notes missing required key notesUrl"},
   };
   for (const Row& row : rows) {
-    const auto answer = dispatch(host, "patch_notes", row.args);
+    const auto answer = call_command(host, "patch_notes", row.args);
     ASSERT_TRUE(answer) << to_json_text(row.args);
     EXPECT_EQ(answer->ok, row.ok) << to_json_text(row.args);
     EXPECT_EQ(answer->payload, row.payload) << to_json_text(row.args);

@@ -4,29 +4,9 @@
 #include <future>
 
 #include "commands/dispatcher.hpp"
-#include "support/fake_host.hpp"
+#include "support/command_call.hpp"
 
 namespace {
-
-struct Answer {
-  bool ok = false;
-  std::string payload;
-};
-
-std::optional<Answer> call(const std::shared_ptr<FakeHost>& host, std::string name, Json args) {
-  auto promise = std::make_shared<std::promise<Answer>>();
-  auto future = promise->get_future();
-  CommandCall command{host, std::move(name), std::move(args), "main",
-                      Reply([promise](bool ok, std::string payload) { promise->set_value({ok, std::move(payload)}); })};
-  if (!dispatch_command(command)) return std::nullopt;
-  if (future.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return std::nullopt;
-  return future.get();
-}
-
-std::string describe(const std::optional<Answer>& answer) {
-  if (!answer) return "(no answer)";
-  return (answer->ok ? "ok " : "error ") + answer->payload;
-}
 
 TEST(InstallCommands, ReadTheirArgumentsInTableOrder) {
   auto host = make_fake_host();
@@ -72,18 +52,18 @@ TEST(InstallCommands, ReadTheirArgumentsInTableOrder) {
        "error invalid args `path` for command `set_install_root`: invalid type: integer `5`, expected a string"},
       {"set_install_root", Json{{"path", "games"}}, "error Use a full path, such as D:\\Games or /home/you/games."},
   };
-  for (const Row& row : rows) EXPECT_EQ(describe(call(host, row.name, row.args)), row.answer) << row.name << " " << row.args;
+  for (const Row& row : rows) EXPECT_EQ(describe_answer(call_command(host, row.name, row.args)), row.answer) << row.name << " " << row.args;
 }
 
 TEST(InstallCommands, AnswerTheInstallRootAsText) {
   auto host = make_fake_host();
   const std::string root = to_json_text((host->data_dir() / "products").string());
-  EXPECT_EQ(describe(call(host, "get_install_root", Json::object())), "ok " + root);
-  EXPECT_EQ(describe(call(host, "set_install_root", Json::object())), "ok " + root);
-  EXPECT_EQ(describe(call(host, "set_install_root", Json{{"path", nullptr}})), "ok " + root);
+  EXPECT_EQ(describe_answer(call_command(host, "get_install_root", Json::object())), "ok " + root);
+  EXPECT_EQ(describe_answer(call_command(host, "set_install_root", Json::object())), "ok " + root);
+  EXPECT_EQ(describe_answer(call_command(host, "set_install_root", Json{{"path", nullptr}})), "ok " + root);
   const std::string chosen = (host->root() / "games").string();
-  EXPECT_EQ(describe(call(host, "set_install_root", Json{{"path", chosen}})), "ok " + to_json_text(chosen));
-  EXPECT_EQ(describe(call(host, "get_install_root", Json::object())), "ok " + to_json_text(chosen));
+  EXPECT_EQ(describe_answer(call_command(host, "set_install_root", Json{{"path", chosen}})), "ok " + to_json_text(chosen));
+  EXPECT_EQ(describe_answer(call_command(host, "get_install_root", Json::object())), "ok " + to_json_text(chosen));
 }
 
 }  // namespace

@@ -7,30 +7,9 @@
 #include "commands/command_table.hpp"
 #include "commands/dispatcher.hpp"
 #include "library/activity.hpp"
-#include "support/fake_host.hpp"
+#include "support/command_call.hpp"
 
 namespace {
-
-struct Answer {
-  bool ok = false;
-  std::string payload;
-};
-
-std::optional<Answer> call(const std::shared_ptr<FakeHost>& host, std::string name, Json args,
-                           std::string window = "main") {
-  auto promise = std::make_shared<std::promise<Answer>>();
-  auto future = promise->get_future();
-  CommandCall command{host, std::move(name), std::move(args), std::move(window),
-                      Reply([promise](bool ok, std::string payload) { promise->set_value({ok, std::move(payload)}); })};
-  if (!dispatch_command(command)) return std::nullopt;
-  if (future.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return std::nullopt;
-  return future.get();
-}
-
-std::string describe(const std::optional<Answer>& answer) {
-  if (!answer) return "(no answer)";
-  return (answer->ok ? "ok " : "error ") + answer->payload;
-}
 
 TEST(PlayCommands, HaveTheirModes) {
   struct Row {
@@ -99,28 +78,28 @@ TEST(PlayCommands, ReadTheirArgumentsInTableOrder) {
        "error That app is not installed on this computer."},
       {"qhr_achievements", Json::object(), "error Sign in to sync achievements."},
   };
-  for (const Row& row : rows) EXPECT_EQ(describe(call(host, row.name, row.args)), row.answer) << row.name << " " << row.args;
+  for (const Row& row : rows) EXPECT_EQ(describe_answer(call_command(host, row.name, row.args)), row.answer) << row.name << " " << row.args;
 }
 
 TEST(PlayCommands, AnswerThePlayersDataToTheLauncherWindowOnly) {
   auto host = make_fake_host();
   activity::setup(host, std::chrono::hours(1));
   const std::string refused = "error This command is only available in the launcher window.";
-  EXPECT_EQ(describe(call(host, "playtime", Json::object(), "game-qhr")), refused);
-  EXPECT_EQ(describe(call(host, "local_achievements", Json{{"productId", "bg"}}, "game-bg")), refused);
-  EXPECT_EQ(describe(call(host, "qhr_achievements", Json::object(), "game-qhr")), refused);
+  EXPECT_EQ(describe_answer(call_command(host, "playtime", Json::object(), "game-qhr")), refused);
+  EXPECT_EQ(describe_answer(call_command(host, "local_achievements", Json{{"productId", "bg"}}, "game-bg")), refused);
+  EXPECT_EQ(describe_answer(call_command(host, "qhr_achievements", Json::object(), "game-qhr")), refused);
   // Everything else answers any window of the app's own origin.
-  EXPECT_EQ(describe(call(host, "uninstall_product", Json{{"productId", "x"}}, "game-qhr")), "error Unknown product.");
+  EXPECT_EQ(describe_answer(call_command(host, "uninstall_product", Json{{"productId", "x"}}, "game-qhr")), "error Unknown product.");
 }
 
 TEST(PlayCommands, OpenAGameWindowAndReportItsPlayTime) {
   auto host = make_fake_host();
   activity::setup(host, std::chrono::hours(1));
-  EXPECT_EQ(describe(call(host, "open_web_game",
+  EXPECT_EQ(describe_answer(call_command(host, "open_web_game",
                           Json{{"productId", "qhr"}, {"url", "https://rarodaruruz.com/"}, {"title", "Rarod Aruruz"}})),
             "ok null");
-  const auto answer = call(host, "playtime", Json::object());
-  ASSERT_TRUE(answer && answer->ok) << describe(answer);
+  const auto answer = call_command(host, "playtime", Json::object());
+  ASSERT_TRUE(answer && answer->ok) << describe_answer(answer);
   EXPECT_EQ(Json::parse(answer->payload)["qhr"]["running"], true);
 }
 

@@ -8,6 +8,7 @@
 #include "build_config.hpp"
 #include "core/http/client.hpp"
 #include "core/http/global_init.hpp"
+#include "support/http_environment.hpp"
 #include "support/standin/standin_server.hpp"
 
 namespace {
@@ -15,12 +16,6 @@ namespace {
 using namespace std::chrono_literals;
 using standin::Body;
 using standin::Reply;
-
-class HttpEnvironment : public testing::Environment {
-  void SetUp() override { ASSERT_TRUE(http::init_http()); }
-};
-[[maybe_unused]] testing::Environment* const http_environment =
-    testing::AddGlobalTestEnvironment(new HttpEnvironment);
 
 const std::string platform(build_config::platform_host);
 const std::string assets = "assets." + platform;

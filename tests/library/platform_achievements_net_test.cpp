@@ -7,18 +7,13 @@
 #include "core/http/global_init.hpp"
 #include "platform/session_store.hpp"
 #include "support/fake_host.hpp"
+#include "support/http_environment.hpp"
 #include "support/standin/standin_server.hpp"
 
 namespace {
 
 using standin::Body;
 using standin::Reply;
-
-class HttpEnvironment : public testing::Environment {
-  void SetUp() override { ASSERT_TRUE(http::init_http()); }
-};
-[[maybe_unused]] testing::Environment* const http_environment =
-    testing::AddGlobalTestEnvironment(new HttpEnvironment);
 
 const std::string platform(build_config::platform_host);
 const std::string path = "/account/launcher/achievements";

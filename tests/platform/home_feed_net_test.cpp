@@ -3,7 +3,7 @@
 
 #include "build_config.hpp"
 #include "platform/home_feed_fetch.hpp"
-#include "platform/http_environment.hpp"
+#include "support/http_environment.hpp"
 #include "support/standin/standin_server.hpp"
 
 namespace {

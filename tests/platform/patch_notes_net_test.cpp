@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "build_config.hpp"
-#include "platform/http_environment.hpp"
+#include "support/http_environment.hpp"
 #include "platform/patch_notes.hpp"
 #include "support/standin/standin_server.hpp"
 

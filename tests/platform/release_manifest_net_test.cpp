@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "build_config.hpp"
-#include "platform/http_environment.hpp"
+#include "support/http_environment.hpp"
 #include "platform/manifest_test_key.hpp"
 #include "platform/release_manifest.hpp"
 #include "support/standin/standin_server.hpp"

@@ -16,6 +16,7 @@
 #include "platform/sign_in.hpp"
 #include "platform/sign_in_exchange.hpp"
 #include "support/fake_host.hpp"
+#include "support/http_environment.hpp"
 #include "support/standin/standin_server.hpp"
 
 namespace {
@@ -23,12 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using standin::Reply;
-
-class HttpEnvironment : public testing::Environment {
-  void SetUp() override { ASSERT_TRUE(http::init_http()); }
-};
-[[maybe_unused]] testing::Environment* const http_environment =
-    testing::AddGlobalTestEnvironment(new HttpEnvironment);
 
 const std::string platform(build_config::platform_host);
 const std::string session_path = "/account/launcher/session";

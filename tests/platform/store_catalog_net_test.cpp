@@ -4,7 +4,7 @@
 
 #include "build_config.hpp"
 #include "platform/free_access.hpp"
-#include "platform/http_environment.hpp"
+#include "support/http_environment.hpp"
 #include "platform/store_catalog.hpp"
 #include "support/standin/standin_server.hpp"
 
