@@ -29,7 +29,10 @@ struct GameFixture {
                 "#!/bin/sh\n"
                 "/usr/bin/env > '" + (seen / "env.tmp").string() + "' && /bin/mv '" + (seen / "env.tmp").string() +
                     "' '" + (seen / "env").string() + "'\n"
-                "while [ ! -e '" + (seen / "release").string() + "' ]; do /bin/sleep 0.05; done\n");
+                // Ends when let go, when the test's folder is gone, or after a minute at most.
+                "n=0\n"
+                "while [ -d '" + seen.path().string() + "' ] && [ ! -e '" + (seen / "release").string() +
+                    "' ] && [ $n -lt 1200 ]; do /bin/sleep 0.05; n=$((n + 1)); done\n");
     fs::permissions(games / "TowerField/tower-field.sh", fs::perms::owner_all);
   }
   ~GameFixture() { seen.write("release", ""); }

@@ -86,7 +86,11 @@ class GameLaunch : public ::testing::Test {
                         "printf '%s\\n' \"$streams\" > \"$out/streams\"\n"
                         "printf '%s\\n' \"$#\" > \"$out/arguments\"\n"
                         "/usr/bin/env > \"$out/env.tmp\" && /bin/mv \"$out/env.tmp\" \"$out/env\"\n"
-                        "while [ ! -e \"$out/release\" ]; do /bin/sleep 0.02; done\n");
+                        // Ends when let go, when the test's folder is gone, or after a minute at most.
+                        "n=0\n"
+                        "while [ -d \"$out\" ] && [ ! -e \"$out/release\" ] && [ $n -lt 3000 ]; do\n"
+                        "  /bin/sleep 0.02; n=$((n + 1))\n"
+                        "done\n");
     fs::permissions(folder / "tower-field.sh", fs::perms::owner_all);
   }
   void TearDown() override { release(); }
