@@ -29,18 +29,15 @@ Result<std::optional<AccountRelease>> request_account_release(const Host& app, s
 
   auto client = http::Client::create({.time_limit = release_details_time_limit, .follow_redirects = false});
   if (!client) return fail("Could not build the release client: " + client.error().text);
-  const auto answer = client->fetch({.address = address, .bearer_token = stored->token}, max_release_details);
+  auto answer = client->fetch({.address = address, .bearer_token = stored->token}, max_release_details);
   if (!answer) return fail("Could not reach the Rozavudi platform: " + answer.error().text);
 
   const long status = answer->head.status;
   if (status == 401 || status == 403 || status == 404) return std::optional<AccountRelease>();
   if (status < 200 || status > 299) return fail(platform_returned(status));
-  if (answer->over_cap) {
-    return fail("Could not read the release details: " +
-                http::make_error(http::ErrorKind::body, answer->head.shown_address).text);
-  }
-  if (!answer->body) return fail("Could not read the release details: " + answer->body.error().text);
-  return parse_account_release(*answer->body);
+  const auto body = std::move(*answer).whole_body();
+  if (!body) return fail("Could not read the release details: " + body.error().text);
+  return parse_account_release(*body);
 }
 
 Result<std::optional<ManifestProduct>> fetch_account_release(const Host& app, std::string_view commercial_id,

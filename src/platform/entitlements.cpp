@@ -57,11 +57,9 @@ Result<Entitlements> platform_entitlements(const Host& app) {
   }
   if (status >= 400 && status <= 599)
     return fail("The Rozavudi platform returned " + http::status_error_text(fetched->head));
-  if (fetched->over_cap)
-    return fail("Could not read the platform response: " +
-                http::make_error(http::ErrorKind::body, fetched->head.shown_address).text);
-  if (!fetched->body) return fail("Could not read the platform response: " + fetched->body.error().text);
-  return parse_entitlements(*fetched->body);
+  const auto body = std::move(*fetched).whole_body();
+  if (!body) return fail("Could not read the platform response: " + body.error().text);
+  return parse_entitlements(*body);
 }
 
 Json to_json(const Entitlements& entitlements) {

@@ -38,11 +38,9 @@ Result<Json> free_access_status() {
   if (!fetched) return fail("Could not reach the site: " + fetched.error().text);
   const http::ResponseHead& head = fetched->head;
   if (head.status < 200 || head.status > 299) return Json{{"on", false}};
-  if (fetched->over_cap)
-    return fail("The free access answer was malformed: " +
-                http::make_error(http::ErrorKind::body, head.shown_address).text);
-  if (!fetched->body) return fail("The free access answer was malformed: " + fetched->body.error().text);
-  const auto answer = parse_json_tree(*fetched->body);
+  const auto body = std::move(*fetched).whole_body();
+  if (!body) return fail("The free access answer was malformed: " + body.error().text);
+  const auto answer = parse_json_tree(*body);
   if (!answer) return fail("The free access answer was malformed: " + http::decode_error(head).text);
   return free_access_reply(*answer);
 }

@@ -86,11 +86,10 @@ Result<std::vector<PatchNote>> patch_notes(std::string_view notes_url, std::opti
   const http::ResponseHead& head = fetched->head;
   if (head.status == 404) return std::vector<PatchNote>{};
   if (head.status >= 400 && head.status <= 599) return fail("Release notes returned " + http::status_error_text(head));
-  if (fetched->over_cap)
-    return fail("Release notes are malformed: " + http::make_error(http::ErrorKind::body, head.shown_address).text);
-  if (!fetched->body) return fail("Release notes are malformed: " + fetched->body.error().text);
+  const auto body = std::move(*fetched).whole_body();
+  if (!body) return fail("Release notes are malformed: " + body.error().text);
 
-  const auto answer = parse_json_tree(*fetched->body);
+  const auto answer = parse_json_tree(*body);
   if (!answer || answer->type != JsonType::array)
     return fail("Release notes are malformed: " + http::decode_error(head).text);
   std::vector<PatchNote> notes;

@@ -33,10 +33,9 @@ Result<std::string> fetch_document(http::Client& client, const std::string& addr
   // Below 400 the body goes on: the signature check refuses whatever was not signed.
   if (head.status >= 400 && head.status <= 599)
     return fail(std::string(phrases.returned) + http::status_error_text(head));
-  if (fetched->over_cap)
-    return fail(std::string(phrases.read) + http::make_error(http::ErrorKind::body, head.shown_address).text);
-  if (!fetched->body) return fail(std::string(phrases.read) + fetched->body.error().text);
-  return std::move(*fetched->body);
+  auto body = std::move(*fetched).whole_body();
+  if (!body) return fail(std::string(phrases.read) + body.error().text);
+  return std::move(*body);
 }
 
 template <class Record>

@@ -32,11 +32,9 @@ Result<std::string> exchange_code(std::string_view code) {
   if (status == 400 || status == 401) return fail("Sign-in could not be completed. Try again.");
   if (status >= 400 && status <= 599)
     return fail("The Rozavudi platform returned " + http::status_error_text(fetched->head));
-  if (fetched->over_cap)
-    return fail("Could not read the platform response: " +
-                http::make_error(http::ErrorKind::body, fetched->head.shown_address).text);
-  if (!fetched->body) return fail("Could not read the platform response: " + fetched->body.error().text);
-  return std::move(*fetched->body);
+  auto body = std::move(*fetched).whole_body();
+  if (!body) return fail("Could not read the platform response: " + body.error().text);
+  return std::move(*body);
 }
 
 }  // namespace

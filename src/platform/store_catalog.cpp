@@ -49,11 +49,9 @@ Result<Json> fetch_live_catalog() {
   const http::ResponseHead& head = fetched->head;
   if (head.status >= 400 && head.status <= 599)
     return fail("The store catalog returned " + http::status_error_text(head));
-  if (fetched->over_cap)
-    return fail("Could not read the store catalog: " +
-                http::make_error(http::ErrorKind::body, head.shown_address).text);
-  if (!fetched->body) return fail("Could not read the store catalog: " + fetched->body.error().text);
-  auto catalog = read_catalog(*fetched->body);
+  const auto body = std::move(*fetched).whole_body();
+  if (!body) return fail("Could not read the store catalog: " + body.error().text);
+  auto catalog = read_catalog(*body);
   if (!catalog) return fail("The store catalog is malformed: " + catalog.error());
   return catalog;
 }

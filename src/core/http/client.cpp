@@ -197,4 +197,9 @@ std::string status_error_text(const ResponseHead& head) {
 
 Error decode_error(const ResponseHead& head) { return make_error(ErrorKind::decode, head.shown_address); }
 
+HttpResult<std::string> FetchedResponse::whole_body() && {
+  if (over_cap) return std::unexpected(make_error(ErrorKind::body, head.shown_address));
+  return std::move(body);
+}
+
 }  // namespace http

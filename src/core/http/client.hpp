@@ -53,6 +53,10 @@ struct FetchedResponse {
   // More than the cap arrived (or was announced): `body` then holds no more than the cap, and
   // the rest was never read.
   bool over_cap = false;
+
+  // The body when it arrived whole and within the cap; a body over the cap is a body error, so
+  // that callers with a generous cap treat a runaway answer like a broken one.
+  HttpResult<std::string> whole_body() &&;
 };
 
 class Client {
