@@ -119,11 +119,19 @@ export function selectSlides(feed, player, now, freeInForce, shownEventIds = [])
 
 const WEEKDAY = /\b(Monday|Tuesday|Wednesday|Thursday|Friday|Saturday|Sunday)\b/;
 
-// A free slide or event speaks of the current free period in the platform's own words; a tile
-// naming a day would go stale when the period is extended.
+// An event without an action may still offer its secondary link on its own.
+export function eventButtons(event, player) {
+  const primary = event.action ? resolveFeedAction(event.action, player) : null;
+  return { primary, secondary: secondaryLink(primary, event.secondary, player) };
+}
+
+// Both choices for one moment, with the buttons of every entry. A free slide or event speaks of
+// the current free period in the platform's own words; a tile naming a day would go stale when
+// the period is extended.
 export function composeShow(feed, player, now, freeAccess) {
   const freeText = freeAccessText(freeAccess, now);
-  const events = selectEvents(feed, now, freeAccess);
+  const chosen = selectEvents(feed, now, freeAccess);
+  const events = chosen.map((event) => ({ ...event, ...eventButtons(event, player) }));
   const slides = selectSlides(feed, player, now, freeText !== null, events.map((event) => event.id));
   if (freeText === null) return { slides, events };
   const freeLine = (entry) => (entry.kind === 'free' ? { ...entry, line: `${freeText}.` } : entry);

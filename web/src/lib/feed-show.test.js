@@ -1,6 +1,6 @@
 import { describe, expect, test, vi } from 'vitest';
 import { fallbackFeed } from './feed.js';
-import { composeShow, playerState, resolveFeedAction, runFeedAction, secondaryLink, selectEvents, selectSlides, siteLink } from './feed-show.js';
+import { composeShow, eventButtons, playerState, resolveFeedAction, runFeedAction, secondaryLink, selectEvents, selectSlides, siteLink } from './feed-show.js';
 
 vi.mock('./native.js', () => ({ isDesktopShell: false, invokeCommand: vi.fn() }));
 
@@ -256,5 +256,25 @@ describe('runFeedAction', () => {
     runFeedAction(button, { rows, runPrimaryAction, openUrl });
     expect(openUrl.mock.calls).toEqual(opened ? [[opened]] : []);
     expect(runPrimaryAction.mock.calls.map(([r]) => r.product.id)).toEqual(ran ? [ran] : []);
+  });
+});
+
+describe('eventButtons', () => {
+  const player = { lr: { installed: false, updateAvailable: false, playable: true, installable: false } };
+  test.each([
+    { name: 'an action and a different secondary', changes: { action: { type: 'play', target: 'lr' }, secondary: { type: 'news', target: '/n' } }, primary: { type: 'play', target: 'lr', label: 'Play' }, secondary: { type: 'news', target: '/n', label: 'Read the post' } },
+    { name: 'a secondary equal to the primary', changes: { action: { type: 'store', target: '/s' }, secondary: { type: 'store', target: '/s', label: 'Again' } }, primary: { type: 'store', target: '/s', label: 'Open store page' }, secondary: null },
+    { name: 'only a secondary', changes: { secondary: { type: 'store', target: '/s' } }, primary: null, secondary: { type: 'store', target: '/s', label: 'Open store page' } },
+    { name: 'an action that gives nothing, and a secondary', changes: { action: { type: 'play', target: 'kw' }, secondary: { type: 'news', target: '/n' } }, primary: null, secondary: { type: 'news', target: '/n', label: 'Read the post' } },
+    { name: 'neither', changes: {}, primary: null, secondary: null },
+  ])('$name', ({ changes, primary, secondary }) => {
+    expect(eventButtons({ id: 'e', ...changes }, player)).toEqual({ primary, secondary });
+  });
+
+  test('composeShow gives the events their buttons', () => {
+    const feed = { version: 1, slides: [], events: [event('e1', { action: { type: 'store', target: '/store/boardroom-gambit' } })] };
+    const { events } = composeShow(feed, {}, NOW, OFF);
+    expect(events[0].primary).toEqual({ type: 'store', target: '/store/boardroom-gambit', label: 'Open store page' });
+    expect(events[0].secondary).toBeNull();
   });
 });
