@@ -84,3 +84,9 @@ export async function uninstallProduct(product, { invokeCommand, setInstalls, sh
   });
   showToast(`Uninstalled ${product.title}. Your saves were not touched.`);
 }
+
+// Reloads the release manifest and the account releases (App follows `buildCheck`).
+export function checkForBuilds({ setBuildCheck, showToast }) {
+  setBuildCheck((count) => count + 1);
+  showToast('Checking for new builds…');
+}

@@ -1,5 +1,5 @@
 import { describe, expect, test, vi } from 'vitest';
-import { launchGame, openInstallFolder, playInBrowser, uninstallProduct } from './actions.js';
+import { checkForBuilds, launchGame, openInstallFolder, playInBrowser, uninstallProduct } from './actions.js';
 
 vi.mock('../../lib/native.js', async (importOriginal) => ({ ...(await importOriginal()), isDesktopShell: false }));
 
@@ -144,4 +144,12 @@ describe('folder and uninstall', () => {
     expect(setInstalls).not.toHaveBeenCalled();
     expect(deps.showToast.mock.calls).toEqual([['Uninstall: Uninstalling is not available on this system.']]);
   });
+});
+
+test('checking for builds counts up buildCheck and says so with the ellipsis character', () => {
+  let buildCheck = 2;
+  const showToast = vi.fn();
+  checkForBuilds({ setBuildCheck: (update) => (buildCheck = update(buildCheck)), showToast });
+  expect(buildCheck).toBe(3);
+  expect(showToast.mock.calls).toEqual([['Checking for new builds\u2026']]);
 });
