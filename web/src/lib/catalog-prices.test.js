@@ -1,17 +1,14 @@
 import { describe, expect, test, vi } from 'vitest';
 import { fallbackCatalog, addonsOf } from './catalog.js';
 import { addonRows, storePriceText, tierPriceText } from './catalog-prices.js';
+import { productById } from '../products/table.js';
 
 vi.mock('./native.js', () => ({ isDesktopShell: false, invokeCommand: vi.fn() }));
-// The product module's formatter, in its en-US form, so that these rows read as the screens do.
-vi.mock('../products/price.js', () => ({
-  formatPrice: (cents, currency) => new Intl.NumberFormat('en-US', { style: 'currency', currency: currency.toUpperCase() }).format(cents / 100),
-}));
 
-const swingDistrict = { id: 'ballotwright', entitlementIds: [], liveId: null, addonGame: 'ballotwright', webUrl: 'https://rozavudi.com/games/revaz-avovuvod/' };
-const rarod = { id: 'qhr', entitlementIds: ['qhr-singleplayer', 'qhr-client'], liveId: 'qhr-singleplayer', webUrl: 'https://www.example.test/' };
-const boardroom = { id: 'boardroom-gambit', entitlementIds: ['boardroom-gambit'], liveId: 'boardroom-gambit', webUrl: null };
-const towerField = { id: 'tower-field', entitlementIds: ['tower-field'], liveId: 'tower-field', webUrl: null };
+const swingDistrict = productById('ballotwright');
+const rarod = productById('qhr');
+const boardroom = productById('boardroom-gambit');
+const towerField = productById('tower-field');
 
 const owned = (...ids) => Object.fromEntries(ids.map((id) => [id, 'owned']));
 const packIds = fallbackCatalog.products.filter((p) => p.id.startsWith('pack-')).map((p) => p.id);

@@ -2,7 +2,7 @@
 // built-in one when the platform's cannot be used, and the lookups every screen makes in it.
 
 import { invokeCommand, isDesktopShell } from './native.js';
-import { onPlatformHost } from './feed-host.js';
+import { platformAddress } from '../products/hosts.js';
 
 const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
 const isNumber = (value) => typeof value === 'number' && !Number.isNaN(value);
@@ -147,7 +147,7 @@ export const fallbackCatalog = Object.freeze({
 
 export async function fetchCatalog() {
   if (isDesktopShell) return invokeCommand('fetch_live_catalog');
-  const response = await fetch(onPlatformHost('/account/api/catalog'));
+  const response = await fetch(platformAddress('/account/api/catalog'));
   if (!response.ok) throw new Error(`The store catalog returned ${response.status}`);
   return response.json();
 }

@@ -2,7 +2,7 @@
 // feed for this player, the buttons their actions become, and what a button does.
 
 import { feedProductIds, readFeedEvent, readFeedSlide } from './feed.js';
-import { onPlatformHost } from './feed-host.js';
+import { platformAddress } from '../products/hosts.js';
 import { freeAccessText } from './free-access.js';
 
 // rows: the library rows. A code whose product has no library row has no entry.
@@ -149,7 +149,7 @@ export function composeShow(feed, player, now, freeAccess) {
 export function runFeedAction(button, { rows, runPrimaryAction, openUrl }) {
   if (!button) return;
   if (isSite(button)) {
-    openUrl(onPlatformHost(button.target));
+    openUrl(platformAddress(button.target));
     return;
   }
   const productId = feedProductIds[button.target];

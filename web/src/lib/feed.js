@@ -3,7 +3,7 @@
 // browser, or the built-in fallback), so that nothing it shows has skipped these rules.
 
 import { invokeCommand, isDesktopShell } from './native.js';
-import { onPlatformHost, PLATFORM_HOST } from './feed-host.js';
+import { PLATFORM_HOST, platformAddress } from '../products/hosts.js';
 
 export const FEED_CODES = ['qhr', 'bg', 'lr', 'swd', 'kw', 'studio'];
 
@@ -267,7 +267,7 @@ export const fallbackFeed = Object.freeze({
 
 async function fetchHomeFeed() {
   if (isDesktopShell) return invokeCommand('fetch_home_feed');
-  const response = await fetch(onPlatformHost('/download/launcher/home.json'));
+  const response = await fetch(platformAddress('/download/launcher/home.json'));
   return response.ok ? response.json() : null;
 }
 

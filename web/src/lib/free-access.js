@@ -2,7 +2,7 @@
 // loader and the one text that every screen shows for it.
 
 import { invokeCommand, isDesktopShell } from './native.js';
-import { onPlatformHost } from './feed-host.js';
+import { platformAddress } from '../products/hosts.js';
 
 export const freeAccessOff = Object.freeze({ on: false, endsAt: null });
 
@@ -18,7 +18,7 @@ export function normalizeFreeAccess(value) {
 
 export async function fetchFreeAccess() {
   if (isDesktopShell) return normalizeFreeAccess(await invokeCommand('free_access_status'));
-  const response = await fetch(onPlatformHost('/account/api/free-access'));
+  const response = await fetch(platformAddress('/account/api/free-access'));
   if (!response.ok) return freeAccessOff;
   return normalizeFreeAccess(await response.json());
 }

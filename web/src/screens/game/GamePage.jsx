@@ -10,9 +10,8 @@
 //   capabilities           the optional feature names (a Set or an array)
 //   busyId                 product id whose launch is under way, or null
 //   queue                  the download queue
-//   buildOptions           buildOptions(row, ...) of this row
-//   canReinstall           the desktop product can be installed again from a verified installer:
-//                          canInstall(desktop) and not a macAccountDownload
+//   buildOptions           buildOptions(row, state) of this row
+//   canReinstall           canReinstall(row, state): a verified installer can be run again
 //   actions                { select(id), runPrimaryAction(row), playInBrowser(product),
 //                            downloadDeb(product), openStorePage(product), openUrl(address),
 //                            openFolder(productId), checkForBuilds(), startInstall(product, channel),
@@ -21,9 +20,9 @@
 import { useState } from 'react';
 import { addonsOf, catalogProduct, tierDescription } from '../../lib/catalog.js';
 import { addonRows, tierPriceText } from '../../lib/catalog-prices.js';
-import { onPlatformHost } from '../../lib/feed-host.js';
 import { formatShortDate } from '../../lib/format.js';
 import { isDesktopShell } from '../../lib/native.js';
+import { platformAddress } from '../../products/hosts.js';
 import { formatPrice } from '../../products/price.js';
 import { GameActivity } from './GameActivity.jsx';
 import { summarizeNotes } from './texts.js';
@@ -132,7 +131,7 @@ function AddonsAndEditions({ product, catalog, entitlements, actions }) {
               </td>
               <td>{tierPriceText(tier)}</td>
               <td className="right">
-                <button type="button" className="btn sm" onClick={() => actions.openUrl(onPlatformHost('/account'))}>
+                <button type="button" className="btn sm" onClick={() => actions.openUrl(platformAddress('/account'))}>
                   Details
                 </button>
               </td>

@@ -3,10 +3,7 @@
 // They run with App's setters, passed in with the bridge they use.
 
 import { errorText, isDesktopShell as inDesktopShell } from '../../lib/native.js';
-
-function executableOf(product, platform) {
-  return product.executables?.[platform] ?? null;
-}
+import { executableFor } from '../../products/platform-rules.js';
 
 // The native side starts the game and counts its play time; the page learns that it runs only
 // through the play-time poll, so busyId covers just the launch request itself.
@@ -21,7 +18,7 @@ export async function launchGame(product, { invokeCommand, setBusyId, showToast,
     command = 'launch_desktop_app';
     args = { productId: product.id, handoffClientId: product.handoffClientId ?? null };
   } else {
-    const executable = executableOf(product, platform);
+    const executable = executableFor(product, platform);
     if (!executable) {
       showToast(`No ${platform} build is configured for ${product.title}.`);
       return;

@@ -4,13 +4,9 @@ import { act, cleanup, fireEvent, render, screen, within } from '@testing-librar
 import { fallbackFeed } from '../../lib/feed.js';
 import { HomeScreen } from './HomeScreen.jsx';
 import { slidePicture } from './pictures.js';
+import { HERO_ART } from '../../assets/index.js';
 
 vi.mock('../../lib/native.js', () => ({ isDesktopShell: false, invokeCommand: vi.fn() }));
-// Built hero pictures stand in under their keys.
-vi.mock('../../lib/feed-art.js', () => ({
-  heroPicture: (key) => (key ? `hero-${key}.jpg` : null),
-  coverArt: (product) => ({ qhr: 'hero-qhr.jpg', 'boardroom-gambit': 'hero-bg.jpg' })[product.id] ?? product.art,
-}));
 
 const IN_WINDOW = new Date('2026-11-20T12:00:00Z');
 const OFF = { on: false, endsAt: null };
@@ -77,7 +73,7 @@ describe('the featured show', () => {
     const story = within(show).getByRole('article');
     expect(within(story).getByText('Boardroom Gambit / 2.0')).toBeTruthy();
     expect(within(story).getByRole('heading', { name: 'Stalwarts' })).toBeTruthy();
-    expect(story.querySelector('img').getAttribute('src')).toBe('hero-bg.jpg');
+    expect(story.querySelector('img').getAttribute('src')).toBe(HERO_ART.bg);
     expect(story.querySelector('img').style.objectPosition).toBe('62% 50%');
     // Boardroom Gambit is not installable for this player: its fallback store link stands in.
     fireEvent.click(within(story).getByRole('button', { name: 'Get Boardroom Gambit' }));
@@ -114,7 +110,7 @@ describe('the featured show', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Show: State of the game, November 2026' }));
     const story = screen.getByRole('article');
     expect(within(story).getByText('Rozavudi Games')).toBeTruthy();
-    expect(story.querySelector('img').getAttribute('src')).toBe('hero-alpha.jpg');
+    expect(story.querySelector('img').getAttribute('src')).toBe(HERO_ART.alpha);
     expect(within(story).getByRole('button', { name: 'Read the post' })).toBeTruthy();
   });
 
@@ -131,7 +127,7 @@ describe('the featured show', () => {
     expect(img.getAttribute('src')).toBe('https://assets.rozavudi.com/a.jpg');
     expect(img.style.objectPosition).toBe('10% 80%');
     fireEvent.error(img);
-    expect(screen.getByRole('article').querySelector('img').getAttribute('src')).toBe('hero-qhr.jpg');
+    expect(screen.getByRole('article').querySelector('img').getAttribute('src')).toBe(HERO_ART.qhr);
     expect(screen.queryByRole('group', { name: 'Stories' })).toBeNull();
   });
 
@@ -248,11 +244,11 @@ describe('the lower sections', () => {
 });
 
 test.each([
-  { name: 'a bundled key', slide: { art: 'bundled:lr', game: 'qhr' }, failed: false, src: 'hero-lr.jpg' },
-  { name: 'bundled for kw', slide: { art: 'bundled', game: 'kw' }, failed: false, src: 'hero-alpha.jpg' },
+  { name: 'a bundled key', slide: { art: 'bundled:lr', game: 'qhr' }, failed: false, src: HERO_ART.lr },
+  { name: 'bundled for kw', slide: { art: 'bundled', game: 'kw' }, failed: false, src: HERO_ART.alpha },
   { name: 'an address', slide: { art: 'https://rozavudi.com/a.jpg', game: 'swd' }, failed: false, src: 'https://rozavudi.com/a.jpg' },
-  { name: 'an address that failed', slide: { art: 'https://rozavudi.com/a.jpg', game: 'swd' }, failed: true, src: 'hero-swd.jpg' },
-  { name: 'a failed address of kw', slide: { art: 'https://rozavudi.com/a.jpg', game: 'kw' }, failed: true, src: 'hero-alpha.jpg' },
+  { name: 'an address that failed', slide: { art: 'https://rozavudi.com/a.jpg', game: 'swd' }, failed: true, src: HERO_ART.swd },
+  { name: 'a failed address of kw', slide: { art: 'https://rozavudi.com/a.jpg', game: 'kw' }, failed: true, src: HERO_ART.alpha },
 ])('slidePicture: $name', ({ slide: shown, failed, src }) => {
   expect(slidePicture(shown, failed)).toBe(src);
 });

@@ -3,11 +3,8 @@ import { afterEach, describe, expect, test, vi } from 'vitest';
 import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { LibraryScreen } from './LibraryScreen.jsx';
 import { chipCounts, shownRows } from './filter.js';
+import { HERO_ART } from '../../assets/index.js';
 
-// The hero pictures stand in for the built ones: a game with a feed code shows its hero picture.
-vi.mock('../../lib/feed-art.js', () => ({
-  coverArt: (product) => ({ qhr: 'hero-qhr.jpg', ballotwright: 'hero-swd.jpg' })[product.id] ?? product.art,
-}));
 
 afterEach(cleanup);
 
@@ -86,7 +83,7 @@ describe('LibraryScreen', () => {
     expect(within(rarod).getByText('Installed 2.10.4, new 2.11.0')).toBeTruthy();
     expect(within(rarod).getByText('1 hr 1 min')).toBeTruthy();
     expect(within(rarod).getByText('Nov 12')).toBeTruthy();
-    expect(rarod.querySelector('img').getAttribute('src')).toBe('hero-qhr.jpg');
+    expect(rarod.querySelector('img').getAttribute('src')).toBe(HERO_ART.qhr);
     expect(within(swing).getByText('Play in browser')).toBeTruthy();
     expect(within(swing).getByText('Elections, free base game')).toBeTruthy();
     expect(within(swing).queryByText('Playtime')).toBeNull();

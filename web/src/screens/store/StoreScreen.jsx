@@ -15,7 +15,7 @@
 import { ProductThumb } from '../../frame/ProductThumb.jsx';
 import { addonsOf, catalogProduct, tierDescription, tiersGranting } from '../../lib/catalog.js';
 import { addonRows, storePriceText, tierPriceText } from '../../lib/catalog-prices.js';
-import { onPlatformHost } from '../../lib/feed-host.js';
+import { platformAddress } from '../../products/hosts.js';
 import { formatPrice } from '../../products/price.js';
 import { isPaid, platformNames, reallyOwned, storeOwnership, strikePrice } from './store-rows.js';
 import './store.css';
@@ -250,7 +250,7 @@ export function StoreScreen({
                   <td className="wrap">{tierDescription(tier, catalog)}</td>
                   <td className="right">{tierPriceText(tier)}</td>
                   <td className="right">
-                    <button type="button" className="btn sm" onClick={() => onOpenUrl(onPlatformHost('/account'))}>
+                    <button type="button" className="btn sm" onClick={() => onOpenUrl(platformAddress('/account'))}>
                       Subscribe
                     </button>
                   </td>

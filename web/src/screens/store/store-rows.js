@@ -1,6 +1,6 @@
 // What the store shows for each product: ownership, price line and the free-access variants.
 
-import { isEntitled } from '../../products/rows.js';
+import { isEntitled } from '../../products/ownership.js';
 
 const PLATFORM_NAMES = { windows: 'Windows', macos: 'macOS', linux: 'Linux', android: 'Android', browser: 'Web' };
 
