@@ -5,7 +5,8 @@
 import { initialOf } from '../frame/Sidebar.jsx';
 import { PRODUCTS } from '../products/table.js';
 import { ACCOUNT_PAGE, SUBSCRIPTION_PAGE, providerLabel } from './sign-in.js';
-import { tierDescription, tierPriceText } from './tiers.js';
+import { tierDescription } from '../lib/catalog.js';
+import { tierPriceText } from '../lib/catalog-prices.js';
 
 // name: the catalogue's, else the first table product listing the id, else the id itself.
 export function purchaseRows(entitlements, catalog) {

@@ -7,7 +7,7 @@ export const DEMO_USER = Object.freeze({ username: 'demo-player', email: 'demo-p
 export const DEMO_ENTITLEMENTS = Object.freeze({
   'qhr-singleplayer': 'owned',
   'boardroom-gambit': 'owned',
-  'pack-united-kingdom': 'owned',
+  'pack-uk': 'owned',
 });
 
 const QHR_RELEASES = 'https://github.com/rozavudi/qhr-client/releases';

@@ -2,6 +2,7 @@
 // through the setters it is given. Every load drops the answers of runs that its inputs (or
 // App's removal) have made stale.
 import { useEffect, useRef } from 'react';
+import { PRODUCTS } from '../products/table.js';
 import { accountGatedProducts, mergeManifest, withEntry, withoutIds } from './releases.js';
 
 const isMap = (value) => value != null && typeof value === 'object' && !Array.isArray(value);
@@ -148,11 +149,12 @@ export function useAccountReleases(inShell, username, visible, buildCheck, { inv
   }, [inShell, username, key, buildCheck, invoke, setReleases, setPreviews, setReleaseChecked]);
 }
 
-export function useDesktopAppDetection(inShell, platform, products, { invoke, setInstalls }) {
+// Desktop apps with a setup of their own are found through the Windows registry.
+export function useDesktopAppDetection(inShell, platform, { invoke, setInstalls }) {
   useEffect(() => {
     if (!inShell || platform !== 'windows') return undefined;
     let gone = false;
-    for (const product of products.filter((item) => item.registryApp)) {
+    for (const product of PRODUCTS.filter((item) => item.registryApp)) {
       invoke('detect_desktop_app', { productId: product.id }).then((app) => {
         if (gone || !isMap(app)) return;
         setInstalls((current) => ({ ...current, [product.id]: { version: app.version, executable: app.installLocation, installedAt: 0 } }));
@@ -161,7 +163,7 @@ export function useDesktopAppDetection(inShell, platform, products, { invoke, se
     return () => {
       gone = true;
     };
-  }, [inShell, platform, products, invoke, setInstalls]);
+  }, [inShell, platform, invoke, setInstalls]);
 }
 
 export function useInstallProgress(inShell, subscribeInstallProgress, onProgress) {
