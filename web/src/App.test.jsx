@@ -151,6 +151,28 @@ describe('inside the desktop launcher', () => {
     expect(statusBar().getByText('No downloads running')).toBeTruthy();
   });
 
+  test.each([
+    { name: 'a published build', full: { version: '1.9.0', artifacts: { 'linux-x64': { ...APPIMAGE, name: 'BG.AppImage' } } }, label: 'Install' },
+    { name: 'no build', full: null, label: 'No Full build available' },
+  ])('an owned account-gated game shows "Checking..." until its lookup finds $name', async ({ full, label }) => {
+    let answer;
+    const shell = nativeSide({
+      platform_session: { username: 'ada', email: null, provider: 'qhr', avatarUrl: null },
+      platform_entitlements: { 'boardroom-gambit': 'owned' },
+      account_release: ({ commercialId, channel }) => {
+        expect(commercialId).toBe('boardroom-gambit');
+        return channel === 'full' ? new Promise((resolve) => { answer = resolve; }) : null;
+      },
+    });
+    await renderApp(shell);
+    fireEvent.click(sidebar().getByRole('button', { name: 'Library' }));
+    const card = screen.getByRole('button', { name: 'Details for Boardroom Gambit' }).closest('article');
+    expect(within(card).getByRole('button', { name: 'Checking...' }).disabled).toBe(true);
+    await waitFor(() => expect(answer).toBeTypeOf('function'));
+    await act(async () => answer(full));
+    expect(within(card).getByRole('button', { name: label })).toBeTruthy();
+  });
+
   test('the update bar offers the launcher update until "Later"', async () => {
     await renderApp(nativeSide({ updaterCheck: { version: '1.0.0', currentVersion: '0.9.0', date: null, body: null } }));
     const bar = await screen.findByText('Rozavudi 1.0.0 is available.');
