@@ -145,7 +145,6 @@ export function useAccountReleases(inShell, username, visible, buildCheck, { inv
       gone = true;
     };
     // The key stands for the visible account-gated products.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [inShell, username, key, buildCheck, invoke, setReleases, setPreviews, setReleaseChecked]);
 }
 
@@ -235,7 +234,6 @@ export function usePatchNotes(inShell, targets, patchNotes, { invoke, setPatchNo
       gone = true;
     };
     // The key stands for the wanted products and their addresses.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [inShell, key, invoke, setPatchNotes]);
 }
 
