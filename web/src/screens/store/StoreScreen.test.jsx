@@ -53,7 +53,7 @@ describe('StoreScreen', () => {
   });
 
   test('add-ons, the edition row and the tiers', () => {
-    const handlers = renderStore({ live: true, entitlements: { 'pack-us': 'owned', 'pack-uk': 'owned', 'pack-ca': 'owned' } });
+    const handlers = renderStore({ live: true, entitlements: { 'pack-united-states': 'owned', 'pack-united-kingdom': 'owned', 'pack-canada': 'owned' } });
     expect(screen.queryByText(/Could not reach the store/)).toBeNull();
     const [, addons, tiers] = tables();
     const rows = within(addons).getAllByRole('row').slice(1);
