@@ -70,6 +70,8 @@ const COUNTRY_PACKS = [
   ['Norway', 4],
 ];
 
+const WITH_ARTICLE = ['United States', 'United Kingdom', 'Netherlands'];
+
 const PAID_ACCESS = ['boardroom-gambit', 'qhr-singleplayer', 'sandbox', 'almanac'];
 
 // The last known prices, shown (with a note) whenever the platform's catalogue is unusable.
@@ -88,7 +90,7 @@ export const fallbackCatalog = Object.freeze({
       id: `pack-${name.toLowerCase().replaceAll(' ', '-')}`,
       game: 'ballotwright',
       name,
-      description: `Unlocks ${elections} elections in ${name}.`,
+      description: `Unlocks ${elections} elections in ${WITH_ARTICLE.includes(name) ? `the ${name}` : name}.`,
       priceCents: 99,
       currency: 'usd',
     })),
