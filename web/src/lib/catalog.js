@@ -54,21 +54,23 @@ export function normalizeCatalog(value) {
 
 // Swing District's country packs: together they unlock the 116 elections that are not free.
 const COUNTRY_PACKS = [
-  ['us', 'United States', 20],
-  ['uk', 'United Kingdom', 12],
-  ['ca', 'Canada', 11],
-  ['au', 'Australia', 10],
-  ['de', 'Germany', 9],
-  ['fr', 'France', 8],
-  ['it', 'Italy', 8],
-  ['jp', 'Japan', 7],
-  ['es', 'Spain', 6],
-  ['nl', 'Netherlands', 6],
-  ['se', 'Sweden', 5],
-  ['ie', 'Ireland', 5],
-  ['nz', 'New Zealand', 5],
-  ['no', 'Norway', 4],
+  ['United States', 20],
+  ['United Kingdom', 12],
+  ['Canada', 11],
+  ['Australia', 10],
+  ['Germany', 9],
+  ['France', 8],
+  ['Italy', 8],
+  ['Japan', 7],
+  ['Spain', 6],
+  ['Netherlands', 6],
+  ['Sweden', 5],
+  ['Ireland', 5],
+  ['New Zealand', 5],
+  ['Norway', 4],
 ];
+
+const WITH_ARTICLE = ['United States', 'United Kingdom', 'Netherlands'];
 
 const PAID_ACCESS = ['boardroom-gambit', 'qhr-singleplayer', 'sandbox', 'almanac'];
 
@@ -84,11 +86,11 @@ export const fallbackCatalog = Object.freeze({
       priceCents: 399,
       currency: 'usd',
     },
-    ...COUNTRY_PACKS.map(([code, name, elections]) => ({
-      id: `pack-${code}`,
+    ...COUNTRY_PACKS.map(([name, elections]) => ({
+      id: `pack-${name.toLowerCase().replaceAll(' ', '-')}`,
       game: 'ballotwright',
       name,
-      description: `Unlocks ${elections} elections in ${name}.`,
+      description: `Unlocks ${elections} elections in ${WITH_ARTICLE.includes(name) ? `the ${name}` : name}.`,
       priceCents: 99,
       currency: 'usd',
     })),

@@ -87,6 +87,8 @@ describe('the fallback catalogue', () => {
     expect(fallbackCatalog.products.map((p) => p.currency)).toEqual(fallbackCatalog.products.map(() => 'usd'));
     expect(catalogProduct(fallbackCatalog, 'boardroom-gambit').priceCents).toBe(1499);
     expect(catalogProduct(fallbackCatalog, 'qhr-singleplayer').name).toBe('Rarod Aruruz: Single-player');
+    expect(catalogProduct(fallbackCatalog, 'pack-norway').description).toBe('Unlocks 4 elections in Norway.');
+    expect(catalogProduct(fallbackCatalog, 'pack-united-kingdom').description).toBe('Unlocks 12 elections in the United Kingdom.');
   });
 
   test('reads back unchanged through normalizeCatalog', () => {
@@ -100,7 +102,7 @@ describe('lookups', () => {
     { id: 'sandbox', label: 'QHR sandbox' },
     { id: 'almanac', label: 'Swing District Full Almanac' },
     { id: 'boardroom-gambit', label: 'Boardroom Gambit' },
-    { id: 'pack-no', label: 'Norway' },
+    { id: 'pack-norway', label: 'Norway' },
     { id: 'mystery', label: 'mystery' },
   ])('entitlementLabel($id) is $label', ({ id, label }) => {
     expect(entitlementLabel(id, fallbackCatalog)).toBe(label);

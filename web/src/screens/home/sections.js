@@ -72,7 +72,7 @@ export function noteSummary(body, limit = 110) {
   if (line === undefined) return '';
   const sentence = /^.*?[.!?](?=\s|$)/.exec(line)?.[0];
   if (!sentence || sentence.length < 12 || sentence.length > limit) return '';
-  if (!/^[A-Z0-9]/.test(sentence) || UNSHOWABLE.some((piece) => sentence.includes(piece))) return '';
+  if (!/^[A-Z0-9]/.test(sentence) || UNSHOWABLE.some((fragment) => sentence.includes(fragment))) return '';
   return sentence;
 }
 

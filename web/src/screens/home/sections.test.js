@@ -119,7 +119,7 @@ describe('accountSummary', () => {
     },
     {
       name: 'five entitlements',
-      entitlements: { ...owned('boardroom-gambit', 'pack-us', 'pack-uk', 'pack-ca', 'pack-au'), other: 'refunded' },
+      entitlements: { ...owned('boardroom-gambit', 'pack-united-states', 'pack-united-kingdom', 'pack-canada', 'pack-australia'), other: 'refunded' },
       catalog: fallbackCatalog,
       access: 'No backer tier on this account',
       lines: ['Boardroom Gambit, United States, United Kingdom and 2 more'],
