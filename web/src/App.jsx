@@ -14,7 +14,7 @@ import { Toast } from './frame/Toast.jsx';
 import { UpdateBar } from './frame/UpdateBar.jsx';
 import { loadCatalog } from './lib/catalog.js';
 import { useFeedSchedule } from './lib/feed-schedule.js';
-import { freeAccessText } from './lib/free-access.js';
+import { freeAccessOff, freeAccessText } from './lib/free-access.js';
 import {
   checkLauncherUpdate,
   errorText,
@@ -38,7 +38,7 @@ import { homeScreenProps } from './screens/home/home-props.js';
 import { LibraryScreen } from './screens/library/LibraryScreen.jsx';
 import { StoreScreen } from './screens/store/StoreScreen.jsx';
 import { DEMO_INSTALLS, DEMO_PATCH_NOTES, DEMO_QUEUE, DEMO_RELEASES } from './state/demo.js';
-import { FREE_ACCESS_OFF, activeFreeAccess, effectiveEntitlementsFor, freeIdsFor, showSignInFor } from './state/derived.js';
+import { activeFreeAccess, effectiveEntitlementsFor, freeIdsFor, showSignInFor } from './state/derived.js';
 import {
   useAccountReleases,
   useCatalogLoad,
@@ -105,7 +105,7 @@ export function App() {
   const [installDetails, setInstallDetails] = useState({});
   const [installRoot, setInstallRoot] = useState(null);
   const [homeFeed, setHomeFeed] = useState(null);
-  const [freeAccess, setFreeAccess] = useState(FREE_ACCESS_OFF);
+  const [freeAccess, setFreeAccess] = useState(freeAccessOff);
 
   const showToast = useCallback((text) => setToast(text), []);
 

@@ -1,13 +1,17 @@
 // What the page shows in a plain browser, where there is no native side: a demo player and
 // sample releases, installs, a download and patch notes.
+import { fallbackCatalog } from '../lib/catalog.js';
 import { platformAddress } from '../products/hosts.js';
 
 export const DEMO_USER = Object.freeze({ username: 'demo-player', email: 'demo-player@example.com', provider: 'demo', avatarUrl: null });
 
+// One country pack of Swing District, as the store's built-in catalogue names it.
+const DEMO_PACK = fallbackCatalog.products.find((item) => item.game === 'ballotwright' && item.id !== 'almanac').id;
+
 export const DEMO_ENTITLEMENTS = Object.freeze({
   'qhr-singleplayer': 'owned',
   'boardroom-gambit': 'owned',
-  'pack-uk': 'owned',
+  [DEMO_PACK]: 'owned',
 });
 
 const QHR_RELEASES = 'https://github.com/rozavudi/qhr-client/releases';

@@ -1,11 +1,10 @@
 // Values computed from the page state on every render, never stored beside it.
+import { freeAccessOff } from '../lib/free-access.js';
 import { PRODUCTS } from '../products/table.js';
-
-export const FREE_ACCESS_OFF = Object.freeze({ on: false, endsAt: null });
 
 // Free access opens games only for a signed-in player.
 export function activeFreeAccess(freeAccess, session) {
-  return session ? freeAccess : FREE_ACCESS_OFF;
+  return session ? freeAccess : freeAccessOff;
 }
 
 // The products that free access opens: paid (or with paid add-ons), not staff-only, not owned.
