@@ -1,6 +1,7 @@
 // Checks that the built page (web/dist) has the shape the native side embeds and serves: one
 // index.html with nothing inline, and under assets/ the entry script, four bridge chunks loaded
-// on first use, one style sheet and the four Fira Sans WOFF2 faces, every file content-hashed.
+// on first use, one style sheet, the four Fira Sans WOFF2 faces and the ten pictures (five of the
+// products, five heroes of the home feed), every file content-hashed: twenty-one files in all.
 //
 //   node scripts/check-dist.mjs [dist folder]     (default: web/dist)
 //
@@ -14,6 +15,16 @@ const BRIDGE_CHUNKS = ['core', 'event', 'updater', 'process'];
 const FONT_FACES = [400, 500, 600, 700].map((weight) => `fira-sans-latin-${weight}-normal`);
 const PICTURE_EXTENSIONS = ['png', 'jpg', 'jpeg', 'webp', 'avif', 'gif', 'svg'];
 const ASSET_EXTENSIONS = ['js', 'css', 'woff2', ...PICTURE_EXTENSIONS];
+// Product pictures in the format each is drawn in; heroes are 2400 x 1200 JPEGs.
+const PICTURES = [
+  { base: 'qhr-map', extension: 'webp' },
+  { base: 'lr-world', extension: 'webp' },
+  { base: 'swd-night', extension: 'jpg' },
+  { base: 'bg-goods', extension: 'jpg' },
+  { base: 'tf-downtown', extension: 'jpg' },
+  ...['qhr', 'bg', 'lr', 'swd', 'alpha'].map((key) => ({ base: `hero-${key}`, extension: 'jpg', width: 2400, height: 1200 })),
+];
+const FILE_COUNT = 21;
 // Rollup's content hash: eight characters of URL-safe Base64 after the base name.
 const HASHED_NAME = /^(.+)-([A-Za-z0-9_-]{8})\.([a-z0-9]+)$/;
 
@@ -150,6 +161,49 @@ function checkStyleSheet(assetsDir, sheets, fonts, problems) {
   }
 }
 
+// Width and height from a JPEG's start-of-frame segment, or null when there is none.
+function jpegSize(bytes) {
+  let at = 2;
+  while (at + 9 < bytes.length && bytes[at] === 0xff) {
+    const marker = bytes[at + 1];
+    const length = bytes.readUInt16BE(at + 2);
+    const startOfFrame = marker >= 0xc0 && marker <= 0xcf && marker !== 0xc4 && marker !== 0xc8 && marker !== 0xcc;
+    if (startOfFrame) return { height: bytes.readUInt16BE(at + 5), width: bytes.readUInt16BE(at + 7) };
+    at += 2 + length;
+  }
+  return null;
+}
+
+function pictureKind(bytes) {
+  if (bytes.length > 3 && bytes[0] === 0xff && bytes[1] === 0xd8 && bytes[2] === 0xff) return 'jpg';
+  if (bytes.length > 12 && bytes.toString('latin1', 0, 4) === 'RIFF' && bytes.toString('latin1', 8, 12) === 'WEBP') return 'webp';
+  return null;
+}
+
+function checkPictures(assetsDir, assetNames, entry, problems) {
+  const pictures = assetNames.filter((name) => PICTURE_EXTENSIONS.includes(HASHED_NAME.exec(name)?.[3]));
+  if (pictures.length !== PICTURES.length) problems.push(`assets/ holds ${pictures.length} pictures instead of ten.`);
+  const entryCode = entry ? readFileSync(join(assetsDir, entry), 'utf8') : '';
+  for (const { base, extension, width, height } of PICTURES) {
+    const found = pictures.filter((name) => HASHED_NAME.exec(name)?.[1] === base);
+    if (found.length !== 1) {
+      problems.push(`assets/ holds ${found.length} files of the picture ${base} instead of one.`);
+      continue;
+    }
+    const [file] = found;
+    if (HASHED_NAME.exec(file)[3] !== extension) problems.push(`The picture ${file} is not a .${extension} file.`);
+    const bytes = readFileSync(join(assetsDir, file));
+    if (pictureKind(bytes) !== extension) problems.push(`The picture ${file} does not hold ${extension === 'jpg' ? 'JPEG' : 'WebP'} data.`);
+    if (width) {
+      const size = jpegSize(bytes);
+      if (!size || size.width !== width || size.height !== height) {
+        problems.push(`The picture ${file} is not ${width} by ${height} pixels.`);
+      }
+    }
+    if (entry && !entryCode.includes(`"${file}"`)) problems.push(`The entry script does not refer to ${file}.`);
+  }
+}
+
 export function checkDist(distDir) {
   const problems = [];
   const indexPath = join(distDir, 'index.html');
@@ -187,6 +241,8 @@ export function checkDist(distDir) {
   const entry = checkIndex(readFileSync(indexPath, 'utf8'), assetNames, problems);
   checkScripts(assetsDir, ofKind('js'), entry, problems);
   checkStyleSheet(assetsDir, ofKind('css'), fonts, problems);
+  checkPictures(assetsDir, assetNames, entry, problems);
+  if (assetNames.length + 1 !== FILE_COUNT) problems.push(`dist holds ${assetNames.length + 1} files instead of ${FILE_COUNT}.`);
   return problems;
 }
 

@@ -9,6 +9,25 @@ const CHUNKS = { core: 'core-C0re1234.js', event: 'event-Ev3nt567.js', updater: 
 const FONTS = [400, 500, 600, 700].map((weight, i) => `fira-sans-latin-${weight}-normal-F0nt000${i}.woff2`);
 const SHEET = 'index-Sty1eAbc.css';
 
+// A JPEG of the given size as far as the checks read it: start of image, one APP0 segment, a
+// start-of-frame segment.
+function jpeg(width, height) {
+  const bytes = Buffer.from([0xff, 0xd8, 0xff, 0xe0, 0, 4, 0, 0, 0xff, 0xc2, 0, 11, 8, 0, 0, 0, 0, 1, 1, 0x11, 0]);
+  bytes.writeUInt16BE(height, 13);
+  bytes.writeUInt16BE(width, 15);
+  return bytes;
+}
+const WEBP = Buffer.concat([Buffer.from('RIFF'), Buffer.alloc(4), Buffer.from('WEBPVP8 ')]);
+const PICTURES = {
+  'qhr-map-Qhrmap00.webp': WEBP,
+  'lr-world-Lrw0rld0.webp': WEBP,
+  'swd-night-Swdn1ght.jpg': jpeg(1600, 800),
+  'bg-goods-Bgg00ds0.jpg': jpeg(1600, 800),
+  'tf-downtown-Tfd0wn00.jpg': jpeg(1600, 800),
+  ...Object.fromEntries(['qhr', 'bg', 'lr', 'swd', 'alpha'].map((key) => [`hero-${key}-H3r0${key.padEnd(5, '0').slice(0, 4)}.jpg`, jpeg(2400, 1200)])),
+};
+const pictureRefs = Object.keys(PICTURES).map((file, i) => `const p${i}=new URL("${file}",import.meta.url).href;`).join('');
+
 const INDEX = `<!doctype html>
 <html lang="en">
   <head>
@@ -33,13 +52,14 @@ function goodDist() {
   const lazy = Object.values(CHUNKS).map((file, i) => `const l${i}=()=>import("./${file}");`).join('');
   return {
     'index.html': INDEX,
-    [`assets/${ENTRY}`]: `${lazy}import.meta.url;export{};`,
+    [`assets/${ENTRY}`]: `${lazy}${pictureRefs}export{};`,
     [`assets/${CHUNKS.core}`]: 'async function e(n,o={}){return window.__ROZAVUDI__.invoke(n,o)}export{e as invoke};',
     [`assets/${CHUNKS.event}`]: 'async function l(e,i){return()=>{}}export{l as listen};',
     [`assets/${CHUNKS.updater}`]: 'async function c(){return null}export{c as check};',
     [`assets/${CHUNKS.process}`]: 'async function r(){}export{r as relaunch};',
     [`assets/${SHEET}`]: FONTS.map((file, i) => fontFace(file, 400 + 100 * i)).join('') + 'body{margin:0}',
     ...Object.fromEntries(FONTS.map((file) => [`assets/${file}`, 'wOF2'])),
+    ...Object.fromEntries(Object.entries(PICTURES).map(([file, bytes]) => [`assets/${file}`, bytes])),
   };
 }
 
@@ -100,6 +120,12 @@ describe.each([
   { name: 'a .woff duplicate', change: add('assets/fira-sans-latin-400-normal-W0ff0000.woff', 'wOFF'), problem: 'of a kind the page does not ship' },
   { name: 'a missing font', change: remove(`assets/${FONTS[3]}`), problem: 'holds 0 files of the font fira-sans-latin-700-normal.woff2' },
   { name: 'another font subset', change: add('assets/fira-sans-cyrillic-400-normal-Cyr00000.woff2', 'wOF2'), problem: 'holds 5 WOFF2 fonts instead of four' },
+  { name: 'a stray picture', change: add('assets/logo-Abcdefgh.png', 'x'), problem: 'holds 11 pictures instead of ten' },
+  { name: 'a missing hero', change: remove('assets/hero-alpha-H3r0alph.jpg'), problem: 'holds 0 files of the picture hero-alpha instead of one' },
+  { name: 'a map in another format', change: (files) => add('assets/lr-world-Lrw0rld0.jpg', jpeg(10, 10))(remove('assets/lr-world-Lrw0rld0.webp')(files)), problem: 'lr-world-Lrw0rld0.jpg is not a .webp file' },
+  { name: 'a picture whose data does not match its name', change: add('assets/bg-goods-Bgg00ds0.jpg', WEBP), problem: 'does not hold JPEG data' },
+  { name: 'a hero of another size', change: add('assets/hero-bg-H3r0bg00.jpg', jpeg(1200, 600)), problem: 'hero-bg-H3r0bg00.jpg is not 2400 by 1200 pixels' },
+  { name: 'a picture the script never uses', change: replaceIn(`assets/${ENTRY}`, '"tf-downtown-Tfd0wn00.jpg"', '"x"'), problem: 'does not refer to tf-downtown-Tfd0wn00.jpg' },
   { name: 'a folder in assets', change: add('assets/img/a-Abcdefgh.png', 'x'), problem: 'assets/img is a folder' },
   // scripts
   { name: 'a shared chunk', change: (files) => add('assets/shared-Sh4red00.js', 'export const s=1;')(replaceIn(`assets/${CHUNKS.core}`, 'async', 'import{s}from"./shared-Sh4red00.js";async')(files)), problem: `The bridge chunk ${CHUNKS.core} imports "./shared-Sh4red00.js"` },

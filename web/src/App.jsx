@@ -1,10 +1,349 @@
-// The page's root. For now a plain frame: the screens are added on top of it.
+// The page's root: it holds the whole page state, runs the loads, polls and subscriptions, and
+// renders the frame with the screen that `view` and `selectedId` name. Everything derived from
+// the state (free access, rows, the selected row) is computed afresh on every render.
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { AccountScreen } from './account/AccountScreen.jsx';
+import { SignInScreen } from './account/SignInScreen.jsx';
+import { continueAsGuest, refreshPurchases, signOutPlayer, startSignIn } from './account/sign-in.js';
+import { DownloadsScreen } from './downloads/DownloadsScreen.jsx';
+import { downloadDeb, enqueueInstall, runQueuedInstall, startInstall } from './downloads/install.js';
+import { activeDownloads, cancelEntry, clearFinished, nextDownload, progressQueue } from './downloads/queue.js';
+import { Sidebar } from './frame/Sidebar.jsx';
+import { StatusBar } from './frame/StatusBar.jsx';
+import { Toast } from './frame/Toast.jsx';
+import { UpdateBar } from './frame/UpdateBar.jsx';
+import { loadCatalog } from './lib/catalog.js';
+import { useFeedSchedule } from './lib/feed-schedule.js';
+import { freeAccessOff, freeAccessText } from './lib/free-access.js';
+import {
+  checkLauncherUpdate,
+  errorText,
+  installLauncherUpdate,
+  invokeCommand,
+  isDesktopShell,
+  openUrl as openInBrowser,
+  subscribeInstallProgress,
+  subscribeSignInCode,
+} from './lib/native.js';
+import { openStorePage, runPrimaryAction } from './products/actions.js';
+import { visibleProducts } from './products/ownership.js';
+import { releaseFor } from './products/releases.js';
+import { libraryRows as libraryRowsOf, productRows } from './products/rows.js';
+import { productById } from './products/table.js';
+import { buildOptions, canReinstall } from './screens/game/build-options.js';
+import { GamePage } from './screens/game/GamePage.jsx';
+import { checkForBuilds, launchGame, openInstallFolder, playInBrowser, uninstallProduct } from './screens/game/actions.js';
+import { HomeScreen } from './screens/home/HomeScreen.jsx';
+import { homeScreenProps } from './screens/home/home-props.js';
+import { LibraryScreen } from './screens/library/LibraryScreen.jsx';
+import { StoreScreen } from './screens/store/StoreScreen.jsx';
+import { DEMO_INSTALLS, DEMO_PATCH_NOTES, DEMO_QUEUE, DEMO_RELEASES } from './state/demo.js';
+import { activeFreeAccess, effectiveEntitlementsFor, freeIdsFor, showSignInFor } from './state/derived.js';
+import {
+  useAccountReleases,
+  useCatalogLoad,
+  useDesktopAppDetection,
+  useInstallDetails,
+  useInstallProgress,
+  useInstallRoot,
+  useInstalledProducts,
+  useLauncherChecks,
+  usePatchNotes,
+  usePlaytimePoll,
+  useReleaseManifest,
+  useStartupLoad,
+  useToastTimer,
+} from './state/loads.js';
+import { detectPlatform } from './state/platform.js';
+import { demoProvider, liveProvider } from './state/providers.js';
+import { storedGuest } from './state/storage.js';
+
+const inShell = isDesktopShell;
+
+function createProvider() {
+  return inShell ? liveProvider(invokeCommand, inShell) : demoProvider();
+}
+
+// The notes product of a selected game: the desktop product of a browser game, else the game.
+function notesTarget(selectedId, state) {
+  const selected = productById(selectedId);
+  if (!selected) return [];
+  const product = (selected.companion && productById(selected.companion)) || selected;
+  return [{ id: product.id, notesUrl: releaseFor(product, undefined, state)?.notesUrl ?? null }];
+}
+
+function homeNoteTargets(releases) {
+  return Object.entries(releases).map(([id, release]) => ({ id, notesUrl: release?.notesUrl ?? null }));
+}
+
 export function App() {
+  const [provider] = useState(createProvider);
+  const [platform] = useState(() => detectPlatform());
+  const isDemo = provider.mode === 'demo' && !inShell;
+
+  const [session, setSession] = useState(null);
+  const [entitlements, setEntitlements] = useState({});
+  const [loaded, setLoaded] = useState(false);
+  const [view, setView] = useState('home');
+  const [selectedId, setSelectedId] = useState(null);
+  const [guest, setGuest] = useState(storedGuest);
+  const [busyId, setBusyId] = useState(null);
+  const [toast, setToast] = useState(null);
+  const [playtimes, setPlaytimes] = useState({});
+  const [launcherUpdate, setLauncherUpdate] = useState(null);
+  const [updateProgress, setUpdateProgress] = useState(null);
+  const [updating, setUpdating] = useState(false);
+  const [releases, setReleases] = useState(() => (isDemo ? DEMO_RELEASES : {}));
+  const [previews, setPreviews] = useState({});
+  const [buildCheck, setBuildCheck] = useState(0);
+  const [releaseChecked, setReleaseChecked] = useState({});
+  const [installs, setInstalls] = useState(() => (isDemo ? DEMO_INSTALLS : {}));
+  const [queue, setQueue] = useState(() => (isDemo ? DEMO_QUEUE.map((entry) => ({ ...entry })) : []));
+  const [catalog, setCatalog] = useState(null);
+  const [capabilities, setCapabilities] = useState([]);
+  const [patchNotes, setPatchNotes] = useState(() => (isDemo ? DEMO_PATCH_NOTES : {}));
+  const [installDetails, setInstallDetails] = useState({});
+  const [installRoot, setInstallRoot] = useState(null);
+  const [homeFeed, setHomeFeed] = useState(null);
+  const [freeAccess, setFreeAccess] = useState(freeAccessOff);
+
+  const showToast = useCallback((text) => setToast(text), []);
+
+  // Derived state.
+  const freeText = freeAccessText(activeFreeAccess(freeAccess, session), Date.now());
+  const freeWeek = freeAccessText(freeAccess, Date.now());
+  const freeIds = freeIdsFor(freeText != null, entitlements);
+  const effectiveEntitlements = effectiveEntitlementsFor(entitlements, freeIds);
+  const visible = visibleProducts(entitlements);
+  const rowState = {
+    platform,
+    entitlements,
+    effectiveEntitlements,
+    releases,
+    previews,
+    installs,
+    queue,
+    installDetails,
+    playtimes,
+    catalog: catalog?.catalog ?? null,
+    releaseChecked,
+    freeIds,
+    freeText,
+  };
+  const rows = productRows(rowState);
+  const libraryRows = libraryRowsOf(rows, effectiveEntitlements);
+  const selectedRow = rows.find((row) => row.product.id === selectedId) ?? null;
+  const showSignIn = showSignInFor(loaded, session, guest);
+  const active = activeDownloads(queue);
+
+  // Loads, polls and subscriptions.
+  const commands = { invoke: invokeCommand, setReleases, setPreviews, setReleaseChecked, setInstalls, setInstallRoot, setInstallDetails, setPatchNotes };
+  useStartupLoad(provider, { setSession, setEntitlements, setLoaded });
+  usePlaytimePoll(inShell, invokeCommand, setPlaytimes);
+  useCatalogLoad(loadCatalog, setCatalog);
+  useFeedSchedule(setHomeFeed, setFreeAccess);
+  useLauncherChecks(inShell, { invoke: invokeCommand, checkLauncherUpdate, setLauncherUpdate, setCapabilities });
+  useReleaseManifest(inShell, buildCheck, commands);
+  useInstalledProducts(inShell, commands);
+  useAccountReleases(inShell, session?.username ?? null, visible, buildCheck, commands);
+  useDesktopAppDetection(inShell, platform, commands);
+  const onProgress = useCallback((payload) => setQueue((current) => progressQueue(current, payload, Date.now())), []);
+  useInstallProgress(inShell, subscribeInstallProgress, onProgress);
+  useInstallRoot(capabilities, commands);
+  useInstallDetails(capabilities, installs, commands);
+  const noteTargets = [...notesTarget(selectedId, rowState), ...(view === 'home' ? homeNoteTargets(releases) : [])];
+  usePatchNotes(inShell, noteTargets, patchNotes, commands);
+  useToastTimer(toast, setToast);
+
+  // Operations, read against the state of the render that runs them.
+  const page = { ...rowState, inShell, invoke: invokeCommand, setQueue, setInstalls, showToast };
+  const game = { invokeCommand, setBusyId, setInstalls, setBuildCheck, showToast, platform };
+  const account = {
+    provider,
+    invoke: invokeCommand,
+    subscribeSignInCode,
+    setSession,
+    setEntitlements,
+    setGuest,
+    setView,
+    setSelectedId,
+    showToast,
+  };
+  const openUrl = (address, message) => openInBrowser(address, message, showToast);
+  const operations = {
+    installs,
+    startInstall: (product, channel) => startInstall(product, channel, page),
+    launchGame: (product) => launchGame(product, game),
+    playInBrowser: (product) => playInBrowser(product, game),
+    openStorePage: (product) => openStorePage(product, openUrl),
+  };
+  const actions = {
+    ...operations,
+    runPrimaryAction: (row) => runPrimaryAction(row, operations),
+    openUrl,
+    downloadDeb: (product) => downloadDeb(product, page),
+    select: (id) => setSelectedId(id),
+    setView: (next) => setView(next),
+    signIn: () => setGuest(false),
+    refreshPurchases: () => refreshPurchases(account),
+    showToast,
+    checkForBuilds: () => checkForBuilds(game),
+    uninstall: (product) => uninstallProduct(product, game),
+    openFolder: (productId) => openInstallFolder(productId, game),
+  };
+
+  // The queue starts its next entry whenever no entry runs and another comes first in line.
+  const next = nextDownload(queue);
+  const pageRef = useRef(page);
+  pageRef.current = page;
+  useEffect(() => {
+    if (next != null) runQueuedInstall(next, pageRef.current);
+  }, [next]);
+
+  const openView = (next) => {
+    setView(next);
+    setSelectedId(null);
+  };
+  const onAccountButton = () => {
+    if (session) {
+      openView('account');
+    } else {
+      setGuest(false);
+      setView('library');
+    }
+  };
+  const openGame = (productId) => {
+    setView('library');
+    setSelectedId(productId);
+  };
+
+  const installUpdate = async () => {
+    setUpdating(true);
+    setUpdateProgress(null);
+    try {
+      await installLauncherUpdate(setUpdateProgress);
+    } catch (failure) {
+      showToast(errorText(failure));
+    } finally {
+      setUpdating(false);
+    }
+  };
+
+  let screen;
+  if (!loaded) {
+    screen = <p className="loading">Loading your library...</p>;
+  } else if (showSignIn) {
+    const freeGames = libraryRows.filter((row) => row.product.entitlementIds.length === 0);
+    screen = (
+      <SignInScreen
+        freeGames={freeGames}
+        actions={{ signIn: (id) => startSignIn(id, account), continueAsGuest: () => continueAsGuest(account) }}
+      />
+    );
+  } else if (view === 'home') {
+    const props = homeScreenProps({
+      state: { homeFeed, freeAccess, installs, installDetails, patchNotes, session, catalog, entitlements, freeText },
+      libraryRows,
+      rows,
+      products: visible,
+      actions,
+    });
+    screen = <HomeScreen {...props} />;
+  } else if (view === 'library' && selectedRow) {
+    screen = (
+      <GamePage
+        key={selectedRow.product.id}
+        row={selectedRow}
+        session={session}
+        effectiveEntitlements={effectiveEntitlements}
+        catalog={catalog}
+        patchNotes={patchNotes}
+        installDetails={installDetails}
+        capabilities={capabilities}
+        busyId={busyId}
+        queue={queue}
+        buildOptions={buildOptions(selectedRow, rowState, inShell)}
+        canReinstall={canReinstall(selectedRow, rowState)}
+        actions={actions}
+      />
+    );
+  } else if (view === 'library') {
+    screen = <LibraryScreen rows={libraryRows} signedIn={session != null} actions={actions} />;
+  } else if (view === 'store') {
+    screen = (
+      <StoreScreen
+        catalog={catalog?.catalog ?? null}
+        live={catalog?.live ?? false}
+        entitlements={effectiveEntitlements}
+        freeIds={freeIds}
+        freeText={freeText}
+        freeWeek={freeWeek}
+        products={visible.filter((product) => !product.companionOf)}
+        signedIn={session != null}
+        onBuy={actions.openStorePage}
+        onSignIn={() => setGuest(false)}
+        onOpenUrl={(address) => openUrl(address)}
+        onOpenGame={(product) => openGame(product.id)}
+        onRefresh={actions.refreshPurchases}
+      />
+    );
+  } else if (view === 'downloads') {
+    screen = (
+      <DownloadsScreen
+        queue={queue}
+        capabilities={capabilities}
+        installRoot={installRoot}
+        actions={{
+          cancel: (id) => setQueue((current) => cancelEntry(current, id)),
+          clearFinished: () => setQueue(clearFinished),
+          retry: (entry) => {
+            const product = productById(entry.id);
+            if (product) enqueueInstall(product, entry.channel, page);
+          },
+          openFolder: actions.openFolder,
+          setInstallRoot: async (path) => {
+            const root = await invokeCommand('set_install_root', { path });
+            setInstallRoot(root);
+            return root;
+          },
+        }}
+      />
+    );
+  } else {
+    screen = (
+      <AccountScreen
+        session={session}
+        entitlements={effectiveEntitlements}
+        catalog={catalog?.catalog ?? null}
+        actions={{
+          signIn: (id) => startSignIn(id, account),
+          signOut: () => signOutPlayer(account),
+          refreshPurchases: actions.refreshPurchases,
+          openUrl: (address) => openUrl(address),
+        }}
+      />
+    );
+  }
+
+  const flush = loaded && !showSignIn && view === 'home';
   return (
     <div className="app">
-      <main className="page">
-        <h1>Rozavudi</h1>
-      </main>
+      <Sidebar view={view} session={session} activeCount={active.length} onTab={openView} onAccount={onAccountButton} />
+      <div className="workspace">
+        {launcherUpdate && (
+          <UpdateBar
+            update={launcherUpdate}
+            updating={updating}
+            progress={updateProgress}
+            onInstall={installUpdate}
+            onLater={() => setLauncherUpdate(null)}
+          />
+        )}
+        <main className={flush ? 'page flush' : 'page'}>{screen}</main>
+      </div>
+      {toast != null && <Toast text={toast} />}
+      <StatusBar queue={queue} onDownloads={() => openView('downloads')} />
     </div>
   );
 }
+

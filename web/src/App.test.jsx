@@ -1,0 +1,253 @@
+// @vitest-environment jsdom
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
+import { fakeShell } from '../test/fake-shell.js';
+
+const APPIMAGE = { name: 'QHRClient_2.11.0_amd64.AppImage', kind: 'appimage', url: 'https://github.com/rozavudi/qhr/q.AppImage', size: 1000, sha256: 'ab' };
+const MANIFEST = {
+  schema: 1,
+  channel: 'stable',
+  generatedAt: '2026-11-12T00:00:00Z',
+  products: { qhr: { name: 'Rarod Aruruz', version: '2.11.0', tag: 'v2.11.0', publishedAt: null, notesUrl: null, artifacts: { 'linux-x64': APPIMAGE } } },
+  previews: {},
+};
+
+// The native side as the page sees it: every command of the page answers something plausible
+// unless a test overrides it. Overrides may be values or functions of the arguments.
+function nativeSide(overrides = {}) {
+  const answers = {
+    platform_session: null,
+    platform_entitlements: {},
+    launcher_capabilities: ['install_details', 'open_install_folder', 'set_install_root'],
+    get_release_manifest: MANIFEST,
+    installed_products: {},
+    playtime: {},
+    get_install_root: '/home/player/.local/share/games',
+    install_details: { location: '/games/qhr', sizeBytes: 1, lastPlayedAt: null, freeSpaceBytes: 1 },
+    free_access_status: { on: false, endsAt: null },
+    account_release: null,
+    patch_notes: [],
+    ...overrides,
+  };
+  return fakeShell(async ({ plugin, command, args }, shell) => {
+    if (plugin === 'updater' && command === 'check') return answers.updaterCheck ?? null;
+    if (plugin) return null;
+    if (!Object.hasOwn(answers, command)) throw `Command ${command} not found`;
+    const answer = answers[command];
+    return typeof answer === 'function' ? answer(args, shell) : answer;
+  });
+}
+
+async function renderApp(shell) {
+  vi.resetModules();
+  if (shell) window.__ROZAVUDI__ = shell;
+  const { App } = await import('./App.jsx');
+  render(<App />);
+  await waitFor(() => expect(screen.queryByText('Loading your library...')).toBeNull());
+}
+
+beforeEach(() => {
+  localStorage.clear();
+  // The page's public requests outside the shell: the platform is unreachable in tests.
+  vi.stubGlobal('fetch', vi.fn(async () => ({ ok: false, status: 503, json: async () => null })));
+});
+
+afterEach(() => {
+  cleanup();
+  delete window.__ROZAVUDI__;
+  vi.unstubAllGlobals();
+  vi.useRealTimers();
+});
+
+const sidebar = () => within(screen.getByRole('banner'));
+const statusBar = () => within(screen.getByRole('contentinfo'));
+
+describe('in a plain browser', () => {
+  test('the demo player is signed in at once and the demo download runs', async () => {
+    await renderApp(null);
+    expect(sidebar().getByText('demo-player')).toBeTruthy();
+    expect(screen.queryByText(/is available\./)).toBeNull();
+    expect(statusBar().getByText('Downloading')).toBeTruthy();
+    expect(statusBar().getByText('Rarod Aruruz 2.11.0', { exact: false })).toBeTruthy();
+    expect(statusBar().getByText('65%, 8.4 MB/s')).toBeTruthy();
+    fireEvent.click(sidebar().getByRole('button', { name: /Downloads/ }));
+    expect(screen.getByText('1 running, 0 waiting')).toBeTruthy();
+    expect(screen.getByText('54 MB of 84 MB')).toBeTruthy();
+  });
+
+  test('playing an installed game asks for the desktop launcher', async () => {
+    await renderApp(null);
+    fireEvent.click(sidebar().getByRole('button', { name: 'Library' }));
+    const card = screen.getByRole('button', { name: 'Details for Boardroom Gambit' }).closest('article');
+    fireEvent.click(within(card).getByRole('button', { name: 'Play' }));
+    expect(await screen.findByRole('status')).toHaveProperty('textContent', 'Launching installed games needs the desktop launcher. Use Play in browser in this preview.');
+  });
+
+  test('a demo sign-out shows the sign-in screen, and a demo sign-in comes back', async () => {
+    await renderApp(null);
+    fireEvent.click(sidebar().getByRole('button', { name: /demo-player/ }));
+    fireEvent.click(screen.getByRole('button', { name: 'Sign out' }));
+    expect(await screen.findByRole('heading', { name: 'Sign in' })).toBeTruthy();
+    expect(localStorage.getItem('rozavudi.launcher.session')).toBe('"signed-out"');
+    fireEvent.click(screen.getByRole('button', { name: 'Sign in with Rozavudi Games' }));
+    expect(await screen.findByText('Signed in to a local demo session. Purchases are simulated.')).toBeTruthy();
+    expect(sidebar().getByText('demo-player')).toBeTruthy();
+  });
+});
+
+describe('inside the desktop launcher', () => {
+  test('a signed-out player sees the sign-in screen; continuing as a guest is remembered', async () => {
+    await renderApp(nativeSide());
+    expect(screen.getByRole('heading', { name: 'Sign in' })).toBeTruthy();
+    expect(screen.getByText('Swing District')).toBeTruthy();
+    expect(screen.getByText('Long Reign')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Continue without signing in' }));
+    expect(screen.queryByRole('heading', { name: 'Sign in' })).toBeNull();
+    expect(localStorage.getItem('rozavudi.launcher.guest')).toBe('"1"');
+    // The account button brings the sign-in screen back for this run only.
+    fireEvent.click(sidebar().getByRole('button', { name: 'Sign in' }));
+    expect(screen.getByRole('heading', { name: 'Sign in' })).toBeTruthy();
+    expect(localStorage.getItem('rozavudi.launcher.guest')).toBe('"1"');
+  });
+
+  test('signing in through the browser exchanges the one code that comes back', async () => {
+    const shell = nativeSide({
+      begin_sign_in: { returnUrl: 'http://127.0.0.1:47832/', port: 47832, state: 'st&te' },
+      open_external: null,
+      platform_exchange: ({ code }) => ({ username: `player-${code}`, email: null, provider: 'qhr', avatarUrl: null }),
+      platform_entitlements: { 'qhr-client': 'owned' },
+    });
+    await renderApp(shell);
+    fireEvent.click(screen.getByRole('button', { name: 'Sign in with Rozavudi Games' }));
+    expect(await screen.findByText('Finish signing in in your browser, then return to the launcher.')).toBeTruthy();
+    expect(shell.invoke).toHaveBeenCalledWith('open_external', { url: 'https://rozavudi.com/account/launcher/start?provider=qhr&port=47832&state=st%26te' });
+    act(() => shell.emit('sign-in-code', 'abc'));
+    expect(await screen.findByText('Signed in as player-abc.')).toBeTruthy();
+    act(() => shell.emit('sign-in-code', 'again'));
+    expect(shell.invoke.mock.calls.filter(([name]) => name === 'platform_exchange')).toHaveLength(1);
+    expect(sidebar().getByText('player-abc')).toBeTruthy();
+  });
+
+  test('an install runs through the queue with its progress and is recorded', async () => {
+    let finish;
+    const shell = nativeSide({
+      platform_session: { username: 'ada', email: 'ada@example.com', provider: 'qhr', avatarUrl: null },
+      platform_entitlements: { 'qhr-client': 'owned' },
+      install_release: () => new Promise((resolve) => { finish = resolve; }),
+    });
+    await renderApp(shell);
+    fireEvent.click(sidebar().getByRole('button', { name: 'Library' }));
+    const card = screen.getByRole('button', { name: 'Details for Rarod Aruruz' }).closest('article');
+    await waitFor(() => expect(within(card).getByRole('button', { name: 'Install' })).toBeTruthy());
+    fireEvent.click(within(card).getByRole('button', { name: 'Install' }));
+    await waitFor(() => expect(shell.invoke).toHaveBeenCalledWith('install_release', expect.objectContaining({ productId: 'qhr', version: '2.11.0', sha256: 'ab', kind: 'appimage', channel: 'full' })));
+    expect(sidebar().getByText('1')).toBeTruthy();
+    act(() => shell.emit('install-progress', { productId: 'qhr', downloaded: 250, total: 1000 }));
+    expect(await statusBar().findByText('25%')).toBeTruthy();
+    expect(within(card).getByRole('button', { name: 'Installing 25%' }).disabled).toBe(true);
+    await act(async () => finish({ version: '2.11.0', executable: 'QHRClient/qhrclient.AppImage', action: 'install' }));
+    expect(await screen.findByText('Installed Rarod Aruruz 2.11.0.')).toBeTruthy();
+    expect(within(card).getByRole('button', { name: 'Play' })).toBeTruthy();
+    expect(statusBar().getByText('No downloads running')).toBeTruthy();
+  });
+
+  test.each([
+    { name: 'a published build', full: { version: '1.9.0', artifacts: { 'linux-x64': { ...APPIMAGE, name: 'BG.AppImage' } } }, label: 'Install' },
+    { name: 'no build', full: null, label: 'No Full build available' },
+  ])('an owned account-gated game shows "Checking..." until its lookup finds $name', async ({ full, label }) => {
+    let answer;
+    const shell = nativeSide({
+      platform_session: { username: 'ada', email: null, provider: 'qhr', avatarUrl: null },
+      platform_entitlements: { 'boardroom-gambit': 'owned' },
+      account_release: ({ commercialId, channel }) => {
+        expect(commercialId).toBe('boardroom-gambit');
+        return channel === 'full' ? new Promise((resolve) => { answer = resolve; }) : null;
+      },
+    });
+    await renderApp(shell);
+    fireEvent.click(sidebar().getByRole('button', { name: 'Library' }));
+    const card = screen.getByRole('button', { name: 'Details for Boardroom Gambit' }).closest('article');
+    expect(within(card).getByRole('button', { name: 'Checking...' }).disabled).toBe(true);
+    await waitFor(() => expect(answer).toBeTypeOf('function'));
+    await act(async () => answer(full));
+    expect(within(card).getByRole('button', { name: label })).toBeTruthy();
+  });
+
+  test('the update bar offers the launcher update until "Later"', async () => {
+    await renderApp(nativeSide({ updaterCheck: { version: '1.0.0', currentVersion: '0.9.0', date: null, body: null } }));
+    const bar = await screen.findByText('Rozavudi 1.0.0 is available.');
+    expect(bar.parentElement.textContent).toContain('A new launcher build is ready to install.');
+    fireEvent.click(screen.getByRole('button', { name: 'Later' }));
+    expect(screen.queryByText('Rozavudi 1.0.0 is available.')).toBeNull();
+  });
+
+  test('a failed launcher update shows its text and keeps the bar', async () => {
+    const shell = nativeSide({ updaterCheck: { version: '1.0.0', currentVersion: '0.9.0', date: null, body: 'Faster start.' } });
+    shell.plugin.mockImplementation(async (plugin, command) => {
+      if (command === 'check') return { version: '1.0.0', currentVersion: '0.9.0', date: null, body: 'Faster start.' };
+      throw 'The update package is not signed by Rozavudi.';
+    });
+    await renderApp(shell);
+    fireEvent.click(await screen.findByRole('button', { name: 'Update and restart' }));
+    expect(await screen.findByText('The update package is not signed by Rozavudi.')).toBeTruthy();
+    expect(screen.getByRole('button', { name: 'Update and restart' }).disabled).toBe(false);
+  });
+
+  test('the install folder can be chosen on the Downloads screen', async () => {
+    const shell = nativeSide({
+      platform_session: { username: 'ada', email: null, provider: 'discord', avatarUrl: null },
+      set_install_root: ({ path }) => {
+        if (path === '/nope') throw 'That folder does not exist.';
+        return path ?? '/home/player/.local/share/games';
+      },
+    });
+    await renderApp(shell);
+    fireEvent.click(sidebar().getByRole('button', { name: 'Downloads' }));
+    expect(await screen.findByText('/home/player/.local/share/games')).toBeTruthy();
+    const field = screen.getByRole('textbox', { name: 'New install folder' });
+    const use = screen.getByRole('button', { name: 'Use this folder' });
+    fireEvent.change(field, { target: { value: '   ' } });
+    expect(use.disabled).toBe(true);
+    fireEvent.change(field, { target: { value: ' /nope ' } });
+    fireEvent.click(use);
+    expect(await screen.findByText('That folder does not exist.')).toBeTruthy();
+    expect(field.value).toBe(' /nope ');
+    fireEvent.change(field, { target: { value: '/srv/games' } });
+    fireEvent.click(use);
+    expect(await screen.findByText('New installs go to /srv/games.')).toBeTruthy();
+    expect(field.value).toBe('');
+    expect(screen.getByText('/srv/games')).toBeTruthy();
+  });
+
+  test('the account screen lists the purchases and signs out to the sign-in screen', async () => {
+    const shell = nativeSide({
+      platform_session: { username: 'ada', email: 'ada@example.com', provider: 'qhr', avatarUrl: null },
+      platform_entitlements: { 'boardroom-gambit': 'owned', 'mystery-item': 'owned', 'tower-field': 'refunded' },
+      platform_sign_out: null,
+    });
+    await renderApp(shell);
+    fireEvent.click(sidebar().getByRole('button', { name: /ada/ }));
+    expect(screen.getByText('Signed in with Rozavudi Games. ada@example.com')).toBeTruthy();
+    const purchases = screen.getByRole('columnheader', { name: 'Receipt' }).closest('table');
+    const rows = within(purchases).getAllByRole('row').slice(1).map((row) => row.textContent);
+    expect(rows).toEqual(['Boardroom GambitBoardroom GambitView', 'mystery-itemView']);
+    fireEvent.click(screen.getByRole('button', { name: 'Sign out' }));
+    expect(await screen.findByRole('heading', { name: 'Sign in' })).toBeTruthy();
+    expect(screen.getByText('Signed out.')).toBeTruthy();
+  });
+});
+
+describe('toasts', () => {
+  test('the same text set again does not restart its seven seconds', async () => {
+    await renderApp(null);
+    vi.useFakeTimers();
+    fireEvent.click(sidebar().getByRole('button', { name: 'Library' }));
+    const card = screen.getByRole('button', { name: 'Details for Boardroom Gambit' }).closest('article');
+    const play = within(card).getByRole('button', { name: 'Play' });
+    await act(async () => fireEvent.click(play));
+    await act(async () => vi.advanceTimersByTime(4000));
+    await act(async () => fireEvent.click(play));
+    await act(async () => vi.advanceTimersByTime(3001));
+    expect(screen.queryByRole('status')).toBeNull();
+  });
+});

@@ -1,0 +1,96 @@
+// Signing in through the browser, signing out, guest mode and refreshing purchases. `page`
+// carries the provider and App's setters: setSession, setEntitlements, setGuest, setView,
+// setSelectedId, showToast, plus invoke, subscribeSignInCode and openExternal (the open_external
+// wrapper).
+import { errorText } from '../lib/native.js';
+import { platformAddress } from '../products/hosts.js';
+import { GUEST_KEY, writeStored } from '../state/storage.js';
+
+export const ACCOUNT_PAGE = platformAddress('/account');
+export const SUBSCRIPTION_PAGE = platformAddress('/account/subscription/manage');
+
+const PROVIDER_LABELS = { qhr: 'Rozavudi Games', discord: 'Discord', demo: 'a local demo account' };
+
+export function providerLabel(provider) {
+  return Object.hasOwn(PROVIDER_LABELS, provider) ? PROVIDER_LABELS[provider] : String(provider ?? '');
+}
+
+export function signInStartAddress(provider, port, state) {
+  const query = new URLSearchParams();
+  query.append('provider', provider);
+  query.append('port', String(port));
+  query.append('state', state);
+  return `${platformAddress('/account/launcher/start')}?${query}`;
+}
+
+export async function refreshEntitlements(page) {
+  const map = await page.provider.getEntitlements();
+  page.setEntitlements(map);
+}
+
+export async function startSignIn(provider, page) {
+  if (page.provider.mode === 'demo') {
+    try {
+      page.setSession(await page.provider.exchange('demo'));
+      await refreshEntitlements(page);
+      page.showToast('Signed in to a local demo session. Purchases are simulated.');
+    } catch (failure) {
+      page.showToast(errorText(failure));
+    }
+    return;
+  }
+  try {
+    const { port, state } = await page.invoke('begin_sign_in');
+    // One code per attempt: the handler ends its own subscription before it exchanges.
+    let end = null;
+    let handled = false;
+    const onCode = async (code) => {
+      if (handled) return;
+      handled = true;
+      end?.();
+      try {
+        const session = await page.provider.exchange(code);
+        page.setSession(session);
+        await refreshEntitlements(page);
+        page.showToast(`Signed in as ${session.username}.`);
+      } catch (failure) {
+        page.showToast(errorText(failure));
+      }
+    };
+    end = await page.subscribeSignInCode(onCode);
+    if (handled) end();
+    await page.invoke('open_external', { url: signInStartAddress(provider, port, state) });
+    page.showToast('Finish signing in in your browser, then return to the launcher.');
+  } catch (failure) {
+    page.showToast(errorText(failure));
+  }
+}
+
+// A sign-out the native side refuses leaves the player signed in, without a word.
+export async function signOutPlayer(page) {
+  try {
+    await page.provider.signOut();
+  } catch {
+    return;
+  }
+  page.setSession(null);
+  page.setEntitlements({});
+  page.setSelectedId(null);
+  page.setView('library');
+  page.showToast('Signed out.');
+}
+
+export function continueAsGuest(page) {
+  writeStored(GUEST_KEY, '1');
+  page.setGuest(true);
+}
+
+// "Refresh purchases" on the account screen and the store.
+export async function refreshPurchases(page) {
+  try {
+    await refreshEntitlements(page);
+    page.showToast('Purchases refreshed.');
+  } catch (failure) {
+    page.showToast(errorText(failure));
+  }
+}

@@ -1,0 +1,54 @@
+// The launcher's navigation: brand, the four tabs and the account button.
+//
+// Props: view, session, activeCount (queued and running downloads), onTab(view),
+//        onAccount() (signed in: the account view; signed out: the sign-in screen).
+import { LOGO_URL } from './logo.js';
+
+export const TABS = [
+  { view: 'home', label: 'Home' },
+  { view: 'library', label: 'Library' },
+  { view: 'store', label: 'Store' },
+  { view: 'downloads', label: 'Downloads' },
+];
+
+export function Sidebar({ view, session, activeCount, onTab, onAccount }) {
+  return (
+    <header className="top">
+      <div className="brand">
+        <img src={LOGO_URL} alt="" width="23" height="23" />
+        <span>Rozavudi Games</span>
+      </div>
+      <nav aria-label="Launcher" className="tabs">
+        {TABS.map((tab) => {
+          const current = tab.view === view;
+          return (
+            <button
+              key={tab.view}
+              type="button"
+              className={current ? 'tab on' : 'tab'}
+              aria-current={current ? 'page' : undefined}
+              onClick={() => onTab(tab.view)}
+            >
+              {tab.label}
+              {tab.view === 'downloads' && activeCount > 0 && <span className="n">{activeCount}</span>}
+            </button>
+          );
+        })}
+      </nav>
+      {session ? (
+        <button type="button" className={view === 'account' ? 'acct on' : 'acct'} onClick={onAccount}>
+          <span className="avatar" aria-hidden="true">{initialOf(session.username)}</span>
+          <span className="acct-name">{session.username}</span>
+        </button>
+      ) : (
+        <button type="button" className="acct out" onClick={onAccount}>
+          Sign in
+        </button>
+      )}
+    </header>
+  );
+}
+
+export function initialOf(name) {
+  return [...String(name ?? '')][0]?.toUpperCase() ?? '';
+}

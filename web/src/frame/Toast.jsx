@@ -1,0 +1,7 @@
+export function Toast({ text }) {
+  return (
+    <div className="toast" role="status">
+      {text}
+    </div>
+  );
+}

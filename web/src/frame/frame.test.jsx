@@ -1,0 +1,68 @@
+// @vitest-environment jsdom
+import { cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, describe, expect, test, vi } from 'vitest';
+import { newQueueEntry } from '../downloads/queue.js';
+import { Sidebar } from './Sidebar.jsx';
+import { StatusBar } from './StatusBar.jsx';
+import { UpdateBar } from './UpdateBar.jsx';
+
+afterEach(cleanup);
+
+const entry = (id, status, extra = {}) => ({ ...newQueueEntry(id, `Game ${id}`, 'install', '1.0.0'), status, ...extra });
+
+describe('Sidebar', () => {
+  test('marks the current tab and counts active downloads', () => {
+    const onTab = vi.fn();
+    render(<Sidebar view="store" session={null} activeCount={2} onTab={onTab} onAccount={() => {}} />);
+    const store = screen.getByRole('button', { name: 'Store' });
+    expect(store.className).toBe('tab on');
+    expect(store.getAttribute('aria-current')).toBe('page');
+    expect(screen.getByRole('button', { name: 'Home' }).className).toBe('tab');
+    expect(screen.getByRole('button', { name: /^Downloads\s*2$/ })).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Library' }));
+    expect(onTab).toHaveBeenCalledWith('library');
+    expect(screen.getByRole('button', { name: 'Sign in' }).className).toBe('acct out');
+  });
+
+  test('shows no count without active downloads, and the player when signed in', () => {
+    render(<Sidebar view="account" session={{ username: 'élan' }} activeCount={0} onTab={() => {}} onAccount={() => {}} />);
+    expect(screen.getByRole('button', { name: 'Downloads' })).toBeTruthy();
+    const account = screen.getByRole('button', { name: /élan/ });
+    expect(account.className).toBe('acct on');
+    expect(account.textContent).toBe('Éélan');
+  });
+});
+
+describe('StatusBar', () => {
+  test.each([
+    { name: 'an empty queue', queue: [], text: 'No downloads running' },
+    { name: 'finished entries only', queue: [entry('a', 'done')], text: 'No downloads running' },
+    {
+      name: 'a running entry with speed before a queued one',
+      queue: [entry('b', 'queued'), entry('a', 'running', { downloaded: 512, total: 1024, speed: 2 * 1048576 })],
+      text: 'Downloading Game a 1.0.050%, 2.0 MB/s1 more waitingDownloads',
+    },
+    {
+      name: 'a running entry of unknown size',
+      queue: [entry('a', 'running', { downloaded: 3 * 1048576 })],
+      text: 'Downloading Game a 1.0.03 MBDownloads',
+    },
+    { name: 'a queued entry only', queue: [entry('a', 'queued')], text: 'Waiting Game a 1.0.01 KBDownloads' },
+  ])('$name', ({ queue, text }) => {
+    const { container } = render(<StatusBar queue={queue} onDownloads={() => {}} />);
+    expect(container.textContent).toBe(text);
+  });
+});
+
+describe('UpdateBar', () => {
+  test.each([
+    { updating: false, progress: null, label: 'Update and restart' },
+    { updating: true, progress: null, label: 'Downloading...' },
+    { updating: true, progress: 0.426, label: 'Installing 43%' },
+  ])('reads "$label" while updating is $updating', ({ updating, progress, label }) => {
+    render(<UpdateBar update={{ version: '1.0.0', notes: 'Faster start.', date: null }} updating={updating} progress={progress} onInstall={() => {}} onLater={() => {}} />);
+    expect(screen.getByRole('button', { name: label }).disabled).toBe(updating);
+    expect(screen.getByRole('button', { name: 'Later' }).disabled).toBe(updating);
+    expect(screen.getByRole('status').textContent).toContain('Rozavudi 1.0.0 is available. Faster start.');
+  });
+});

@@ -1,0 +1,54 @@
+// When the home feed and the free-access status are loaded: at start, every ten minutes, and
+// when the player comes back to the window (at most once a minute). Both run side by side and
+// each answer is stored as it arrives.
+
+import { useEffect } from 'react';
+import { loadHomeFeed } from './feed.js';
+import { loadFreeAccess } from './free-access.js';
+
+export const FEED_PERIOD = 600_000;
+export const FEED_THROTTLE = 60_000;
+
+// Returns the function that stops the schedule; answers arriving after it are dropped.
+export function startFeedSchedule({
+  onFeed,
+  onFreeAccess,
+  loadFeed = loadHomeFeed,
+  loadFree = loadFreeAccess,
+  clock = Date.now,
+  win = window,
+  doc = document,
+}) {
+  let stopped = false;
+  let lastStart = -Infinity;
+  const load = () => {
+    lastStart = clock();
+    loadFeed().then(({ feed }) => {
+      if (!stopped) onFeed(feed);
+    });
+    loadFree().then((status) => {
+      if (!stopped) onFreeAccess(status);
+    });
+  };
+  const loadUnlessRecent = () => {
+    if (clock() - lastStart >= FEED_THROTTLE) load();
+  };
+  const onVisibility = () => {
+    if (doc.visibilityState === 'visible') loadUnlessRecent();
+  };
+  load();
+  const timer = setInterval(load, FEED_PERIOD);
+  win.addEventListener('focus', loadUnlessRecent);
+  doc.addEventListener('visibilitychange', onVisibility);
+  return () => {
+    stopped = true;
+    clearInterval(timer);
+    win.removeEventListener('focus', loadUnlessRecent);
+    doc.removeEventListener('visibilitychange', onVisibility);
+  };
+}
+
+// For App: keeps `homeFeed` and `freeAccess` current for as long as the page lives.
+export function useFeedSchedule(setHomeFeed, setFreeAccess) {
+  useEffect(() => startFeedSchedule({ onFeed: setHomeFeed, onFreeAccess: setFreeAccess }), [setHomeFeed, setFreeAccess]);
+}

@@ -1,0 +1,81 @@
+// @vitest-environment jsdom
+import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
+import { FEED_PERIOD, startFeedSchedule } from './feed-schedule.js';
+
+vi.mock('./native.js', () => ({ isDesktopShell: false, invokeCommand: vi.fn() }));
+
+let stop;
+beforeEach(() => {
+  vi.useFakeTimers();
+  vi.setSystemTime(new Date('2026-11-20T12:00:00Z'));
+});
+afterEach(() => {
+  stop?.();
+  vi.useRealTimers();
+});
+
+function setUp() {
+  const loads = { feed: 0, free: 0 };
+  const received = { feeds: [], statuses: [] };
+  stop = startFeedSchedule({
+    onFeed: (feed) => received.feeds.push(feed),
+    onFreeAccess: (status) => received.statuses.push(status),
+    loadFeed: async () => ({ feed: { version: 1, n: ++loads.feed }, live: true }),
+    loadFree: async () => ({ on: true, endsAt: null, n: ++loads.free }),
+  });
+  return { loads, received };
+}
+
+function setVisibility(state) {
+  Object.defineProperty(document, 'visibilityState', { value: state, configurable: true });
+  document.dispatchEvent(new Event('visibilitychange'));
+}
+
+describe('startFeedSchedule', () => {
+  test('loads both at once and stores each answer', async () => {
+    const { loads, received } = setUp();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(loads).toEqual({ feed: 1, free: 1 });
+    expect(received.feeds).toEqual([{ version: 1, n: 1 }]);
+    expect(received.statuses).toEqual([{ on: true, endsAt: null, n: 1 }]);
+  });
+
+  test('reloads every ten minutes, forced', async () => {
+    const { loads } = setUp();
+    await vi.advanceTimersByTimeAsync(FEED_PERIOD - 1);
+    expect(loads.feed).toBe(1);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(loads.feed).toBe(2);
+  });
+
+  test('focus and visibility reload at most once a minute after the last start', async () => {
+    const { loads } = setUp();
+    await vi.advanceTimersByTimeAsync(59_999);
+    window.dispatchEvent(new Event('focus'));
+    expect(loads.feed).toBe(1);
+    await vi.advanceTimersByTimeAsync(1);
+    window.dispatchEvent(new Event('focus'));
+    expect(loads.feed).toBe(2);
+    await vi.advanceTimersByTimeAsync(60_000);
+    setVisibility('hidden');
+    expect(loads.feed).toBe(2);
+    setVisibility('visible');
+    expect(loads).toEqual({ feed: 3, free: 3 });
+  });
+
+  test('a forced load restarts the minute', async () => {
+    const { loads } = setUp();
+    await vi.advanceTimersByTimeAsync(FEED_PERIOD + 30_000);
+    window.dispatchEvent(new Event('focus'));
+    expect(loads.feed).toBe(2);
+  });
+
+  test('nothing is stored or started once stopped', async () => {
+    const { loads, received } = setUp();
+    stop();
+    await vi.advanceTimersByTimeAsync(FEED_PERIOD * 2);
+    window.dispatchEvent(new Event('focus'));
+    expect(loads.feed).toBe(1);
+    expect(received.feeds).toEqual([]);
+  });
+});

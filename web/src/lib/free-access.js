@@ -1,0 +1,64 @@
+// The platform's free-access status ("everything is free until ...") as the page keeps it, its
+// loader and the one text that every screen shows for it.
+
+import { invokeCommand, isDesktopShell } from './native.js';
+import { platformAddress } from '../products/hosts.js';
+
+export const freeAccessOff = Object.freeze({ on: false, endsAt: null });
+
+function readsAsDate(value) {
+  return typeof value === 'string' && !Number.isNaN(Date.parse(value));
+}
+
+// Only an exact true opens free access; an end the date parser cannot read counts as no end.
+export function normalizeFreeAccess(value) {
+  if (value === null || typeof value !== 'object' || value.on !== true) return freeAccessOff;
+  return { on: true, endsAt: readsAsDate(value.endsAt) ? value.endsAt : null };
+}
+
+export async function fetchFreeAccess() {
+  if (isDesktopShell) return normalizeFreeAccess(await invokeCommand('free_access_status'));
+  const response = await fetch(platformAddress('/account/api/free-access'));
+  if (!response.ok) return freeAccessOff;
+  return normalizeFreeAccess(await response.json());
+}
+
+// Never fails: anything that goes wrong reads as no free access.
+export async function loadFreeAccess() {
+  try {
+    return await fetchFreeAccess();
+  } catch {
+    return freeAccessOff;
+  }
+}
+
+// The platform announces its free periods in the studio's own time zone, whatever the player's.
+const EASTERN = new Intl.DateTimeFormat('en-US', {
+  timeZone: 'America/New_York',
+  weekday: 'long',
+  month: 'long',
+  day: 'numeric',
+  hour: 'numeric',
+  minute: '2-digit',
+  hour12: true,
+});
+
+function easternParts(moment) {
+  const parts = {};
+  for (const { type, value } of EASTERN.formatToParts(moment)) parts[type] = value;
+  return parts;
+}
+
+// now: milliseconds since the epoch or a Date. Gives null when free access is not in force.
+export function freeAccessText(status, now) {
+  if (!status || status.on !== true) return null;
+  if (!readsAsDate(status.endsAt)) return 'Free for now';
+  const end = Date.parse(status.endsAt);
+  if (end <= Number(now)) return null;
+  const { weekday = '', month = '', day = '', hour = '', minute = '', dayPeriod = '' } = easternParts(end);
+  return `Free until ${weekday}, ${month} ${day} at ${hour}:${minute} ${dayPeriod} Eastern`;
+}
+
+export function freeAccessInForce(status, now) {
+  return freeAccessText(status, now) !== null;
+}

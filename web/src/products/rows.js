@@ -1,0 +1,189 @@
+// One row per main product: its state badge, its primary action with the exact label, and the
+// figures the screens show. Rows are rebuilt from the page state on every render, so they follow
+// every answer, progress event and sign-in at once.
+//
+// `state` holds the page-state fields the rows read: platform, entitlements, effectiveEntitlements,
+// releases, previews, installs, queue, installDetails, playtimes, catalog (the catalogue itself,
+// or null), releaseChecked, freeIds and freeText.
+import { formatBytes } from '../lib/format.js';
+import { activeEntryFor, downloadFraction } from '../downloads/queue.js';
+import { libraryProducts, ownsNative, visibleProducts } from './ownership.js';
+import { executableFor, kindInstallable } from './platform-rules.js';
+import { formatPrice } from './price.js';
+import { artifactFor, releaseFor } from './releases.js';
+import { productById } from './table.js';
+import { isNewer } from './versions.js';
+
+const MIB = 1048576;
+
+export function desktopProductOf(product, platform) {
+  let desktop = null;
+  if (product.companion) desktop = productById(product.companion);
+  else if (product.delivery === 'native') desktop = product;
+  return desktop && desktop.platforms.includes(platform) ? desktop : null;
+}
+
+// A Mac player who owns an account-gated game without a checksummed disk image downloads it from
+// the account page instead.
+export function macAccountDownload(product, state) {
+  if (state.platform !== 'macos' || !product.browserDownloadUrl) return false;
+  if (!ownsNative(product, state.effectiveEntitlements)) return false;
+  const artifact = artifactFor(product, undefined, state);
+  return !(artifact?.sha256 && kindInstallable(artifact.kind, 'macos'));
+}
+
+export function canInstall(product, state) {
+  if (!product || product.delivery !== 'native') return false;
+  if (macAccountDownload(product, state)) return true;
+  const artifact = artifactFor(product, undefined, state);
+  if (product.registryApp) return artifact != null && state.platform === 'windows';
+  return Boolean(artifact?.sha256) && kindInstallable(artifact.kind, state.platform);
+}
+
+export function awaitingAccountBuild(product, state) {
+  return Boolean(product.authenticatedDownload)
+    && ownsNative(product, state.effectiveEntitlements)
+    && !state.installs?.[product.id]
+    && !canInstall(product, state);
+}
+
+export function latestVersionOf(product, state) {
+  return releaseFor(product, undefined, state)?.version ?? null;
+}
+
+export function stateBadge({ hasDesktop, owned, hasWeb, installedVersion, latestVersion, updateAvailable, canInstall: installable }) {
+  const installed = installedVersion != null;
+  if (hasDesktop && owned && installed && updateAvailable) {
+    const detail = latestVersion != null
+      ? `Installed ${installedVersion}, new ${latestVersion}`
+      : `Installed ${installedVersion}`;
+    return { kind: 'update', label: 'Update available', detail, tone: 'warn' };
+  }
+  if (hasDesktop && owned && installed) {
+    return { kind: 'installed', label: `Installed ${installedVersion}`, detail: 'Up to date', tone: 'ok' };
+  }
+  if (hasWeb) {
+    let detail = null;
+    if (hasDesktop && owned && installable) detail = 'Desktop app not installed';
+    else if (hasDesktop && !owned) detail = 'Desktop build not owned';
+    return { kind: 'web', label: 'Play in browser', detail, tone: 'plain' };
+  }
+  if (hasDesktop && owned) return { kind: 'not-installed', label: 'Not installed', detail: latestVersion ?? null, tone: 'muted' };
+  return { kind: 'not-owned', label: 'Not owned', detail: null, tone: 'muted' };
+}
+
+export function primaryAction(inputs) {
+  const { installing, installFraction, hasDesktop, owned, installedVersion, updateAvailable, canLaunch, hasWeb, priceText } = inputs;
+  if (installing) {
+    const label = installFraction == null ? 'Installing...' : `Installing ${Math.round(installFraction * 100)}%`;
+    return { kind: 'none', label };
+  }
+  if (hasDesktop && owned && installedVersion != null) {
+    if (updateAvailable && inputs.canInstall) return { kind: 'update', label: 'Update' };
+    if (canLaunch) return { kind: 'launch', label: 'Play' };
+  } else if (hasDesktop && owned && inputs.canInstall) {
+    return { kind: 'install', label: 'Install' };
+  }
+  if (hasWeb) return { kind: 'web', label: hasDesktop ? 'Play in browser' : 'Play' };
+  if (priceText != null) return { kind: 'buy', label: `Buy ${priceText}` };
+  return { kind: 'none', label: 'Unavailable' };
+}
+
+function localMonthDay(milliseconds) {
+  return new Date(milliseconds).toLocaleDateString('en-US', { month: 'short', day: 'numeric' });
+}
+
+// A last-played time of 0 stands for "never" (a clock before the epoch), not for 1 January 1970.
+const isMoment = (value) => typeof value === 'number' && Number.isFinite(value) && value > 0;
+
+export function buildRow(product, state) {
+  const { platform } = state;
+  const desktop = desktopProductOf(product, platform);
+  const hasDesktop = desktop != null;
+  const owned = hasDesktop && ownsNative(desktop, state.effectiveEntitlements);
+  const installedVersion = (hasDesktop && state.installs?.[desktop.id]?.version) ?? null;
+  const latestVersion = hasDesktop ? latestVersionOf(desktop, state) : null;
+  const installable = hasDesktop && canInstall(desktop, state);
+  const hasUpdate = latestVersion != null && installedVersion != null && isNewer(latestVersion, installedVersion);
+  const updateAvailable = hasDesktop && hasUpdate && installable;
+  const hasWeb = product.webUrl != null;
+  const entry = hasDesktop ? activeEntryFor(state.queue ?? [], desktop.id) : null;
+  const canLaunch = hasDesktop && (Boolean(desktop.registryApp) || executableFor(desktop, platform) != null);
+  const edition = product.liveId ? state.catalog?.products?.find((item) => item.id === product.liveId) : null;
+  const priceText = edition ? formatPrice(edition.priceCents, edition.currency) : null;
+
+  const inputs = {
+    owned,
+    hasDesktop,
+    hasWeb,
+    installedVersion,
+    latestVersion,
+    updateAvailable,
+    canInstall: installable,
+    installing: entry != null,
+    installFraction: entry ? downloadFraction(entry) : null,
+    canLaunch,
+    priceText,
+  };
+  const badge = stateBadge(inputs);
+  let action = primaryAction(inputs);
+  if (hasDesktop && !entry && awaitingAccountBuild(desktop, state)) {
+    const label = state.releaseChecked?.[desktop.id] ? 'No Full build available' : 'Checking...';
+    action = { kind: 'none', label };
+  } else if (hasDesktop && action.kind === 'install' && macAccountDownload(desktop, state)) {
+    action = { ...action, label: 'Download for Mac' };
+  } else if (platform === 'macos' && action.kind === 'install' && artifactFor(desktop, undefined, state)?.kind === 'dmg') {
+    action = { ...action, label: 'Download' };
+  }
+
+  let extraDownload = null;
+  if (hasDesktop && platform === 'linux') {
+    const deb = releaseFor(desktop, undefined, state)?.artifacts?.['linux-deb'];
+    if (deb?.sha256 && deb.kind === 'deb') extraDownload = { label: 'Download .deb' };
+  }
+
+  let sizeText = 'Web';
+  if (hasDesktop) {
+    const fromDetails = state.installDetails?.[desktop.id]?.sizeBytes;
+    const fromArtifact = artifactFor(desktop, undefined, state)?.size;
+    const fromTable = desktop.installSizeMb ? desktop.installSizeMb * MIB : null;
+    sizeText = formatBytes(fromDetails ?? fromArtifact ?? fromTable);
+  }
+
+  const playtime = state.playtimes?.[product.id] ?? null;
+  const lastPlayedAt = isMoment(playtime?.lastPlayedAt)
+    ? playtime.lastPlayedAt
+    : hasDesktop ? state.installDetails?.[desktop.id]?.lastPlayedAt : null;
+
+  return {
+    product,
+    desktop,
+    title: product.title,
+    blurb: product.blurb,
+    state: badge,
+    action,
+    actionDisabled: action.kind === 'none',
+    sizeText,
+    lastPlayed: isMoment(lastPlayedAt) ? localMonthDay(lastPlayedAt) : '-',
+    playtime,
+    installedVersion,
+    latestVersion,
+    updateAvailable,
+    owned,
+    hasWeb,
+    freeText: hasDesktop && (state.freeIds ?? []).includes(desktop.id) ? state.freeText ?? null : null,
+    extraDownload,
+  };
+}
+
+// The rows of every visible main product, in table order.
+export function productRows(state) {
+  return visibleProducts(state.entitlements)
+    .filter((product) => !product.companionOf)
+    .map((product) => buildRow(product, state));
+}
+
+export function libraryRows(rows, effectiveEntitlements) {
+  const ids = new Set(libraryProducts(effectiveEntitlements).map((product) => product.id));
+  return rows.filter((row) => ids.has(row.product.id));
+}

@@ -1,0 +1,151 @@
+// The platform's games as the launcher knows them. The native side knows nothing of this table:
+// every install, launch and ownership decision of the page starts here.
+import { PRODUCT_ART } from '../assets/index.js';
+import { GAME_WEB_HOST, platformAddress } from './hosts.js';
+
+function product(fields) {
+  return Object.freeze({
+    entitlementIds: [],
+    liveId: null,
+    webUrl: null,
+    executables: null,
+    installSizeMb: null,
+    ...fields,
+  });
+}
+
+export const PRODUCTS = Object.freeze([
+  product({
+    id: 'qhr',
+    game: 'qhr',
+    title: 'Rarod Aruruz',
+    blurb: 'Multiplayer politics',
+    delivery: 'native',
+    platforms: ['windows', 'macos', 'linux', 'android', 'browser'],
+    entitlementIds: ['qhr-singleplayer', 'qhr-client'],
+    liveId: 'qhr-singleplayer',
+    webUrl: `https://www.${GAME_WEB_HOST}/`,
+    executables: {
+      windows: 'QHRClient/qhrclient-desktop.exe',
+      macos: 'QHRClient.app/Contents/MacOS/QHRClient',
+      linux: 'QHRClient/qhrclient.AppImage',
+    },
+    storeUrl: platformAddress('/store/quiet-harbor'),
+    accent: '#e8b04a',
+    mark: 'QHR',
+    art: PRODUCT_ART['qhr-map'],
+    installSizeMb: 210,
+  }),
+  product({
+    id: 'ballotwright',
+    game: 'ballotwright',
+    title: 'Swing District',
+    blurb: 'Elections, free base game',
+    delivery: 'web',
+    platforms: ['browser', 'windows'],
+    addonGame: 'ballotwright',
+    companion: 'revaz-avovuvod',
+    webUrl: platformAddress('/games/revaz-avovuvod/'),
+    storeUrl: platformAddress('/store/revaz-avovuvod'),
+    accent: '#e8607a',
+    mark: 'SwD',
+    art: PRODUCT_ART['swd-night'],
+  }),
+  product({
+    id: 'revaz-avovuvod',
+    game: 'ballotwright',
+    title: 'Swing District desktop app',
+    blurb: 'The desktop app for Swing District',
+    delivery: 'native',
+    platforms: ['windows'],
+    companionOf: 'ballotwright',
+    registryApp: true,
+    handoffClientId: 'revaz-avovuvod',
+    webUrl: platformAddress('/games/revaz-avovuvod/'),
+    storeUrl: platformAddress('/store/revaz-avovuvod'),
+    accent: '#e8607a',
+    mark: 'SwD',
+    art: PRODUCT_ART['swd-night'],
+  }),
+  product({
+    id: 'boardroom-gambit',
+    game: 'boardroom-gambit',
+    title: 'Boardroom Gambit',
+    blurb: 'Single player, works offline',
+    delivery: 'native',
+    platforms: ['windows', 'linux', 'macos'],
+    entitlementIds: ['boardroom-gambit'],
+    liveId: 'boardroom-gambit',
+    executables: {
+      windows: 'Programs/Boardroom Gambit/Boardroom Gambit.exe',
+      linux: 'BoardroomGambit/BoardroomGambit.AppImage',
+    },
+    authenticatedDownload: true,
+    handoffClientId: 'boardroom-gambit-desktop',
+    storeUrl: platformAddress('/store/boardroom-gambit'),
+    browserDownloadUrl: platformAddress('/account'),
+    accent: '#45c4a4',
+    mark: 'BG',
+    art: PRODUCT_ART['bg-goods'],
+    installSizeMb: 84,
+  }),
+  product({
+    id: 'tower-field',
+    game: 'tower-field',
+    title: 'Tower Field',
+    blurb: 'City builder with two ways to grow',
+    delivery: 'native',
+    platforms: ['windows', 'linux', 'macos'],
+    entitlementIds: ['tower-field'],
+    liveId: 'tower-field',
+    executables: {
+      windows: 'Programs/Tower Field/tower-field.exe',
+      linux: 'TowerField/TowerField.AppImage',
+    },
+    authenticatedDownload: true,
+    handoffClientId: 'tower-field-desktop',
+    storeUrl: platformAddress('/store/tower-field/'),
+    browserDownloadUrl: platformAddress('/account'),
+    accent: '#c98a5a',
+    mark: 'TF',
+    art: PRODUCT_ART['tf-downtown'],
+  }),
+  product({
+    id: 'vadu-zodid',
+    game: 'vadu-zodid',
+    title: 'Long Reign',
+    blurb: 'Early access, free in your browser',
+    delivery: 'web',
+    platforms: ['browser'],
+    companion: 'vadu-zodid-desktop',
+    webUrl: platformAddress('/games/vadu-zodid/'),
+    storeUrl: platformAddress('/store/vadu-zodid'),
+    accent: '#7d9ad8',
+    mark: 'LR',
+    art: PRODUCT_ART['lr-world'],
+  }),
+  product({
+    id: 'vadu-zodid-desktop',
+    game: 'vadu-zodid',
+    title: 'Long Reign desktop app',
+    blurb: 'The desktop app for Long Reign',
+    delivery: 'native',
+    platforms: ['windows', 'linux', 'macos'],
+    companionOf: 'vadu-zodid',
+    executables: {
+      windows: 'LongReign/longreign-desktop.exe',
+      linux: 'LongReign/LongReign.AppImage',
+    },
+    webUrl: platformAddress('/games/vadu-zodid/'),
+    storeUrl: platformAddress('/store/vadu-zodid'),
+    accent: '#7d9ad8',
+    mark: 'LR',
+    art: PRODUCT_ART['lr-world'],
+  }),
+]);
+
+const BY_ID = new Map(PRODUCTS.map((entry) => [entry.id, entry]));
+
+export function productById(id) {
+  return BY_ID.get(id) ?? null;
+}

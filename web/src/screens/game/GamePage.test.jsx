@@ -1,0 +1,291 @@
+// @vitest-environment jsdom
+import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
+import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { fallbackCatalog } from '../../lib/catalog.js';
+import { GamePage } from './GamePage.jsx';
+
+const shell = vi.hoisted(() => ({ inside: true }));
+vi.mock('../../lib/native.js', () => ({
+  get isDesktopShell() {
+    return shell.inside;
+  },
+  // The activity panel's requests never answer here; its own tests cover them.
+  invokeCommand: () => new Promise(() => {}),
+}));
+
+beforeEach(() => {
+  shell.inside = true;
+});
+afterEach(cleanup);
+
+const QHR = {
+  id: 'qhr',
+  title: 'Rarod Aruruz',
+  blurb: 'Multiplayer politics',
+  platforms: ['windows', 'macos', 'linux', 'android', 'browser'],
+  entitlementIds: ['qhr-singleplayer', 'qhr-client'],
+  liveId: 'qhr-singleplayer',
+  webUrl: 'https://www.example.test/',
+  art: 'qhr-map.webp',
+};
+const SWING = {
+  id: 'ballotwright',
+  title: 'Swing District',
+  blurb: 'Elections, free base game',
+  platforms: ['browser', 'windows'],
+  entitlementIds: [],
+  liveId: null,
+  addonGame: 'ballotwright',
+  webUrl: 'https://rozavudi.com/games/revaz-avovuvod/',
+  art: 'swd-night.jpg',
+};
+
+const qhrRow = (changes = {}) => ({
+  product: QHR,
+  desktop: QHR,
+  title: QHR.title,
+  blurb: QHR.blurb,
+  state: { kind: 'update', label: 'Update available', detail: 'Installed 2.10.4, new 2.11.0', tone: 'warn' },
+  action: { kind: 'update', label: 'Update' },
+  actionDisabled: false,
+  sizeText: '84 MB',
+  lastPlayed: 'Nov 12',
+  playtime: undefined,
+  installedVersion: '2.10.4',
+  latestVersion: '2.11.0',
+  updateAvailable: true,
+  owned: true,
+  hasWeb: true,
+  freeText: null,
+  extraDownload: null,
+  ...changes,
+});
+
+function renderPage(props = {}) {
+  const actions = {
+    select: vi.fn(),
+    runPrimaryAction: vi.fn(),
+    playInBrowser: vi.fn(),
+    downloadDeb: vi.fn(),
+    openStorePage: vi.fn(),
+    openUrl: vi.fn(),
+    openFolder: vi.fn(),
+    checkForBuilds: vi.fn(),
+    startInstall: vi.fn(),
+    uninstall: vi.fn(),
+  };
+  render(
+    <GamePage
+      row={qhrRow()}
+      session={null}
+      effectiveEntitlements={{}}
+      catalog={{ catalog: fallbackCatalog, live: false }}
+      patchNotes={{}}
+      installDetails={{}}
+      capabilities={new Set()}
+      busyId={null}
+      queue={[]}
+      buildOptions={[]}
+      canReinstall
+      actions={actions}
+      {...props}
+    />,
+  );
+  return actions;
+}
+
+const panel = (name) => screen.getByRole('region', { name });
+const facts = (region) => {
+  const terms = [...region.querySelectorAll('dt')].map((term) => term.textContent);
+  const values = [...region.querySelectorAll('dd')].map((value) => value.textContent);
+  return Object.fromEntries(terms.map((term, index) => [term, values[index]]));
+};
+
+describe('GamePage head', () => {
+  test('crumbs lead back to the library', () => {
+    const actions = renderPage();
+    const crumbs = screen.getByRole('navigation', { name: 'Breadcrumb' });
+    expect(crumbs.textContent).toBe('Library / Rarod Aruruz');
+    fireEvent.click(within(crumbs).getByRole('button', { name: 'Library' }));
+    expect(actions.select).toHaveBeenCalledWith(null);
+  });
+
+  test('shows the game and its actions', () => {
+    const actions = renderPage({ row: qhrRow({ freeText: 'Free for now', extraDownload: { label: 'Download .deb' } }) });
+    expect(screen.getByRole('heading', { level: 1, name: 'Rarod Aruruz' })).toBeTruthy();
+    expect(screen.getByText('Multiplayer politics')).toBeTruthy();
+    expect(screen.getByText('Free for now').className).toBe('owned');
+    fireEvent.click(screen.getByRole('button', { name: 'Update' }));
+    expect(actions.runPrimaryAction).toHaveBeenCalled();
+    fireEvent.click(screen.getByRole('button', { name: 'Download .deb' }));
+    expect(actions.downloadDeb).toHaveBeenCalledWith(QHR);
+    fireEvent.click(screen.getByRole('button', { name: 'Play in browser' }));
+    expect(actions.playInBrowser).toHaveBeenCalledWith(QHR);
+  });
+
+  test('while the launch runs the primary button reads "Opening..." and waits', () => {
+    renderPage({ busyId: 'qhr', row: qhrRow({ action: { kind: 'launch', label: 'Play' }, updateAvailable: false }) });
+    expect(screen.getByRole('button', { name: 'Opening...' }).disabled).toBe(true);
+  });
+
+  test('a browser game whose action is web offers no second browser button', () => {
+    renderPage({ row: qhrRow({ product: SWING, desktop: null, title: SWING.title, action: { kind: 'web', label: 'Play' }, installedVersion: null }) });
+    expect(screen.getAllByRole('button', { name: /Play/ }).map((button) => button.textContent)).toEqual(['Play']);
+  });
+});
+
+describe('GamePage columns', () => {
+  test('patch notes: the first three with a body, with date and summary', () => {
+    const note = (version, body) => ({ version, publishedAt: '2026-11-12T05:07:02Z', body });
+    renderPage({
+      patchNotes: { qhr: [note('2.11.0', '- Fixed the map'), note('2.10.9', '   '), note('2.10.4', 'Faster saves'), note('2.10.3', 'A'), note('2.10.2', 'B')] },
+    });
+    const table = screen.getByRole('heading', { name: 'Patch notes' }).nextElementSibling;
+    const rows = within(table).getAllByRole('row').slice(1);
+    expect(rows.map((row) => [...row.querySelectorAll('td')].map((cell) => cell.textContent))).toEqual([
+      ['2.11.0', expect.stringMatching(/^Nov 12/), 'Fixed the map'],
+      ['2.10.4', expect.stringMatching(/^Nov 12/), 'Faster saves'],
+      ['2.10.3', expect.stringMatching(/^Nov 12/), 'A'],
+    ]);
+  });
+
+  test('no notes with a body: no patch notes heading', () => {
+    renderPage({ patchNotes: { qhr: [{ version: '1', publishedAt: null, body: ' ' }] } });
+    expect(screen.queryByRole('heading', { name: 'Patch notes' })).toBeNull();
+  });
+
+  test('add-ons and editions of Rarod Aruruz: the edition to buy and the tiers that include it', () => {
+    const actions = renderPage();
+    const table = screen.getByRole('heading', { name: 'Add-ons and editions' }).nextElementSibling;
+    const rows = within(table).getAllByRole('row').slice(1);
+    expect(rows.map((row) => [...row.querySelectorAll('td')].map((cell) => cell.textContent))).toEqual([
+      ['Rarod Aruruz: Single-player', 'Not owned', 'Buy $14.99'],
+      [`Backer+${fallbackCatalog.subscriptions[1].description}`, '$9.99 / month', 'Details'],
+      [`Vanguard${fallbackCatalog.subscriptions[2].description}`, '$20.00 / month', 'Details'],
+    ]);
+    fireEvent.click(within(rows[0]).getByRole('button', { name: 'Buy $14.99' }));
+    expect(actions.openStorePage).toHaveBeenCalledWith(QHR);
+    fireEvent.click(within(rows[1]).getByRole('button', { name: 'Details' }));
+    expect(actions.openUrl).toHaveBeenCalledWith('https://rozavudi.com/account');
+  });
+
+  test('add-ons of Swing District: almanac, packs and every tier granting the almanac', () => {
+    renderPage({
+      row: qhrRow({ product: SWING, desktop: null, title: SWING.title, action: { kind: 'web', label: 'Play' }, installedVersion: null }),
+      effectiveEntitlements: { almanac: 'owned' },
+    });
+    const table = screen.getByRole('heading', { name: 'Add-ons and editions' }).nextElementSibling;
+    const rows = within(table).getAllByRole('row').slice(1);
+    expect(rows.map((row) => [...row.querySelectorAll('td')].slice(1).map((cell) => cell.textContent))).toEqual([
+      ['Owned', ''],
+      ['$0.99 each', 'Choose'],
+      ['$3.00 / month', 'Details'],
+      ['$9.99 / month', 'Details'],
+      ['$20.00 / month', 'Details'],
+    ]);
+  });
+
+  test('owned edition reads "Owned" without a button', () => {
+    renderPage({ effectiveEntitlements: { 'qhr-client': 'owned' } });
+    const table = screen.getByRole('heading', { name: 'Add-ons and editions' }).nextElementSibling;
+    const first = within(table).getAllByRole('row')[1];
+    expect(within(first).getByText('Owned').className).toBe('owned');
+    expect(within(first).queryByRole('button')).toBeNull();
+  });
+});
+
+describe('GamePage side panels', () => {
+  test('the installed panel: figures, folder, reinstall and uninstall without capabilities', () => {
+    renderPage();
+    const installed = panel('Installed');
+    expect(facts(installed)).toEqual({ Version: '2.10.4', Latest: '2.11.0', 'Size on disk': '84 MB', Location: 'Managed by the launcher', 'Last played': 'Nov 12' });
+    expect(installed.querySelector('.update').textContent).toBe('2.11.0');
+    const open = within(installed).getByRole('button', { name: 'Open folder' });
+    expect([open.disabled, open.title]).toEqual([true, 'Not available in this version of the launcher']);
+    const uninstall = within(installed).getByRole('button', { name: 'Uninstall' });
+    expect([uninstall.disabled, uninstall.title]).toEqual([true, 'Not available in this version of the launcher']);
+    expect(within(installed).getByRole('button', { name: 'Reinstall' }).disabled).toBe(false);
+    expect(screen.getByText(/Reinstall downloads the published installer again/)).toBeTruthy();
+  });
+
+  test('with the capabilities: open the folder, reinstall, and uninstall after a confirmation', () => {
+    const actions = renderPage({ capabilities: new Set(['open_install_folder', 'uninstall_product']), installDetails: { qhr: { location: '/games/products/qhr' } } });
+    const installed = panel('Installed');
+    expect(facts(installed).Location).toBe('/games/products/qhr');
+    fireEvent.click(within(installed).getByRole('button', { name: 'Open folder' }));
+    expect(actions.openFolder).toHaveBeenCalledWith('qhr');
+    fireEvent.click(within(installed).getByRole('button', { name: 'Reinstall' }));
+    expect(actions.startInstall.mock.calls).toEqual([[QHR]]);
+    fireEvent.click(within(installed).getByRole('button', { name: 'Uninstall' }));
+    expect(actions.uninstall).not.toHaveBeenCalled();
+    fireEvent.click(within(installed).getByRole('button', { name: 'Confirm uninstall' }));
+    expect(actions.uninstall).toHaveBeenCalledWith(QHR);
+    expect(within(installed).getByRole('button', { name: 'Uninstall' })).toBeTruthy();
+  });
+
+  test('capabilities as a list work the same', () => {
+    renderPage({ capabilities: ['open_install_folder'] });
+    expect(within(panel('Installed')).getByRole('button', { name: 'Open folder' }).disabled).toBe(false);
+  });
+
+  test('no verified installer: Reinstall is disabled with its reason and the note is gone', () => {
+    renderPage({ canReinstall: false });
+    const reinstall = within(panel('Installed')).getByRole('button', { name: 'Reinstall' });
+    expect([reinstall.disabled, reinstall.title]).toEqual([true, 'No verified installer is published for this system']);
+    expect(screen.queryByText(/Reinstall downloads the published installer again/)).toBeNull();
+  });
+
+  test('an update under way disables Reinstall and Check for builds', () => {
+    renderPage({ queue: [{ id: 'qhr', status: 'running' }], row: qhrRow({ action: { kind: 'none', label: 'Installing 40%' }, actionDisabled: true }) });
+    expect(within(panel('Installed')).getByRole('button', { name: 'Reinstall' }).disabled).toBe(true);
+    expect(within(panel('Where you can play')).getByRole('button', { name: 'Check for builds' }).disabled).toBe(true);
+    expect(screen.getByRole('button', { name: 'Installing 40%' }).disabled).toBe(true);
+  });
+
+  test('build options replace Reinstall and its note', () => {
+    const options = [
+      { channel: 'full', label: 'Full', version: '2.11.0', current: false, action: 'Switch' },
+      { channel: 'preview', label: 'Preview', version: '2.12.0-preview.3', current: true, action: 'Reinstall' },
+    ];
+    const actions = renderPage({ buildOptions: options });
+    const builds = panel('Desktop builds');
+    expect(within(builds).getByText('Installed')).toBeTruthy();
+    fireEvent.click(within(builds).getByRole('button', { name: 'Switch Full 2.11.0' }));
+    fireEvent.click(within(builds).getByRole('button', { name: 'Reinstall Preview 2.12.0-preview.3' }));
+    expect(actions.startInstall.mock.calls).toEqual([
+      [QHR, 'full'],
+      [QHR, 'preview'],
+    ]);
+    fireEvent.click(within(builds).getByRole('button', { name: 'Check for builds' }));
+    expect(actions.checkForBuilds).toHaveBeenCalled();
+    expect(screen.getByText('Installing a different build replaces the app. Your saves stay on this device.')).toBeTruthy();
+    expect(within(panel('Installed')).queryByRole('button', { name: 'Reinstall' })).toBeNull();
+    expect(within(panel('Where you can play')).queryByRole('button', { name: 'Check for builds' })).toBeNull();
+    expect(screen.queryByText(/Reinstall downloads the published installer again/)).toBeNull();
+  });
+
+  test('build buttons wait while the game launches', () => {
+    renderPage({ busyId: 'qhr', buildOptions: [{ channel: 'full', label: 'Full', version: '2.11.0', current: false, action: 'Switch' }] });
+    expect(within(panel('Desktop builds')).getByRole('button', { name: 'Switch Full 2.11.0' }).disabled).toBe(true);
+  });
+
+  test('where you can play lists the systems and the browser', () => {
+    renderPage();
+    expect(facts(panel('Where you can play'))).toEqual({ Desktop: 'Windows, macOS, Linux, Android', Browser: 'Free, always current' });
+  });
+
+  test('a browser-only game shows no installed panel and no check for builds', () => {
+    const longReign = { ...SWING, id: 'vadu-zodid', title: 'Long Reign', platforms: ['browser'], addonGame: undefined };
+    renderPage({ row: qhrRow({ product: longReign, desktop: null, title: 'Long Reign', action: { kind: 'web', label: 'Play' }, installedVersion: null, owned: false }) });
+    expect(screen.queryByRole('region', { name: 'Installed' })).toBeNull();
+    expect(facts(panel('Where you can play'))).toEqual({ Browser: 'Free, always current' });
+    expect(screen.queryByRole('button', { name: 'Check for builds' })).toBeNull();
+    expect(screen.queryByRole('heading', { name: 'Add-ons and editions' })).toBeNull();
+  });
+
+  test('outside the shell there is no check for builds', () => {
+    shell.inside = false;
+    renderPage();
+    expect(screen.queryByRole('button', { name: 'Check for builds' })).toBeNull();
+  });
+});

@@ -1,0 +1,89 @@
+// The game operations that every screen reaches through a row's primary action or a game page:
+// launching an installed game, playing a browser game, opening the game's folder, uninstalling.
+// They run with App's setters, passed in with the bridge they use.
+
+import { errorText, isDesktopShell as inDesktopShell } from '../../lib/native.js';
+import { executableFor } from '../../products/platform-rules.js';
+
+// The native side starts the game and counts its play time; the page learns that it runs only
+// through the play-time poll, so busyId covers just the launch request itself.
+export async function launchGame(product, { invokeCommand, setBusyId, showToast, platform, isDesktopShell = inDesktopShell }) {
+  let command;
+  let args;
+  if (product.registryApp) {
+    if (!isDesktopShell) {
+      showToast('Launching installed apps needs the desktop launcher.');
+      return;
+    }
+    command = 'launch_desktop_app';
+    args = { productId: product.id, handoffClientId: product.handoffClientId ?? null };
+  } else {
+    const executable = executableFor(product, platform);
+    if (!executable) {
+      showToast(`No ${platform} build is configured for ${product.title}.`);
+      return;
+    }
+    if (!isDesktopShell) {
+      showToast('Launching installed games needs the desktop launcher. Use Play in browser in this preview.');
+      return;
+    }
+    command = 'launch_product';
+    args = { productId: product.id, executable, handoffClientId: product.handoffClientId ?? null };
+  }
+  setBusyId(product.id);
+  try {
+    await invokeCommand(command, args);
+    showToast(`Launched ${product.title}.`);
+  } catch (failure) {
+    showToast(errorText(failure));
+  } finally {
+    setBusyId(null);
+  }
+}
+
+// Inside the launcher a browser game gets a window of its own, whose time counts as play time.
+export async function playInBrowser(product, { invokeCommand, showToast, isDesktopShell = inDesktopShell, openTab = defaultOpenTab }) {
+  if (!product.webUrl) return;
+  if (!isDesktopShell) {
+    openTab(product.webUrl);
+    return;
+  }
+  try {
+    await invokeCommand('open_web_game', { productId: product.id, url: product.webUrl, title: product.title });
+  } catch (failure) {
+    showToast(errorText(failure));
+  }
+}
+
+function defaultOpenTab(address) {
+  window.open(address, '_blank', 'noopener,noreferrer');
+}
+
+// productId null opens the install root itself.
+export async function openInstallFolder(productId, { invokeCommand, showToast }) {
+  try {
+    await invokeCommand('open_install_folder', { productId });
+  } catch (failure) {
+    showToast(`Open folder: ${errorText(failure)}`);
+  }
+}
+
+export async function uninstallProduct(product, { invokeCommand, setInstalls, showToast }) {
+  try {
+    await invokeCommand('uninstall_product', { productId: product.id });
+  } catch (failure) {
+    showToast(`Uninstall: ${errorText(failure)}`);
+    return;
+  }
+  setInstalls((installs) => {
+    const { [product.id]: removed, ...rest } = installs;
+    return rest;
+  });
+  showToast(`Uninstalled ${product.title}. Your saves were not touched.`);
+}
+
+// Reloads the release manifest and the account releases (App follows `buildCheck`).
+export function checkForBuilds({ setBuildCheck, showToast }) {
+  setBuildCheck((count) => count + 1);
+  showToast('Checking for new builds…');
+}

@@ -1,0 +1,55 @@
+// Builds the home screen's props from the page state, the rows and App's operations.
+
+import { runFeedAction, playerState } from '../../lib/feed-show.js';
+import { accountSummary, continueList, whatChanged } from './sections.js';
+
+// A "Jump back in" tile starts the installed desktop build, else plays the game in the browser.
+export function playContinueTile(row, { launchGame, playInBrowser }) {
+  if (row.desktop && row.installedVersion != null) launchGame(row.desktop);
+  else if (row.hasWeb) playInBrowser(row.product);
+}
+
+// products: the visible products. A companion's notes read under the title of its game, whose
+// page they open.
+function noteTitles(products) {
+  const titles = {};
+  const openIds = {};
+  for (const product of products) {
+    const game = product.companionOf ? products.find((other) => other.id === product.companionOf) : null;
+    titles[product.id] = game?.title ?? product.title;
+    openIds[product.id] = game?.id ?? product.id;
+  }
+  return { titles, openIds };
+}
+
+// state: { homeFeed, freeAccess, installs, installDetails, patchNotes, session, catalog,
+// entitlements (the player's own), freeText (of activeFreeAccess) }; libraryRows and rows are the
+// library and product rows; products the visible products; actions App's operations
+// { runPrimaryAction, openUrl, launchGame, playInBrowser, select, setView }.
+export function homeScreenProps({ state, libraryRows, rows, products, actions }) {
+  const { titles, openIds } = noteTitles(products);
+  const recent = whatChanged(state.patchNotes, titles, 5).map((entry) => ({ ...entry, openId: openIds[entry.id] ?? entry.id }));
+  const openGame = (productId) => {
+    const product = products.find((candidate) => candidate.id === productId);
+    actions.setView('library');
+    actions.select(product?.companionOf ?? productId);
+  };
+  return {
+    feed: state.homeFeed,
+    freeAccess: state.freeAccess,
+    player: playerState(libraryRows),
+    onSlideAction: (button) => runFeedAction(button, { rows, runPrimaryAction: actions.runPrimaryAction, openUrl: (address) => actions.openUrl(address) }),
+    continueList: continueList(libraryRows, state.installs, state.installDetails),
+    recent,
+    account: state.session ? accountSummary(state.session.username, state.catalog?.catalog ?? null, state.entitlements, state.freeText) : null,
+    libraryCount: libraryRows.length,
+    onPlay: (row) => playContinueTile(row, actions),
+    onUpdate: (row) => actions.runPrimaryAction(row),
+    onOpenGame: openGame,
+    onLibrary: () => actions.setView('library'),
+    onAccount: () => {
+      actions.setView('account');
+      actions.select(null);
+    },
+  };
+}

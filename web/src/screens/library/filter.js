@@ -1,0 +1,28 @@
+// The library's filter chips and search.
+
+export const FILTERS = [
+  ['all', 'All', () => true],
+  ['installed', 'Installed', (row) => row.installedVersion != null],
+  ['updates', 'Updates', (row) => row.updateAvailable],
+  ['browser', 'Browser', (row) => row.hasWeb],
+];
+
+export function passesFilter(row, filter) {
+  const entry = FILTERS.find(([name]) => name === filter);
+  return entry ? entry[2](row) : true;
+}
+
+// The chip counts ignore the search text, so they do not jump while the player types.
+export function chipCounts(rows) {
+  return Object.fromEntries(FILTERS.map(([name, , test]) => [name, rows.filter(test).length]));
+}
+
+export function matchesSearch(row, search) {
+  const needle = search.trim().toLowerCase();
+  if (needle === '') return true;
+  return row.title.toLowerCase().includes(needle) || row.blurb.toLowerCase().includes(needle);
+}
+
+export function shownRows(rows, filter, search) {
+  return rows.filter((row) => passesFilter(row, filter) && matchesSearch(row, search));
+}
