@@ -141,7 +141,11 @@ TEST_F(WindowTest, ReportsExchangeFailuresAndArgumentErrors) {
   EXPECT_TRUE(missing.thrown);
   EXPECT_EQ(missing.value,
             "invalid args `code` for command `platform_exchange`: command platform_exchange missing required key code");
-  EXPECT_EQ(server.requests().size(), 1u);
+  // The page makes start-up requests of its own; only the exchange is counted here.
+  const auto requests = server.requests();
+  EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                          [](const standin::RecordedRequest& r) { return r.path() == "/account/launcher/session"; }),
+            1);
 }
 
 TEST_F(WindowTest, OpensAllowedPagesWithTheDesktopsDefaultHandler) {

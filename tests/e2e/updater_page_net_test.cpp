@@ -121,6 +121,15 @@ TEST(PluginCalls, AreAllowedOnlyInTheMainWindow) {
   const auto second_page = connect_page(launcher.inspector_port(), second_socket);
   ASSERT_TRUE(main_page && second_page);
 
+  // The main page checks for a launcher update once at start; count from there on.
+  const auto update_checks = [&server] {
+    const auto requests = server.requests();
+    return std::count_if(requests.begin(), requests.end(),
+                         [](const standin::RecordedRequest& r) { return r.path() == manifest_path; });
+  };
+  for (int i = 0; i < 200 && update_checks() == 0; ++i) std::this_thread::sleep_for(50ms);
+  const auto checks_at_start = update_checks();
+
   struct Row {
     const char* call;
     const char* refusal;
@@ -138,7 +147,7 @@ TEST(PluginCalls, AreAllowedOnlyInTheMainWindow) {
     EXPECT_EQ(outcome.value, row.refusal) << row.call;
   }
   EXPECT_FALSE(launcher.wait(1s)) << "a refused exit must not end the launcher";
-  EXPECT_TRUE(server.requests().empty()) << "a refused check must not reach the network";
+  EXPECT_EQ(update_checks(), checks_at_start) << "a refused check must not reach the network";
 
   // The launcher's own commands stay open to every window of its own page.
   const Evaluation capabilities = evaluate(*second_page, "window.__ROZAVUDI__.invoke('launcher_capabilities', {})");
@@ -147,7 +156,7 @@ TEST(PluginCalls, AreAllowedOnlyInTheMainWindow) {
   const Evaluation checked = evaluate(*main_page, "window.__ROZAVUDI__.plugin('updater', 'check', {})");
   EXPECT_FALSE(checked.thrown) << checked.value.dump();
   EXPECT_TRUE(checked.value.is_null());
-  EXPECT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(update_checks(), checks_at_start + 1);
 
   // The answer may not make it back before the process is gone: the exit code is what counts.
   static_cast<void>(main_page->evaluate("window.__ROZAVUDI__.plugin('process', 'exit', {code: 7}), true", 5s));
