@@ -19,12 +19,18 @@ add_custom_command(
   COMMENT "Installing the web interface's npm packages"
   VERBATIM)
 
+# The page builds its addresses on the same hosts as the native side; a change of either setting
+# rebuilds it.
+set(_web_hosts "${CMAKE_BINARY_DIR}/generated/web-hosts.txt")
+file(CONFIGURE OUTPUT "${_web_hosts}" CONTENT "${ROZAVUDI_PLATFORM_HOST}\n${ROZAVUDI_GAME_WEB_HOST}\n")
+
 add_custom_command(
   OUTPUT "${_web_stamp}"
-  COMMAND "${NPM_EXECUTABLE}" run --silent build
+  COMMAND "${CMAKE_COMMAND}" -E env "ROZAVUDI_PLATFORM_HOST=${ROZAVUDI_PLATFORM_HOST}"
+          "ROZAVUDI_GAME_WEB_HOST=${ROZAVUDI_GAME_WEB_HOST}" "${NPM_EXECUTABLE}" run --silent build
   COMMAND "${CMAKE_COMMAND}" -E touch "${_web_stamp}"
   WORKING_DIRECTORY "${WEB_DIR}"
-  DEPENDS ${_web_sources} "${_web_modules_stamp}" "${WEB_DIR}/package.json" "${WEB_DIR}/vite.config.js"
+  DEPENDS ${_web_sources} "${_web_modules_stamp}" "${_web_hosts}" "${WEB_DIR}/package.json" "${WEB_DIR}/vite.config.js"
   COMMENT "Building the web interface with Vite"
   VERBATIM)
 

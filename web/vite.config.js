@@ -1,7 +1,16 @@
 import { defineConfig } from 'vite';
 
+// The hosts come from the launcher's build settings (cmake/WebAssets.cmake passes them), so the
+// page builds its addresses on the same hosts that the native URL policy accepts.
+const platformHost = process.env.ROZAVUDI_PLATFORM_HOST || 'rozavudi.com';
+const gameWebHost = process.env.ROZAVUDI_GAME_WEB_HOST || 'rarodaruruz.com';
+
 export default defineConfig({
   base: './',
+  define: {
+    __ROZAVUDI_PLATFORM_HOST__: JSON.stringify(platformHost),
+    __ROZAVUDI_GAME_WEB_HOST__: JSON.stringify(gameWebHost),
+  },
   esbuild: { jsx: 'automatic' },
   build: {
     outDir: 'dist',
