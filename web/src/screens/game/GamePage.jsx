@@ -46,7 +46,7 @@ function PatchNotes({ notes }) {
   return (
     <>
       <h2>Patch notes</h2>
-      <table className="game-table game-notes">
+      <table className="tbl game-table game-notes">
         <thead>
           <tr>
             <th className="notes-version">Version</th>
@@ -83,7 +83,7 @@ function AddonsAndEditions({ product, catalog, entitlements, actions }) {
   return (
     <>
       <h2>Add-ons and editions</h2>
-      <table className="game-table">
+      <table className="tbl game-table">
         <thead>
           <tr>
             <th>Item</th>

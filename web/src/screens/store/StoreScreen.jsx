@@ -111,7 +111,7 @@ export function StoreScreen({
       )}
 
       <h2>Games</h2>
-      <table className="store-table">
+      <table className="tbl store-table">
         <tbody>
           {products.map((product) => {
             const owns = storeOwnership(product, entitlements);
@@ -159,7 +159,7 @@ export function StoreScreen({
       {addonsByProduct.some(([, rows]) => rows.length > 0) && (
         <>
           <h2>Add-ons</h2>
-          <table className="store-table">
+          <table className="tbl store-table">
             <thead>
               <tr>
                 <th>Item</th>
@@ -232,7 +232,7 @@ export function StoreScreen({
       {showTiers && (
         <>
           <h2>Support the studio</h2>
-          <table className="store-table">
+          <table className="tbl store-table">
             <thead>
               <tr>
                 <th>Tier</th>
