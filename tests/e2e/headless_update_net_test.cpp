@@ -18,11 +18,6 @@ using namespace std::chrono_literals;
 using standin::Body;
 using standin::Reply;
 
-const std::string platform(build_config::platform_host);
-const std::string manifest_path = "/download/launcher/latest.json";
-const std::string package_path = "/download/launcher/rozavudi-launcher-0.9.1-linux-x86_64";
-const std::string package_url = standin::Server::url(platform, package_path);
-
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t start = 0;
@@ -75,10 +70,10 @@ class HeadlessUpdate : public testing::Test {
   void publish(standin::Server& server, const std::string& bytes, Body body, const MinisignKeyPair& signer,
                std::string version = "0.9.1") {
     server.route(
-        platform, manifest_path,
+        update_host, manifest_path,
         Reply::json(200, update_manifest(version, signer.sign(bytes, "rozavudi-launcher " + version), package_url)));
     body.content = bytes;
-    server.route(platform, package_path,
+    server.route(update_host, package_path,
                  Reply{.headers = {{"Content-Type", "application/octet-stream"}}, .body = body});
   }
   void run_launcher(std::vector<std::string> arguments = {"--headless-update"}) {
@@ -153,7 +148,7 @@ TEST_F(HeadlessUpdate, ReportsPiecesWithoutATotalWhenNoLengthIsSent) {
 TEST_F(HeadlessUpdate, StopsAtAnErrorStatusBeforeTheDownloadFinishes) {
   standin::Server server;
   publish(server, package(10), Body::text(""), key_);
-  server.route(platform, package_path, Reply::text(404, "no such build"));
+  server.route(update_host, package_path, Reply::text(404, "no such build"));
   run_launcher();
   ASSERT_EQ(exit_code_, 0) << standard_error_;
   EXPECT_EQ(standard_output_, "update-available 0.9.1\n");
@@ -185,7 +180,7 @@ TEST_F(HeadlessUpdate, InstallsNothingThatFailsVerification) {
     if (row.tamper_comment) {
       std::string signature = row.signer->sign(bytes, "rozavudi-launcher 0.9.1");
       signature.replace(signature.find("0.9.1"), 5, "9.9.9");
-      server.route(platform, manifest_path, Reply::json(200, update_manifest("0.9.1", signature, package_url)));
+      server.route(update_host, manifest_path, Reply::json(200, update_manifest("0.9.1", signature, package_url)));
     }
     run_launcher();
     ASSERT_EQ(exit_code_, 0) << row.name << ": " << standard_error_;
@@ -209,12 +204,12 @@ TEST_F(HeadlessUpdate, GivesOnlyTheErrorWhenTheUpdateAddressIsUnreachable) {
   EXPECT_EQ(update_errors(standard_error_),
             std::vector<std::string>{"update-error Could not check for a launcher update: error sending request for "
                                      "url (https://" +
-                                     platform + manifest_path + ")"});
+                                     update_host + manifest_path + ")"});
 }
 
 TEST_F(HeadlessUpdate, EndsWithTheSmokeReportWhenThePageLoadsFirst) {
   standin::Server server;
-  server.route(platform, manifest_path, Reply{.status = 200, .body = Body::text("{}"), .delay_before_headers = 60s});
+  server.route(update_host, manifest_path, Reply{.status = 200, .body = Body::text("{}"), .delay_before_headers = 60s});
   run_launcher({"--smoke", "--headless-update"});
   ASSERT_EQ(exit_code_, 0) << standard_error_;
   EXPECT_EQ(standard_output_, "smoke-loaded rozavudi://localhost/index.html\n");

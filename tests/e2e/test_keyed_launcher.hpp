@@ -17,6 +17,12 @@
 #include "support/launcher_process.hpp"
 #include "support/temp_dir.hpp"
 
+// Where the stand-in publishes the self-update manifest and the 0.9.1 package.
+inline const std::string update_host(build_config::platform_host);
+inline const std::string manifest_path = "/download/launcher/latest.json";
+inline const std::string package_path = "/download/launcher/rozavudi-launcher-0.9.1-linux-x86_64";
+inline const std::string package_url = "https://" + update_host + package_path;
+
 inline std::string base64_of(std::string_view bytes) {
   std::string text(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
   sodium_bin2base64(text.data(), text.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),

@@ -18,11 +18,6 @@ using namespace std::chrono_literals;
 using standin::Body;
 using standin::Reply;
 
-const std::string platform(build_config::platform_host);
-const std::string manifest_path = "/download/launcher/latest.json";
-const std::string package_path = "/download/launcher/rozavudi-launcher-0.9.1-linux-x86_64";
-const std::string package_url = standin::Server::url(platform, package_path);
-
 std::unique_ptr<InspectorSession> connect_page(int port, const std::string& socket_path) {
   auto session = InspectorSession::connect(port, socket_path);
   EXPECT_TRUE(session) << session.error();
@@ -59,9 +54,9 @@ TEST(UpdaterInThePage, ReportsToAPageListenerInstallsAndRestarts) {
   // The "new launcher" only writes down the arguments it was started with.
   const std::string package =
       "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + arguments_file.string() + "'\n#" + std::string(500 * 1024, 'x') + "\n";
-  server.route(platform, manifest_path,
+  server.route(update_host, manifest_path,
                Reply::json(200, update_manifest("0.9.1", key.sign(package, "rozavudi-launcher 0.9.1"), package_url)));
-  server.route(platform, package_path, Reply{.body = Body::slow(package, 64 * 1024, 2ms)});
+  server.route(update_host, package_path, Reply{.body = Body::slow(package, 64 * 1024, 2ms)});
 
   LauncherProcess launcher(
       {.arguments = {"--flag=1", "two words"}, .executable = copy.executable(), .inspector = true});
@@ -99,7 +94,7 @@ TEST(UpdaterInThePage, ReportsToAPageListenerInstallsAndRestarts) {
 
 TEST(PluginCalls, AreAllowedOnlyInTheMainWindow) {
   standin::Server server;
-  server.route(platform, manifest_path, Reply::json(200, update_manifest("0.9.0", "", package_url)));
+  server.route(update_host, manifest_path, Reply::json(200, update_manifest("0.9.0", "", package_url)));
   LauncherProcess launcher({.executable = fs::path(ROZAVUDI_TWO_WINDOW_HOST_PATH), .inspector = true});
 
   // Both windows show the launcher's page; the second one's address says which it is.
