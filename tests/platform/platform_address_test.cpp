@@ -57,6 +57,8 @@ TEST(ValidateUrl, ChecksInOrderAndGivesTheNormalisedAddress) {
       {"https://" + host + "/store", "https://" + host + "/store"},
       {"https://" + host, "https://" + host + "/"},
       {"HTTPS://WWW." + host + "/x?y=1#z", "https://www." + host + "/x?y=1#z"},
+      {"https://bücher." + host + "/", "https://xn--bcher-kva." + host + "/"},  // international names in ASCII
+      {"https://bücher.example/", "xn--bcher-kva.example is not a Rozavudi host."},
       {"https://" + std::string(build_config::game_web_host) + "/play", "https://" + std::string(build_config::game_web_host) + "/play"},
       {"not a url", "That address is not a valid URL."},
       {"", "That address is not a valid URL."},
