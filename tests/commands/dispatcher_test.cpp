@@ -5,6 +5,7 @@
 #include <future>
 
 #include "commands/arguments.hpp"
+#include "core/target_system.hpp"
 #include "support/fake_host.hpp"
 
 namespace {
@@ -43,7 +44,10 @@ TEST(Dispatcher, AnswersItsOwnTwoCommands) {
   const auto capabilities = dispatch(host, "launcher_capabilities", Json{{"ignored", 1}});
   ASSERT_TRUE(capabilities.answer);
   EXPECT_TRUE(capabilities.answer->ok);
-  EXPECT_EQ(capabilities.answer->payload, R"(["install_details","open_install_folder","set_install_root"])");
+  // The folder actions this build's system supports (none under the macOS rules).
+  EXPECT_EQ(capabilities.answer->payload, build_target_system == TargetSystem::linux
+                                              ? R"(["install_details","open_install_folder","set_install_root"])"
+                                              : "[]");
 
   const auto detected = dispatch(host, "detect_desktop_app", Json{{"productId", "qhr"}});
   ASSERT_TRUE(detected.answer);

@@ -4,6 +4,7 @@
 #include <future>
 
 #include "commands/dispatcher.hpp"
+#include "core/target_system.hpp"
 #include "support/command_call.hpp"
 
 namespace {
@@ -11,7 +12,8 @@ namespace {
 TEST(InstallCommands, ReadTheirArgumentsInTableOrder) {
   auto host = make_fake_host();
   const Json full_install = {{"productId", "tower-field"}, {"version", "1"}, {"url", "http://x/"},
-                             {"sha256", ""}, {"fileName", "f"}, {"kind", "appimage"}};
+                             {"sha256", ""}, {"fileName", "f"},
+                             {"kind", build_target_system == TargetSystem::linux ? "appimage" : "dmg"}};
   Json without_kind = full_install;
   without_kind.erase("kind");
   Json bad_channel = full_install;

@@ -83,7 +83,7 @@ TEST(UpdateManifest, RefusesBrokenManifestsWithTheReadersMessage) {
 TEST(UpdateManifest, NamesThePackageOfEachSystem) {
   EXPECT_EQ(update_target(TargetSystem::linux), "linux-x86_64");
   EXPECT_EQ(update_target(TargetSystem::macos), "macos-universal");
-  EXPECT_EQ(update_target(), "linux-x86_64");
+  EXPECT_EQ(update_target(), update_target(build_target_system));
 }
 
 TEST(UpdateManifest, ChecksDatesAsRfc3339) {

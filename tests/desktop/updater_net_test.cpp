@@ -42,7 +42,7 @@ std::string manifest_json(const std::string& version, const std::string& signatu
   return to_json_text(Json{{"version", version},
                            {"notes", "Faster downloads."},
                            {"pub_date", "2025-05-01T12:00:00Z"},
-                           {"platforms", {{"linux-x86_64", {{"signature", signature}, {"url", url}}}}}});
+                           {"platforms", {{std::string(update_target()), {{"signature", signature}, {"url", url}}}}}});
 }
 
 std::string package_bytes(std::size_t size) { return standin::generated_bytes(0, size); }
@@ -153,7 +153,8 @@ TEST(UpdaterCheck, CarriesWhatThePageShows) {
   EXPECT_EQ(update.package.url, package_url);
   EXPECT_EQ(update.package.signature, "c2ln");
 
-  server.route(platform, manifest_path, Reply::json(200, R"({"version": "0.9.1", "platforms": {"linux-x86_64":
+  server.route(platform, manifest_path,
+               Reply::json(200, R"({"version": "0.9.1", "platforms": {")" + std::string(update_target()) + R"(":
       {"signature": "c2ln", "url": "https://ROZAVUDI.com/p"}}})"));
   const auto bare = fixture.updater().check();
   ASSERT_TRUE(bare && *bare);
@@ -185,8 +186,8 @@ TEST(UpdaterCheck, FailsWithASentenceThatSaysWhy) {
       {"not a manifest", Reply::json(200, "<html>"),
        "The launcher update manifest is not valid: expected value at line 1 column 1."},
       {"no package for this system",
-       Reply::json(200, R"({"version": "0.9.1", "platforms": {"macos-universal": {"signature": "", "url": ""}}})"),
-       "The launcher update 0.9.1 has no package for linux-x86_64."},
+       Reply::json(200, R"({"version": "0.9.1", "platforms": {"another-system": {"signature": "", "url": ""}}})"),
+       "The launcher update 0.9.1 has no package for " + std::string(update_target()) + "."},
       {"plain http package", Reply::json(200, manifest_json("0.9.1", "c2ln", "http://rozavudi.com/p")),
        "The launcher update's package address is not an https address."},
       {"package address not an address", Reply::json(200, manifest_json("0.9.1", "c2ln", "rozavudi-launcher")),
