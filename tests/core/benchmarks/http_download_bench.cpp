@@ -6,8 +6,6 @@
 #include <openssl/evp.h>
 #include <signal.h>
 #include <sodium.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,52 +20,17 @@
 #include "build_config.hpp"
 #include "core/http/global_init.hpp"
 #include "core/http/stream_to_worker.hpp"
+#include "support/bench_measure.hpp"
 #include "support/standin/standin_server.hpp"
-
-extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 double megabytes_per_second(std::uint64_t bytes, double seconds) { return bytes / seconds / 1e6; }
 
 // Peak resident memory since the last reset, in bytes (Linux: VmHWM, reset through clear_refs).
-std::uint64_t peak_resident() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with("VmHWM:")) return std::strtoull(line.c_str() + 6, nullptr, 10) * 1024;
-  }
-  return 0;
-}
-std::uint64_t current_resident() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with("VmRSS:")) return std::strtoull(line.c_str() + 6, nullptr, 10) * 1024;
-  }
-  return 0;
-}
-void reset_peak_resident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-double run_curl(const std::string& url) {
-  std::vector<std::string> words = {"curl", "-sS", "-o", "/dev/null", url};
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  const auto start = Clock::now();
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  const double took = seconds_since(start);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? took : -1;
-}
 
 struct Run {
   double seconds = -1;
@@ -88,9 +51,9 @@ Run run_wrapper(const std::string& url, std::uint64_t size, Hash hash) {
   std::unique_ptr<EVP_MD_CTX, EvpContextDeleter> evp(EVP_MD_CTX_new());
   if (!evp || EVP_DigestInit_ex(evp.get(), EVP_sha256(), nullptr) != 1) return {};
   std::uint64_t received = 0;
-  const std::uint64_t before = current_resident();
-  reset_peak_resident();
-  const auto start = Clock::now();
+  const std::uint64_t before = bench::status_figure("VmRSS:");
+  bench::reset_peak_resident();
+  const auto start = bench::Clock::now();
   const auto result = http::stream_to_worker(*client, {.address = url}, {}, [&](std::string_view piece) {
     if (hash == Hash::libsodium)
       crypto_hash_sha256_update(&state, reinterpret_cast<const unsigned char*>(piece.data()), piece.size());
@@ -98,8 +61,8 @@ Run run_wrapper(const std::string& url, std::uint64_t size, Hash hash) {
     received += piece.size();
     return true;
   });
-  const double took = seconds_since(start);
-  const std::uint64_t peak = peak_resident();
+  const double took = bench::seconds_since(start);
+  const std::uint64_t peak = bench::status_figure("VmHWM:");
   if (!result || received != size) {
     std::fprintf(stderr, "download failed: %s\n", result ? "short body" : result.error().text.c_str());
     return {};
@@ -111,12 +74,12 @@ double run_hash_alone(std::uint64_t size) {
   const std::string piece = standin::generated_bytes(0, http::piece_size);
   crypto_hash_sha256_state state;
   crypto_hash_sha256_init(&state);
-  const auto start = Clock::now();
+  const auto start = bench::Clock::now();
   for (std::uint64_t done = 0; done < size; done += piece.size())
     crypto_hash_sha256_update(&state, reinterpret_cast<const unsigned char*>(piece.data()), piece.size());
   unsigned char digest[crypto_hash_sha256_BYTES];
   crypto_hash_sha256_final(&state, digest);
-  return seconds_since(start);
+  return bench::seconds_since(start);
 }
 
 double best(int runs, const std::function<double()>& measure) {
@@ -147,7 +110,7 @@ int main(int argc, char** argv) {
 
   std::printf("body: %llu MiB over loopback HTTPS from the stand-in, best of %d runs\n",
               static_cast<unsigned long long>(mebibytes), runs);
-  const double curl = best(runs, [&] { return run_curl(url); });
+  const double curl = best(runs, [&] { return bench::timed_curl(url, "/dev/null"); });
   std::uint64_t growth_plain = 0;
   std::uint64_t growth_hashed = 0;
   std::uint64_t growth_openssl = 0;

@@ -3,9 +3,7 @@
 // and the launcher's peak resident memory growth while it installs. Prints figures; judges
 // nothing.
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
@@ -19,43 +17,22 @@
 #include "core/http/global_init.hpp"
 #include "library/install_release.hpp"
 #include "library/sha256.hpp"
+#include "support/bench_measure.hpp"
 #include "support/fake_host.hpp"
 #include "support/standin/standin_server.hpp"
 #include "support/temp_dir.hpp"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
-double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-std::uint64_t status_figure(const char* name) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with(name)) return std::strtoull(line.c_str() + std::string_view(name).size(), nullptr, 10) * 1024;
-  }
-  return 0;
-}
-void reset_peak_resident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 double run_curl(const std::string& url, const fs::path& output) {
-  std::vector<std::string> words = {"curl", "-sS", "-o", output.string(), url};
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  const auto start = Clock::now();
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  const double took = seconds_since(start);
+  const double took = bench::timed_curl(url, output.string());
   std::error_code ignored;
   fs::remove(output, ignored);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? took : -1;
+  return took;
 }
 
 struct Run {
@@ -64,12 +41,12 @@ struct Run {
 };
 
 Run run_install(Host& host, const InstallRequest& request) {
-  const std::uint64_t before = status_figure("VmRSS:");
-  reset_peak_resident();
-  const auto start = Clock::now();
+  const std::uint64_t before = bench::status_figure("VmRSS:");
+  bench::reset_peak_resident();
+  const auto start = bench::Clock::now();
   const auto result = install_release(host, request);
-  const double took = seconds_since(start);
-  const std::uint64_t peak = status_figure("VmHWM:");
+  const double took = bench::seconds_since(start);
+  const std::uint64_t peak = bench::status_figure("VmHWM:");
   if (!result) {
     std::fprintf(stderr, "install failed: %s\n", result.error().c_str());
     return {};
