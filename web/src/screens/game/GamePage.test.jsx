@@ -113,6 +113,15 @@ describe('GamePage head', () => {
     expect(actions.playInBrowser).toHaveBeenCalledWith(QHR);
   });
 
+  test.each(['queued', 'running'])('while its install is %s, "Download .deb" waits and says why', (status) => {
+    const entry = { ...newQueueEntry('qhr', 'Rarod Aruruz', 'update', '2.11.0'), status };
+    const actions = renderPage({ page: { releases: { qhr: release('2.11.0', { 'linux-x64': appimage(), 'linux-deb': deb() }) }, queue: [entry] } });
+    const button = screen.getByRole('button', { name: 'Download .deb' });
+    expect([button.disabled, button.title]).toEqual([true, 'Wait until the download of this game in the queue has finished']);
+    fireEvent.click(button);
+    expect(actions.downloadDeb).not.toHaveBeenCalled();
+  });
+
   test('while the launch runs the primary button reads "Opening..." and waits', () => {
     renderPage({ busyId: 'qhr', page: { installs: { qhr: installed('2.11.0') } } });
     expect(screen.getByRole('button', { name: 'Opening...' }).disabled).toBe(true);
