@@ -106,6 +106,9 @@ export function App() {
   const [freeAccess, setFreeAccess] = useState(freeAccessOff);
 
   const showToast = useCallback((text) => setToast(text), []);
+  // The sign-in attempt under way: a new one ends it, and so does App's removal.
+  const signInAttempt = useRef(null);
+  useEffect(() => () => signInAttempt.current?.close(), []);
 
   // Derived state.
   const { freeText, freeWeek, freeIds, effectiveEntitlements, visible, rowState, rows, libraryRows } = derivePage(
@@ -142,6 +145,7 @@ export function App() {
     provider,
     invoke: invokeCommand,
     subscribeSignInCode,
+    signInAttempt,
     setSession,
     setEntitlements,
     setGuest,
