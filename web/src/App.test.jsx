@@ -254,6 +254,32 @@ describe('inside the desktop launcher', () => {
   });
 });
 
+describe('purchases', () => {
+  test('a failed "Refresh purchases" says why and keeps the purchases shown', async () => {
+    let answer = { 'boardroom-gambit': 'owned' };
+    const shell = nativeSide({
+      platform_session: { username: 'ada', email: null, provider: 'qhr', avatarUrl: null },
+      platform_entitlements: () => {
+        if (answer instanceof Error) throw answer.message;
+        return answer;
+      },
+    });
+    await renderApp(shell);
+    fireEvent.click(sidebar().getByRole('button', { name: /ada/ }));
+    const purchases = () => within(screen.getByRole('columnheader', { name: 'Receipt' }).closest('table')).getAllByRole('row').slice(1).map((row) => row.textContent);
+    expect(purchases()).toEqual(['Boardroom GambitBoardroom GambitView']);
+    answer = new Error('Could not reach the Rozavudi platform: Timeout was reached');
+    fireEvent.click(screen.getByRole('button', { name: 'Refresh purchases' }));
+    expect(await screen.findByText('Could not reach the Rozavudi platform: Timeout was reached')).toBeTruthy();
+    expect(screen.queryByText('Purchases refreshed.')).toBeNull();
+    expect(purchases()).toEqual(['Boardroom GambitBoardroom GambitView']);
+    answer = { 'boardroom-gambit': 'owned', 'tower-field': 'owned' };
+    fireEvent.click(screen.getByRole('button', { name: 'Refresh purchases' }));
+    expect(await screen.findByText('Purchases refreshed.')).toBeTruthy();
+    expect(purchases()).toEqual(['Boardroom GambitBoardroom GambitView', 'Tower FieldTower FieldView']);
+  });
+});
+
 describe('toasts', () => {
   test('the same text set again does not restart its seven seconds', async () => {
     await renderApp(null);

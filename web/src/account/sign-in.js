@@ -111,10 +111,11 @@ export function continueAsGuest(page) {
   page.setGuest(true);
 }
 
-// "Refresh purchases" on the account screen and the store.
+// "Refresh purchases" on the account screen and the store. Unlike the refresh after a sign-in, a
+// failure here is the player's to see, and the purchases shown stay as they were.
 export async function refreshPurchases(page) {
   try {
-    await refreshEntitlements(page);
+    page.setEntitlements(await page.provider.fetchEntitlements());
     page.showToast('Purchases refreshed.');
   } catch (failure) {
     page.showToast(errorText(failure));

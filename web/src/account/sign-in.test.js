@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { beforeEach, describe, expect, test, vi } from 'vitest';
-import { continueAsGuest, providerLabel, signInStartAddress, signOutPlayer, startSignIn } from './sign-in.js';
+import { continueAsGuest, providerLabel, refreshPurchases, signInStartAddress, signOutPlayer, startSignIn } from './sign-in.js';
 
 beforeEach(() => localStorage.clear());
 
@@ -31,6 +31,7 @@ function livePage(invokeAnswers) {
       mode: 'live',
       exchange: vi.fn(async (code) => ({ username: `p-${code}` })),
       getEntitlements: vi.fn(async () => ({ x: 'owned' })),
+      fetchEntitlements: vi.fn(async () => ({ y: 'owned' })),
       signOut: vi.fn(async () => {}),
     },
     invoke: vi.fn(async (name, args) => {
@@ -148,6 +149,23 @@ describe('signing in', () => {
     await startSignIn('discord', page);
     expect(page.showToast).toHaveBeenCalledWith('Could not start the sign-in listener: Address in use');
     expect(page.subscribeSignInCode).not.toHaveBeenCalled();
+  });
+});
+
+describe('refreshing purchases', () => {
+  test('replaces the entitlements and says so', async () => {
+    const { page } = livePage({});
+    await refreshPurchases(page);
+    expect(page.setEntitlements.mock.calls).toEqual([[{ y: 'owned' }]]);
+    expect(page.showToast).toHaveBeenCalledWith('Purchases refreshed.');
+  });
+
+  test('a failure shows its sentence and keeps the entitlements shown', async () => {
+    const { page } = livePage({});
+    page.provider.fetchEntitlements.mockRejectedValue('The Rozavudi platform returned 502 Bad Gateway for https://rozavudi.com/account/api/entitlements');
+    await refreshPurchases(page);
+    expect(page.setEntitlements).not.toHaveBeenCalled();
+    expect(page.showToast.mock.calls).toEqual([['The Rozavudi platform returned 502 Bad Gateway for https://rozavudi.com/account/api/entitlements']]);
   });
 });
 
