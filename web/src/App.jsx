@@ -109,6 +109,7 @@ export function App() {
   // The sign-in attempt under way: a new one ends it, and so does App's removal.
   const signInAttempt = useRef(null);
   useEffect(() => () => signInAttempt.current?.close(), []);
+  const entitlementLoads = useRef(0);
 
   // Derived state.
   const { freeText, freeWeek, freeIds, effectiveEntitlements, visible, rowState, rows, libraryRows } = derivePage(
@@ -146,6 +147,7 @@ export function App() {
     invoke: invokeCommand,
     subscribeSignInCode,
     signInAttempt,
+    entitlementLoads,
     setSession,
     setEntitlements,
     setGuest,

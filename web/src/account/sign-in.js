@@ -1,7 +1,7 @@
 // Signing in through the browser, signing out, guest mode and refreshing purchases. `page`
 // carries the provider and App's setters: setSession, setEntitlements, setGuest, setView,
-// setSelectedId, showToast, plus invoke, subscribeSignInCode and signInAttempt (a ref that holds
-// the sign-in attempt under way).
+// setSelectedId, showToast, plus invoke, subscribeSignInCode, signInAttempt (a ref that holds
+// the sign-in attempt under way) and entitlementLoads (a ref that numbers entitlement requests).
 import { errorText } from '../lib/native.js';
 import { platformAddress } from '../products/hosts.js';
 import { GUEST_KEY, writeStored } from '../state/storage.js';
@@ -23,9 +23,19 @@ export function signInStartAddress(provider, port, state) {
   return `${platformAddress('/account/launcher/start')}?${query}`;
 }
 
+// page.entitlementLoads: App's ref to the number of the latest entitlement request. Answers may
+// come back in any order: only the latest request's is applied, and a sign-out makes every
+// request under way stale.
+function startEntitlementLoad(page) {
+  page.entitlementLoads.current += 1;
+  const ticket = page.entitlementLoads.current;
+  return () => ticket === page.entitlementLoads.current;
+}
+
 export async function refreshEntitlements(page) {
+  const isLatest = startEntitlementLoad(page);
   const map = await page.provider.getEntitlements();
-  page.setEntitlements(map);
+  if (isLatest()) page.setEntitlements(map);
 }
 
 // One sign-in attempt's hold on the sign-in-code event. Closing it ends the subscription, at once
@@ -99,6 +109,7 @@ export async function signOutPlayer(page) {
   } catch {
     return;
   }
+  page.entitlementLoads.current += 1;
   page.setSession(null);
   page.setEntitlements({});
   page.setSelectedId(null);
@@ -114,10 +125,15 @@ export function continueAsGuest(page) {
 // "Refresh purchases" on the account screen and the store. Unlike the refresh after a sign-in, a
 // failure here is the player's to see, and the purchases shown stay as they were.
 export async function refreshPurchases(page) {
+  const isLatest = startEntitlementLoad(page);
+  let map;
   try {
-    page.setEntitlements(await page.provider.fetchEntitlements());
-    page.showToast('Purchases refreshed.');
+    map = await page.provider.fetchEntitlements();
   } catch (failure) {
-    page.showToast(errorText(failure));
+    if (isLatest()) page.showToast(errorText(failure));
+    return;
   }
+  if (!isLatest()) return;
+  page.setEntitlements(map);
+  page.showToast('Purchases refreshed.');
 }

@@ -45,6 +45,7 @@ function livePage(invokeAnswers) {
       return subscription.end;
     }),
     signInAttempt: { current: null },
+    entitlementLoads: { current: 0 },
     setSession: vi.fn(),
     setEntitlements: vi.fn(),
     setGuest: vi.fn(),
@@ -166,6 +167,47 @@ describe('refreshing purchases', () => {
     await refreshPurchases(page);
     expect(page.setEntitlements).not.toHaveBeenCalled();
     expect(page.showToast.mock.calls).toEqual([['The Rozavudi platform returned 502 Bad Gateway for https://rozavudi.com/account/api/entitlements']]);
+  });
+});
+
+describe('entitlement answers', () => {
+  test('of two refreshes, only the later answer is applied', async () => {
+    const { page } = livePage({});
+    const answers = [];
+    page.provider.fetchEntitlements.mockImplementation(() => new Promise((resolve) => answers.push(resolve)));
+    const first = refreshPurchases(page);
+    const second = refreshPurchases(page);
+    answers[1]({ b: 'owned' });
+    await second;
+    answers[0]({ a: 'owned' });
+    await first;
+    expect(page.setEntitlements.mock.calls).toEqual([[{ b: 'owned' }]]);
+    expect(page.showToast.mock.calls).toEqual([['Purchases refreshed.']]);
+  });
+
+  test('a refresh that answers after a sign-out changes nothing', async () => {
+    const { page } = livePage({});
+    const answer = later();
+    page.provider.fetchEntitlements.mockImplementation(answer.answer);
+    const refresh = refreshPurchases(page);
+    await signOutPlayer(page);
+    answer.settle({ a: 'owned' });
+    await refresh;
+    expect(page.setEntitlements.mock.calls).toEqual([[{}]]);
+    expect(page.showToast.mock.calls).toEqual([['Signed out.']]);
+  });
+
+  test('a refresh of the account before gives way to the next account\u2019s entitlements', async () => {
+    const { page, deliver } = livePage({ begin_sign_in: { port: 5, state: 's' }, open_external: null });
+    const answer = later();
+    page.provider.fetchEntitlements.mockImplementation(answer.answer);
+    const refresh = refreshPurchases(page);
+    await signOutPlayer(page);
+    await startSignIn('qhr', page);
+    await deliver('abc');
+    answer.settle({ stale: 'owned' });
+    await refresh;
+    expect(page.setEntitlements.mock.calls).toEqual([[{}], [{ x: 'owned' }]]);
   });
 });
 
