@@ -8,6 +8,13 @@ import { derivePage } from '../src/state/derived.js';
 // A moment inside every sample period of the tests (free access, feed windows).
 export const TEST_NOW = Date.parse('2026-11-20T12:00:00Z');
 
+// The fallback catalogue priced in euros, as a live catalogue in another currency would be.
+export const EURO_CATALOG = Object.freeze({
+  ...fallbackCatalog,
+  products: fallbackCatalog.products.map((product) => ({ ...product, currency: 'eur' })),
+  subscriptions: fallbackCatalog.subscriptions.map((tier) => ({ ...tier, currency: 'eur' })),
+});
+
 export const owning = (...ids) => Object.fromEntries(ids.map((id) => [id, 'owned']));
 
 export function release(version, artifacts, fields = {}) {

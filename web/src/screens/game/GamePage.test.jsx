@@ -4,7 +4,7 @@ import { cleanup, fireEvent, render, screen, within } from '@testing-library/rea
 import { fallbackCatalog } from '../../lib/catalog.js';
 import { newQueueEntry } from '../../downloads/queue.js';
 import { productById } from '../../products/table.js';
-import { appimage, deb, installed, owning, pageOf, release } from '../../../test/page-state.js';
+import { EURO_CATALOG, appimage, deb, installed, owning, pageOf, release } from '../../../test/page-state.js';
 import { buildOptions, canReinstall } from './build-options.js';
 import { GamePage } from './GamePage.jsx';
 
@@ -179,6 +179,13 @@ describe('GamePage columns', () => {
       ['$9.99 / month', 'Details'],
       ['$20.00 / month', 'Details'],
     ]);
+  });
+
+  test.each(['qhr', 'ballotwright'])('with a catalogue in another currency, every price of %s reads in it', (id) => {
+    renderPage({ id, page: { entitlements: {}, installs: {}, catalog: { catalog: EURO_CATALOG, live: true } } });
+    const table = screen.getByRole('heading', { name: 'Add-ons and editions' }).nextElementSibling;
+    expect(table.textContent).toMatch(/€/);
+    expect(document.body.textContent).not.toContain('$');
   });
 
   test('owned edition reads "Owned" without a button', () => {

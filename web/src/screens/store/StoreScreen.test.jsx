@@ -4,7 +4,7 @@ import { cleanup, fireEvent, render, screen, within } from '@testing-library/rea
 import { fallbackCatalog } from '../../lib/catalog.js';
 import { PRODUCTS as TABLE } from '../../products/table.js';
 import { StoreScreen } from './StoreScreen.jsx';
-import { owning, pageOf } from '../../../test/page-state.js';
+import { EURO_CATALOG, owning, pageOf } from '../../../test/page-state.js';
 import { reallyOwned, storeOwnership, strikePrice } from './store-rows.js';
 
 vi.mock('../../lib/native.js', () => ({ isDesktopShell: false, invokeCommand: vi.fn() }));
@@ -130,6 +130,17 @@ describe('StoreScreen', () => {
     const cells = within(tables()[1]).getAllByRole('row').slice(1).map((row) => row.querySelectorAll('td')[4].textContent);
     expect(cells).toEqual(['Free', 'Free', 'Free']);
   });
+});
+
+test('a catalogue in another currency prices every line of the store in it', () => {
+  renderStore({ page: { catalog: { catalog: EURO_CATALOG, live: true } } });
+  const [games, addons, tiers] = tables();
+  const price = (row) => row.querySelectorAll('td')[1].textContent;
+  expect(price(gameRow('Swing District'))).toBe('Free base game, packs from €0.99');
+  expect(price(gameRow('Rarod Aruruz'))).toBe('Free to play, single-player €14.99');
+  expect(within(addons).getAllByRole('row').slice(1).map((row) => row.querySelectorAll('td')[3].textContent)).toEqual(['€3.99', '€0.99 each', '€14.99']);
+  expect(within(tiers).getAllByRole('row').slice(1).map((row) => row.querySelectorAll('td')[2].textContent)).toEqual(['€3.00 / month', '€9.99 / month', '€20.00 / month']);
+  expect([games, addons, tiers].map((table) => table.textContent).join('')).not.toContain('$');
 });
 
 describe('store rules', () => {
