@@ -18,24 +18,8 @@ const CATALOG = {
 
 const dmg = { name: 'g.dmg', kind: 'dmg', url: 'https://rozavudi.com/g.dmg', size: 1, sha256: 'cd' };
 
-function state(overrides = {}) {
-  return {
-    platform: 'linux',
-    entitlements: {},
-    effectiveEntitlements: {},
-    releases: {},
-    previews: {},
-    installs: {},
-    queue: [],
-    installDetails: {},
-    playtimes: {},
-    catalog: CATALOG,
-    releaseChecked: {},
-    freeIds: [],
-    freeText: null,
-    ...overrides,
-  };
-}
+// The state buildRow reads, from an empty Linux page; `overrides` sets any of its fields directly.
+const state = (overrides = {}) => ({ ...pageOf().rowState, catalog: CATALOG, ...overrides });
 
 describe('buildRow: badge and primary action', () => {
   test.each([

@@ -8,17 +8,22 @@ import { ENTITLEMENTS_KEY, SESSION_KEY, readStored, storedGuest, writeStored } f
 beforeEach(() => localStorage.clear());
 afterEach(() => vi.restoreAllMocks());
 
+// A live provider over a platform whose entitlements request can be made to fail.
+function liveEntitlements() {
+  const platform = { failing: false };
+  const invoke = vi.fn(async () => {
+    if (platform.failing) throw new Error('Could not reach the Rozavudi platform: timeout');
+    return { 'qhr-client': 'owned' };
+  });
+  return { provider: liveProvider(invoke, true), platform };
+}
+
 describe('the live provider', () => {
   test('stores every entitlement answer and falls back to it, then to nothing', async () => {
-    let fail = false;
-    const invoke = vi.fn(async () => {
-      if (fail) throw new Error('Could not reach the Rozavudi platform: timeout');
-      return { 'qhr-client': 'owned' };
-    });
-    const provider = liveProvider(invoke, true);
+    const { provider, platform } = liveEntitlements();
     expect(await provider.getEntitlements()).toEqual({ 'qhr-client': 'owned' });
     expect(readStored(ENTITLEMENTS_KEY)).toEqual({ 'qhr-client': 'owned' });
-    fail = true;
+    platform.failing = true;
     expect(await provider.getEntitlements()).toEqual({ 'qhr-client': 'owned' });
     localStorage.clear();
     expect(await provider.getEntitlements()).toEqual({});
@@ -27,15 +32,10 @@ describe('the live provider', () => {
   });
 
   test('a refresh asked for by the player passes a failure on and keeps the stored map', async () => {
-    let fail = false;
-    const invoke = vi.fn(async () => {
-      if (fail) throw new Error('Could not reach the Rozavudi platform: timeout');
-      return { 'qhr-client': 'owned' };
-    });
-    const provider = liveProvider(invoke, true);
+    const { provider, platform } = liveEntitlements();
     expect(await provider.fetchEntitlements()).toEqual({ 'qhr-client': 'owned' });
     expect(readStored(ENTITLEMENTS_KEY)).toEqual({ 'qhr-client': 'owned' });
-    fail = true;
+    platform.failing = true;
     await expect(provider.fetchEntitlements()).rejects.toThrow('Could not reach the Rozavudi platform: timeout');
     expect(readStored(ENTITLEMENTS_KEY)).toEqual({ 'qhr-client': 'owned' });
   });
