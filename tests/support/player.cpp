@@ -317,9 +317,14 @@ std::string Player::capture(std::string_view why) {
   std::error_code ignored;
   fs::create_directories(folder, ignored);
   ++captures_;
-  const std::string number = (captures_ < 10 ? "0" : "") + std::to_string(captures_);
-  const fs::path screenshot = folder / (number + "-screen.png");
-  const fs::path page_text = folder / (number + "-page.txt");
+  // Numbered on from what the folder holds: a test may attach a player to each launcher it starts.
+  fs::path screenshot, page_text;
+  for (int number = 1;; ++number) {
+    const std::string prefix = (number < 10 ? "0" : "") + std::to_string(number);
+    page_text = folder / (prefix + "-page.txt");
+    screenshot = folder / (prefix + "-screen.png");
+    if (!fs::exists(page_text, ignored)) break;
+  }
 
   std::ofstream out(page_text);
   out << why << "\n\n";
