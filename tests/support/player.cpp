@@ -182,16 +182,19 @@ bool Player::click(const Target& target) {
   return true;
 }
 
+bool Player::take_keyboard(const Target& field) {
+  if (!click(field)) return false;
+  if (auto focused = display_->focus(window_); !focused) return failed(focused.error());
+  return poll(field.description() + " to take the keyboard", [&]() -> Result<bool> {
+    const Json armed = TRY(call("armedField"));
+    return armed.is_object() && armed.value("focused", false);
+  });
+}
+
 bool Player::type(const Target& field, std::string_view text) {
   const auto before = value_of(field);
-  if (!click(field)) return false;
-  if (!before) return failed(field.description() + " holds no text value");
-  if (auto focused = display_->focus(window_); !focused) return failed(focused.error());
-  if (!poll(field.description() + " to take the keyboard", [&]() -> Result<bool> {
-        const Json armed = TRY(call("armedField"));
-        return armed.is_object() && armed.value("focused", false);
-      }))
-    return false;
+  if (!before) return failed(field.description() + " holds no text to add to");
+  if (!take_keyboard(field)) return false;
   if (auto typed = display_->tap_key("End"); !typed) return failed("Could not type: " + typed.error());
   if (auto typed = display_->type_text(text); !typed) return failed("Could not type: " + typed.error());
   toast_mark_ = call("toastCount").value_or(Json(toast_mark_)).get<std::size_t>();
@@ -203,13 +206,7 @@ bool Player::type(const Target& field, std::string_view text) {
 }
 
 bool Player::clear(const Target& field) {
-  if (!click(field)) return false;
-  if (auto focused = display_->focus(window_); !focused) return failed(focused.error());
-  if (!poll(field.description() + " to take the keyboard", [&]() -> Result<bool> {
-        const Json armed = TRY(call("armedField"));
-        return armed.is_object() && armed.value("focused", false);
-      }))
-    return false;
+  if (!take_keyboard(field)) return false;
   if (auto keys = display_->tap_key("a", true); !keys) return failed("Could not select the text: " + keys.error());
   if (auto keys = display_->tap_key("BackSpace"); !keys) return failed("Could not delete the text: " + keys.error());
   return poll(field.description() + " to be empty", [&]() -> Result<bool> {

@@ -120,6 +120,7 @@ class Player {
   bool failed(const std::string& what);
   bool poll(std::string_view what, const std::function<Result<bool>()>& check);
   Result<ScreenPoint> screen_point_of(const Json& probe);
+  bool take_keyboard(const Target& field);  // clicks the field and waits for its focus
 
   LauncherProcess& launcher_;
   std::unique_ptr<X11Display> display_;

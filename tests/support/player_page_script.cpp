@@ -130,7 +130,7 @@ const char* const player_page_script = R"JS((window.__player ??= (() => {
   // The element about to be clicked, and the clicks that the page received since.
   let armed = null;
   let clicks = [];
-  document.addEventListener('click', (event) => clicks.push({ el: event.target, trusted: event.isTrusted }), true);
+  document.addEventListener('click', (event) => clicks.push(event.target), true);
 
   return {
     // Where to click, once the target is the only match, scrolled into view, enabled and on top.
@@ -155,8 +155,8 @@ const char* const player_page_script = R"JS((window.__player ??= (() => {
     },
     clickOutcome() {
       if (clicks.length === 0) return { arrived: false };
-      const { el, trusted } = clicks[0];
-      return { arrived: true, hit: armed === el || armed.contains(el), trusted, target: describe(el) };
+      const [el] = clicks;
+      return { arrived: true, hit: armed === el || armed.contains(el), target: describe(el) };
     },
     armedField() {
       return armed ? { focused: document.activeElement === armed, value: armed.value ?? null } : null;
