@@ -26,6 +26,20 @@ describe('the live provider', () => {
     expect(await provider.getEntitlements()).toEqual({});
   });
 
+  test('a refresh asked for by the player passes a failure on and keeps the stored map', async () => {
+    let fail = false;
+    const invoke = vi.fn(async () => {
+      if (fail) throw new Error('Could not reach the Rozavudi platform: timeout');
+      return { 'qhr-client': 'owned' };
+    });
+    const provider = liveProvider(invoke, true);
+    expect(await provider.fetchEntitlements()).toEqual({ 'qhr-client': 'owned' });
+    expect(readStored(ENTITLEMENTS_KEY)).toEqual({ 'qhr-client': 'owned' });
+    fail = true;
+    await expect(provider.fetchEntitlements()).rejects.toThrow('Could not reach the Rozavudi platform: timeout');
+    expect(readStored(ENTITLEMENTS_KEY)).toEqual({ 'qhr-client': 'owned' });
+  });
+
   test('a refused sign-out removes nothing and passes the failure on', async () => {
     writeStored(ENTITLEMENTS_KEY, { a: 'owned' });
     const provider = liveProvider(async () => { throw 'Could not remove the session file.'; }, true);
@@ -59,6 +73,7 @@ describe('the demo provider', () => {
     expect(await provider.exchange('ignored')).toEqual(DEMO_USER);
     expect(await demoProvider().getSession()).toEqual(DEMO_USER);
     expect(await demoProvider().getEntitlements()).toEqual(DEMO_ENTITLEMENTS);
+    expect(await demoProvider().fetchEntitlements()).toEqual(DEMO_ENTITLEMENTS);
   });
 });
 
