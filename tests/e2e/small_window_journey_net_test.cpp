@@ -2,21 +2,18 @@
 // size (860x600) and at its default size (1180x760): nothing may scroll sideways, no text may run
 // out of its box, no word may be cut where it would fit, and no field or disc may vanish.
 // Runs inside the stand-in's private network, which answers for the platform and the code host.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-
+#include <cstdlib>
 #include <filesystem>
-#include <thread>
 #include <tuple>
 
 #include "build_config.hpp"
 #include "platform/manifest_test_key.hpp"
-#include "support/inspector.hpp"
 #include "support/launcher_process.hpp"
-#include "support/layout_faults.hpp"
+#include "support/player.hpp"
 #include "support/standin/standin_server.hpp"
+#include "support/temp_dir.hpp"
 #include "test_keyed_launcher.hpp"
 
 namespace {
@@ -30,11 +27,8 @@ const std::string platform(build_config::platform_host);
 const std::string code_host(build_config::code_host);
 const std::string code_api(build_config::code_api_host);
 const std::string storage(build_config::object_storage_host);
-// Generous: CI may run this on two cores beside other windows.
-constexpr auto patience = 60s;
-
-// A player's name with no place to break, and purchases whose ids have none either.
-const std::string player = "Quintessentially_Unbreakable_Marguerite_Okonkwo_Villanueva_2026";
+// A name with no place to break, and purchases whose ids have none either.
+const std::string name = "Quintessentially_Unbreakable_Marguerite_Okonkwo_Villanueva_2026";
 const std::string long_entitlement = "founderseditionsignedartbookandsoundtrackbundle2026limitedrun";
 
 const std::string qhr_notes = "https://" + code_host + "/rozavudi/qhr-client/releases/tag/v2.11.0";
@@ -106,86 +100,6 @@ std::string patch_notes() {
   return to_json_text(releases);
 }
 
-// The built launcher with the manifest key swapped for the test's, as a release engineer's key
-// would sign the manifest; the product carries no test seam.
-class ManifestKeyedLauncher {
- public:
-  explicit ManifestKeyedLauncher(const ManifestTestKey& key) {
-    std::string binary = read_file_bytes(launcher_executable());
-    const std::string built_in(build_config::manifest_public_key);
-    const std::string replacement = key.public_base64();
-    const std::size_t at = binary.find(built_in);
-    EXPECT_TRUE(at != std::string::npos && binary.find(built_in, at + 1) == std::string::npos &&
-                replacement.size() == built_in.size())
-        << "the built-in manifest key could not be swapped in the copied launcher";
-    if (at != std::string::npos) binary.replace(at, built_in.size(), replacement);
-    executable_ = dir_.write("bin/rozavudi-launcher", binary);
-    fs::permissions(executable_, fs::perms::owner_all);
-  }
-  const fs::path& executable() const { return executable_; }
-
- private:
-  TempDir dir_;
-  fs::path executable_;
-};
-
-// Resizes the launcher's window from outside, as a window manager would (Xvfb has none).
-// libX11 is loaded at run time, as the other window tests do.
-class WindowSizer {
- public:
-  WindowSizer() : library_(dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL)) {}
-  ~WindowSizer() {
-    if (library_) dlclose(library_);
-  }
-  WindowSizer(const WindowSizer&) = delete;
-  WindowSizer& operator=(const WindowSizer&) = delete;
-
-  Result<void> resize(const std::string& title, int width, int height) {
-    if (!library_) return fail("libX11 is not available");
-    auto open = reinterpret_cast<Display* (*)(const char*)>(dlsym(library_, "XOpenDisplay"));
-    auto close = reinterpret_cast<int (*)(Display*)>(dlsym(library_, "XCloseDisplay"));
-    auto resize_window = reinterpret_cast<int (*)(Display*, Window, unsigned, unsigned)>(dlsym(library_, "XResizeWindow"));
-    auto sync = reinterpret_cast<int (*)(Display*, Bool)>(dlsym(library_, "XSync"));
-    if (!open || !close || !resize_window || !sync) return fail("libX11 lacks a function");
-    Display* display = open(nullptr);
-    if (!display) return fail("cannot open the display");
-    const Window window = find(display, title);
-    if (window != 0) {
-      resize_window(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
-      sync(display, False);
-    }
-    close(display);
-    if (window == 0) return fail("no window is titled " + title);
-    return {};
-  }
-
- private:
-  Window find(Display* display, const std::string& title) {
-    auto root_of = reinterpret_cast<Window (*)(Display*)>(dlsym(library_, "XDefaultRootWindow"));
-    auto query_tree =
-        reinterpret_cast<Status (*)(Display*, Window, Window*, Window*, Window**, unsigned*)>(dlsym(library_, "XQueryTree"));
-    auto fetch_name = reinterpret_cast<Status (*)(Display*, Window, char**)>(dlsym(library_, "XFetchName"));
-    auto free_memory = reinterpret_cast<int (*)(void*)>(dlsym(library_, "XFree"));
-    if (!root_of || !query_tree || !fetch_name || !free_memory) return 0;
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (!query_tree(display, root_of(display), &root, &parent, &children, &count)) return 0;
-    for (unsigned i = 0; i < count && found == 0; ++i) {
-      char* name = nullptr;
-      if (fetch_name(display, children[i], &name) && name) {
-        if (title == name) found = children[i];
-        free_memory(name);
-      }
-    }
-    if (children) free_memory(children);
-    return found;
-  }
-
-  void* library_;
-};
-
 struct WindowSize {
   int width;
   int height;
@@ -200,25 +114,24 @@ class SmallWindowJourney : public ::testing::Test {
     route_platform();
     place_installed_games();
     // The browser of this machine: it follows the sign-in start page back to the launcher's
-    // listener with a code, as the platform would after the player logs in, and opens nothing else.
+    // listener with a code, as the platform would once the player has logged in, and opens
+    // nothing else.
     const fs::path browser = bin_.write(
         "xdg-open",
         "#!/bin/sh\ncase \"$1\" in *'/account/launcher/start?'*) ;; *) exit 0 ;; esac\n"
         "port=$(printf '%s' \"$1\" | sed -n 's/.*[?&]port=\\([0-9]*\\).*/\\1/p')\n"
         "state=$(printf '%s' \"$1\" | sed -n 's/.*[?&]state=\\([^&]*\\).*/\\1/p')\n"
-        "exec /usr/bin/curl -s -o /dev/null \"http://127.0.0.1:$port/callback?state=$state&code=journey-code\"\n");
+        "exec curl --silent --max-time 30 --output /dev/null \"http://127.0.0.1:$port/callback?state=$state&code=journey-code\"\n");
     fs::permissions(browser, fs::perms::owner_all);
+    const char* inherited = std::getenv("PATH");
 
     launcher_ = std::make_unique<LauncherProcess>(LauncherOptions{
-        .environment = {{"XDG_CONFIG_HOME", (home_ / "config").string()},
-                        {"XDG_DATA_HOME", (home_ / "data").string()},
-                        {"PATH", bin_.path().string() + ":/usr/bin:/bin"}},
-        .executable = keyed_.executable(),
-        .inspector = true});
-    auto connected = InspectorSession::connect(launcher_->inspector_port(), "/socket/1/1/WebPage", patience);
-    ASSERT_TRUE(connected) << connected.error();
-    page_ = std::move(*connected);
-    ASSERT_TRUE(page_->wait_until("document.querySelector('.top') != null", patience));
+        .environment = {{"PATH", bin_.path().string() + ":" + (inherited ? inherited : "/usr/bin:/bin")}},
+        .executable = publisher_trusting_.executable(),
+        .inspector = true,
+        .home = home_.path()});
+    player_ = Player::attach(*launcher_);
+    ASSERT_TRUE(player_);
   }
 
   void route_platform() {
@@ -235,7 +148,7 @@ class SmallWindowJourney : public ::testing::Test {
       if (request.body != R"({"code":"journey-code"})") return Reply::text(400, "unknown code");
       return Reply::json(200, to_json_text(Json{
                                   {"token", "journey-token"},
-                                  {"session", {{"username", player}, {"provider", "qhr"}, {"email", player + "@example.com"}}}}));
+                                  {"session", {{"username", name}, {"provider", "qhr"}, {"email", name + "@example.com"}}}}));
     });
     server_.route(platform, "/account/launcher/entitlements",
                   Reply::json(200, to_json_text(Json{{"entitlements",
@@ -245,13 +158,13 @@ class SmallWindowJourney : public ::testing::Test {
                                                        {"almanac", "owned"},
                                                        {long_entitlement, "owned"},
                                                        {"backer-wall-" + long_entitlement, "owned"}}}})));
-    for (const auto& [id, name, version] : {std::tuple{"boardroom-gambit", "BoardroomGambit", "1.9.0"},
+    for (const auto& [id, file, version] : {std::tuple{"boardroom-gambit", "BoardroomGambit", "1.9.0"},
                                              std::tuple{"tower-field", "TowerField", "1.2.0"}}) {
       server_.route(platform, std::string("/account/api/downloads/") + id,
                     Reply::json(200, to_json_text(Json{{"version", version},
                                                        {"files",
                                                         {{{"platform", "linux-x86_64"},
-                                                          {"name", std::string(name) + ".AppImage"},
+                                                          {"name", std::string(file) + ".AppImage"},
                                                           {"sha256", sha_of('d')},
                                                           {"installer", "appimage"},
                                                           {"size", 67062558}}}}})));
@@ -282,158 +195,103 @@ class SmallWindowJourney : public ::testing::Test {
     home_.write((data / "products/LongReign/LongReign.AppImage").string(), std::string(64 * 1024, 'x'));
   }
 
-  Evaluation evaluate(const std::string& expression) {
-    auto outcome = page_->evaluate(expression, patience);
-    EXPECT_TRUE(outcome) << outcome.error();
-    return outcome ? *outcome : Evaluation{true, "inspector failure"};
+  // Every fault of the screen as shown now, with where the player was.
+  void expect_sound_layout(const std::string& where, WindowSize size) {
+    const std::string at = where + " at " + std::to_string(size.width) + "x" + std::to_string(size.height);
+    for (const std::string& fault : player_->layout_faults()) ADD_FAILURE() << at << ": " << fault;
   }
 
-  // Waits until the page shows what `condition` (a script expression) tests for.
-  void wait_for(const std::string& condition, const std::string& what) {
-    const auto waited = page_->wait_until(condition, patience);
-    ASSERT_TRUE(waited) << "the page never showed " << what;
-  }
+  bool open_tab(const std::string& tab) { return player_->click(button(tab).in(sidebar())); }
+  bool back_to_the_library() { return player_->click(button("Library").in(main_area())); }
 
-  void wait_for_text(const std::string& text) {
-    wait_for("(document.querySelector('.app') || document.body).innerText.includes(" + to_json_text(Json(text)) + ")",
-             "\"" + text + "\"");
-  }
+  // Every screen of a signed-in player, each once its content has come.
+  void walk_every_screen(WindowSize size) {
+    ASSERT_TRUE(open_tab("Home"));
+    ASSERT_TRUE(player_->wait_for(heading("Jump back in")));
+    expect_sound_layout("the home screen", size);
 
-  // Clicks the button that a player would call `name` (its accessible name, its text without a
-  // count beside it, or else the one text holding it), inside the first element matching
-  // `within`, once it is there and enabled.
-  void click(const std::string& name, const std::string& within = "body") {
-    const std::string find =
-        "((name, within) => {"
-        "  const scope = document.querySelector(within);"
-        "  const buttons = scope ? [...scope.querySelectorAll('button')] : [];"
-        "  const label = (b) => (b.getAttribute('aria-label') || b.textContent).replace(/\\s+/g, ' ').trim();"
-        "  const button = buttons.find((b) => label(b) === name) ||"
-        "                 buttons.find((b) => label(b).replace(/\\s*\\d+$/, '') === name) ||"
-        "                 buttons.find((b) => label(b).includes(name));"
-        "  return button && !button.disabled ? button : null;"
-        "})(" + to_json_text(Json(name)) + ", " + to_json_text(Json(within)) + ")";
-    wait_for("(" + find + ") != null", "an enabled button \"" + name + "\" in " + within);
-    const Evaluation clicked =
-        evaluate("((button) => { button.scrollIntoView({block: 'center'}); button.click(); return true; })(" + find + ")");
-    ASSERT_EQ(clicked.value, true) << "could not click \"" << name << "\"";
-  }
+    ASSERT_TRUE(open_tab("Library"));
+    ASSERT_TRUE(player_->wait_for(button("Details for Swing District")));
+    expect_sound_layout("the library", size);
 
-  void resize(WindowSize size) {
-    const auto done = sizer_.resize("Rozavudi", size.width, size.height);
-    ASSERT_TRUE(done) << done.error();
-    wait_for("innerWidth === " + std::to_string(size.width) + " && innerHeight === " + std::to_string(size.height),
-             "the window at " + std::to_string(size.width) + "x" + std::to_string(size.height));
-  }
+    ASSERT_TRUE(player_->click(button("Details for Rarod Aruruz")));
+    ASSERT_TRUE(player_->wait_for(text("Coalition talks no longer stall").in(main_area())));
+    ASSERT_TRUE(player_->wait_for(heading("Add-ons and editions")));
+    ASSERT_TRUE(player_->wait_for(heading("Desktop builds")));
+    ASSERT_TRUE(player_->wait_for(text("Managed by the launcher").in(main_area())));
+    expect_sound_layout("the game page of an installed game", size);
 
-  // Measures the screen as shown now; every fault is reported with where the player was.
-  void expect_sound_layout(const std::string& where) {
-    const Evaluation size = evaluate("innerWidth + 'x' + innerHeight");
-    const std::string at = where + " at " + (size.value.is_string() ? size.value.get<std::string>() : "?");
-    const auto faults = layout_faults(*page_);
-    ASSERT_TRUE(faults) << at << ": " << faults.error();
-    for (const std::string& fault : *faults) ADD_FAILURE() << at << ": " << fault;
-    if (const char* folder = std::getenv("ROZAVUDI_LAYOUT_SHOTS")) {
-      std::string name = at;
-      for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '-';
-      const std::string command = "import -window root '" + std::string(folder) + "/" + name + ".png'";
-      static_cast<void>(std::system(command.c_str()));
-    }
-  }
+    // The Debian package is gone too; its address comes back in the toast (the toast of the walk
+    // before may still be up with the same words).
+    ASSERT_TRUE(player_->click(button("Download .deb")));
+    ASSERT_TRUE(player_->wait_for(text(missing_package_path).in(toast_area())));
+    expect_sound_layout("a long toast", size);
 
-  void open_tab(const std::string& tab) { click(tab, "nav[aria-label=\"Launcher\"]"); }
+    ASSERT_TRUE(back_to_the_library());
+    ASSERT_TRUE(player_->click(button("Details for Long Reign")));
+    ASSERT_TRUE(player_->wait_for(text("/LongReign").in(main_area())));
+    expect_sound_layout("the game page of a browser game with its desktop app", size);
 
-  // Every screen of a signed-in player, each once its content has loaded.
-  void walk_every_screen() {
-    open_tab("Home");
-    wait_for_text("Jump back in");
-    expect_sound_layout("the home screen");
+    ASSERT_TRUE(back_to_the_library());
+    ASSERT_TRUE(player_->click(button("Details for Swing District")));
+    ASSERT_TRUE(player_->wait_for(heading("Where you can play")));
+    expect_sound_layout("the game page of a browser game", size);
 
-    open_tab("Library");
-    wait_for("document.querySelector('.library-grid') != null", "the library's games");
-    expect_sound_layout("the library");
+    ASSERT_TRUE(open_tab("Store"));
+    ASSERT_TRUE(player_->wait_for(heading("Support the studio")));
+    expect_sound_layout("the store", size);
 
-    click("Details for Rarod Aruruz");
-    wait_for_text("Desktop builds");
-    wait_for_text("Coalition talks no longer stall");
-    wait_for_text("Add-ons and editions");
-    wait_for_text("Managed by the launcher");
-    expect_sound_layout("the game page of an installed game");
+    // The pointer stays on the account button: hovered and open at once.
+    ASSERT_TRUE(player_->click(button(name).in(sidebar())));
+    ASSERT_TRUE(player_->wait_for(heading("Purchases")));
+    ASSERT_TRUE(player_->wait_for(text(long_entitlement).in(main_area())));
+    expect_sound_layout("the account screen", size);
 
-    // The Debian package is gone too; its address comes back in the toast, unbroken.
-    click("Download .deb", ".gamehead");
-    wait_for("(document.querySelector('.toast') || {}).textContent?.includes('" + missing_package_path + "') === true",
-             "the toast of the failed download");
-    expect_sound_layout("a long toast");
-
-    click("Library", ".crumbs");
-    click("Details for Long Reign");
-    wait_for("[...document.querySelectorAll('.facts dd')].some((dd) => dd.textContent.includes('LongReign'))",
-             "the install folder of Long Reign");
-    expect_sound_layout("the game page of a browser game with its desktop app");
-
-    click("Library", ".crumbs");
-    click("Details for Swing District");
-    wait_for_text("Where you can play");
-    expect_sound_layout("the game page of a browser game");
-
-    open_tab("Store");
-    wait_for_text("Support the studio");
-    expect_sound_layout("the store");
-
-    click(player, ".top");
-    wait_for_text("Sign-in methods");
-    wait_for_text(long_entitlement);
-    expect_sound_layout("the account screen");
-
-    open_tab("Downloads");
-    wait_for_text("Where files go");
-    wait_for("document.querySelector('.folder-row input') != null", "the install-folder field");
-    expect_sound_layout("the Downloads screen");
+    ASSERT_TRUE(open_tab("Downloads"));
+    ASSERT_TRUE(player_->wait_for(field("New install folder")));
+    expect_sound_layout("the Downloads screen", size);
   }
 
   const ManifestTestKey key_;
-  const ManifestKeyedLauncher keyed_{key_};
+  const TestKeyedLauncher publisher_trusting_{build_config::manifest_public_key, key_.public_base64()};
   const TempDir home_;
   const TempDir bin_;
   standin::Server server_;
-  WindowSizer sizer_;
   std::unique_ptr<LauncherProcess> launcher_;
-  std::unique_ptr<InspectorSession> page_;
+  std::unique_ptr<Player> player_;
 };
 
 TEST_F(SmallWindowJourney, EveryScreenFitsTheSmallestAndTheDefaultWindow) {
-  // Signed out and new: the sign-in screen, at both sizes.
-  wait_for_text("Playable without an account");
-  wait_for_text("Rozavudi 0.9.1 is available.");
-  expect_sound_layout("the sign-in screen");
-  resize(smallest);
-  expect_sound_layout("the sign-in screen");
+  // New here: the sign-in screen, with the launcher's own update offered above it.
+  ASSERT_TRUE(player_->wait_for(heading("Playable without an account")));
+  ASSERT_TRUE(player_->wait_for(text("Rozavudi 0.9.1 is available.")));
+  expect_sound_layout("the sign-in screen", default_size);
+  ASSERT_TRUE(player_->resize(smallest.width, smallest.height));
+  expect_sound_layout("the sign-in screen", smallest);
 
-  click("Sign in with Rozavudi Games", ".signin");
-  wait_for_text("Signed in as " + player + ".");
-  expect_sound_layout("the sign-in toast");
+  ASSERT_TRUE(player_->click(button("Sign in with Rozavudi Games")));
+  ASSERT_TRUE(player_->wait_for_toast("Signed in as " + name + "."));
+  expect_sound_layout("the sign-in toast", smallest);
 
-  // Queue what fills the Downloads screen: a build that is gone (it fails at once), an install
-  // that runs throughout and an update that waits behind it.
-  open_tab("Library");
-  click("Details for Tower Field");
-  click("Install", ".gamehead");
-  wait_for_text(missing_build_path);
-  click("Library", ".crumbs");
-  click("Details for Boardroom Gambit");
-  click("Install", ".gamehead");
-  wait_for_text("Installing");
-  click("Library", ".crumbs");
-  click("Details for Long Reign");
-  click("Update", ".gamehead");
-  open_tab("Downloads");
-  wait_for_text("1 running, 1 waiting");
+  // What fills the Downloads screen: a build that is gone (it fails at once), an install that
+  // runs throughout and an update that waits behind it.
+  ASSERT_TRUE(open_tab("Library"));
+  ASSERT_TRUE(player_->click(button("Details for Tower Field")));
+  ASSERT_TRUE(player_->click(button("Install").in(main_area())));
+  ASSERT_TRUE(player_->wait_for_toast(missing_build_path));
+  ASSERT_TRUE(back_to_the_library());
+  ASSERT_TRUE(player_->click(button("Details for Boardroom Gambit")));
+  ASSERT_TRUE(player_->click(button("Install").in(main_area())));
+  ASSERT_TRUE(player_->wait_for(text("Installing").in(main_area())));
+  ASSERT_TRUE(back_to_the_library());
+  ASSERT_TRUE(player_->click(button("Details for Long Reign")));
+  ASSERT_TRUE(player_->click(button("Update").in(main_area())));
+  ASSERT_TRUE(open_tab("Downloads"));
+  ASSERT_TRUE(player_->wait_for(text("1 running, 1 waiting")));
 
-  walk_every_screen();
-  resize(default_size);
-  walk_every_screen();
+  walk_every_screen(smallest);
+  ASSERT_TRUE(player_->resize(default_size.width, default_size.height));
+  walk_every_screen(default_size);
 }
 
 }  // namespace
