@@ -7,6 +7,7 @@
 #include <fstream>
 #include <thread>
 
+#include "support/layout_faults.hpp"
 #include "support/player_page_script.hpp"
 
 namespace fs = std::filesystem;
@@ -247,6 +248,15 @@ bool Player::shows(std::string_view text, const Region& where) {
 bool Player::sees(const Target& target) {
   const auto state = call("state", to_json(target));
   return state && state->is_object();
+}
+
+std::vector<std::string> Player::layout_faults() {
+  auto faults = ::layout_faults(*page_);
+  if (!faults) {
+    failed("Could not measure the layout: " + faults.error());
+    return {};
+  }
+  return std::move(*faults);
 }
 
 std::optional<std::string> Player::label_of(const Target& target) {

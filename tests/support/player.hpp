@@ -99,6 +99,10 @@ class Player {
   std::optional<bool> is_enabled(const Target& target);
   std::optional<std::string> value_of(const Target& field);
   std::vector<std::string> toasts_seen();  // every toast text shown since attach, in order
+  // What breaks the layout as shown now, one sentence a fault (support/layout_faults.hpp): sideways
+  // scrolling, boxes and text outside their parent, words cut, placeholders cut, discs that vanish.
+  // A page that cannot be measured records a failure and gives nothing.
+  std::vector<std::string> layout_faults();
 
   // Waiting for a state, up to `patience`.
   [[nodiscard]] bool wait_for(const Target& target);

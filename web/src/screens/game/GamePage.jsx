@@ -192,7 +192,7 @@ function InstalledPanel({ row, location, capabilities, showReinstall, canReinsta
         <dt>Size on disk</dt>
         <dd>{row.sizeText}</dd>
         <dt>Location</dt>
-        <dd className="path">{location ?? 'Managed by the launcher'}</dd>
+        <dd className={location == null ? undefined : 'path'}>{location ?? 'Managed by the launcher'}</dd>
         <dt>Last played</dt>
         <dd>{row.lastPlayed}</dd>
       </dl>
