@@ -1,6 +1,7 @@
 #include "core/json/json_tree.hpp"
 
 #include <algorithm>
+#include <numeric>
 #include <optional>
 #include <utility>
 
@@ -242,6 +243,25 @@ Result<JsonNode> parse_json_tree(std::string_view text) {
   }
 }
 
+std::vector<KeptMember> kept_members(const JsonNode& object) {
+  const std::vector<JsonMember>& members = object.members;
+  std::vector<std::size_t> by_key(members.size());
+  std::iota(by_key.begin(), by_key.end(), std::size_t{0});
+  // Equal keys stay in document order. std::string compares bytes as unsigned.
+  std::sort(by_key.begin(), by_key.end(), [&](std::size_t a, std::size_t b) {
+    const int order = members[a].key.compare(members[b].key);
+    return order < 0 || (order == 0 && a < b);
+  });
+  std::vector<KeptMember> kept;
+  for (std::size_t start = 0; start < by_key.size();) {
+    std::size_t end = start + 1;
+    while (end < by_key.size() && members[by_key[end]].key == members[by_key[start]].key) ++end;
+    kept.push_back(KeptMember{by_key[start], by_key[end - 1]});
+    start = end;
+  }
+  return kept;
+}
+
 Json to_json(const JsonNode& node) {
   switch (node.type) {
     case JsonType::null: return nullptr;
@@ -256,8 +276,20 @@ Json to_json(const JsonNode& node) {
       return array;
     }
     case JsonType::object: {
+      const std::vector<KeptMember> kept = kept_members(node);
       Json object = Json::object();
-      for (const JsonMember& member : node.members) object[member.key] = to_json(member.value);
+      auto& members = object.get_ref<Json::object_t&>();
+      members.reserve(kept.size());
+      if (kept.size() == node.members.size()) {  // no key repeats, the usual case
+        for (const JsonMember& member : node.members) append_new_key(members, member.key, to_json(member.value));
+        return object;
+      }
+      // The member at index i carries the value of member value_at[i] when i is the first
+      // occurrence of its key, and is dropped otherwise.
+      std::vector<const JsonNode*> value_at(node.members.size(), nullptr);
+      for (const KeptMember& member : kept) value_at[member.first] = &node.members[member.last].value;
+      for (std::size_t i = 0; i < node.members.size(); ++i)
+        if (value_at[i]) append_new_key(members, node.members[i].key, to_json(*value_at[i]));
       return object;
     }
   }

@@ -54,6 +54,16 @@ struct JsonMember {
 // Nesting deeper than 128 arrays or objects is refused ("recursion limit exceeded").
 Result<JsonNode> parse_json_tree(std::string_view text);
 
-// Any JSON value as a plain DOM; of two equal keys in one object the later value wins.
+// The members an object keeps when of two equal keys the later value wins: one per distinct key,
+// in ascending byte order of the keys, each naming the key's first and last member by index.
+// n log n key comparisons, however many keys repeat.
+struct KeptMember {
+  std::size_t first = 0;
+  std::size_t last = 0;
+};
+std::vector<KeptMember> kept_members(const JsonNode& object);
+
+// Any JSON value as a plain DOM; of two equal keys in one object the later value wins, at the
+// place of the first. Linear in the size of the text, apart from the sorting of kept_members.
 Result<Json> parse_json(std::string_view text);
 Json to_json(const JsonNode& node);
