@@ -96,7 +96,10 @@ TEST(JsonTree, TellsNumberKindsApart) {
       {"0", JsonType::unsigned_integer},
       {"18446744073709551615", JsonType::unsigned_integer},
       {"-1", JsonType::signed_integer},
-      {"-0", JsonType::floating},
+      {"-0", JsonType::unsigned_integer},
+      {"-0.0", JsonType::floating},
+      {"-0e0", JsonType::floating},
+      {"-0E+0", JsonType::floating},
       {"-9223372036854775808", JsonType::signed_integer},
       {"3.0", JsonType::floating},
       {"1e2", JsonType::floating},
@@ -111,6 +114,7 @@ TEST(JsonTree, TellsNumberKindsApart) {
   }
   EXPECT_EQ(parse_json_tree("18446744073709551615")->unsigned_integer, 18446744073709551615u);
   EXPECT_EQ(parse_json_tree("-42")->signed_integer, -42);
+  EXPECT_EQ(parse_json_tree("-0")->unsigned_integer, 0u);
   EXPECT_DOUBLE_EQ(parse_json_tree("1e2")->floating, 100.0);
 }
 

@@ -20,8 +20,8 @@ TEST(ReadCatalog, RewritesAnyValueWithSortedMembers) {
       {R"({"b":{"y":1,"x":2,"y":3},"a":[{"k":1,"j":0,"k":2}],"b":{"z":0,"c":1},"a":[{"k":3}]})",
        R"({"a":[{"k":3}],"b":{"c":1,"z":0}})"},  // nested too, the later object replacing the whole earlier one
       {R"({"B":1,"a":2,"_":3,"é":4,"10":5,"9":6})", R"({"10":5,"9":6,"B":1,"_":3,"a":2,"é":4})"},  // byte order
-      {"[1.0, 1e2, 0.1, -0, 12345678901234567890, -9223372036854775808]",
-       "[1.0,100.0,0.1,-0.0,12345678901234567890,-9223372036854775808]"},
+      {"[1.0, 1e2, 0.1, -0, -0.0, -0e0, 12345678901234567890, -9223372036854775808]",
+       "[1.0,100.0,0.1,0,-0.0,-0.0,12345678901234567890,-9223372036854775808]"},
       {"{", "EOF while parsing an object at line 1 column 1"},
       {"{} x", "trailing characters at line 1 column 4"},
       {"", "EOF while parsing a value at line 1 column 0"},

@@ -49,9 +49,11 @@ class TreeBuilder {
     JsonNode node;
     node.type = JsonType::signed_integer;
     node.signed_integer = value;
-    if (value == 0) {  // "-0" has no integer form; serde_json reads it as the float -0.0
-      node.type = JsonType::floating;
-      node.floating = -0.0;
+    // Only "-0" arrives here as 0: an integer written without fraction or exponent, equal to 0,
+    // so it takes the kind of every other non-negative integer and integer readers take it.
+    if (value == 0) {
+      node.type = JsonType::unsigned_integer;
+      node.unsigned_integer = 0;
     }
     return number(std::move(node));
   }

@@ -31,8 +31,9 @@ struct JsonMember;
 struct JsonNode {
   JsonType type = JsonType::null;
   bool boolean = false;
-  // Non-negative integers arrive as unsigned_integer, negative ones as signed_integer; a number
-  // with a fraction or an exponent ("3.0", "1e2"), or one beyond 64 bits, is floating.
+  // Non-negative integers ("-0" among them, as 0) arrive as unsigned_integer, negative ones as
+  // signed_integer; a number with a fraction or an exponent ("3.0", "-0.0", "1e2"), or one beyond
+  // 64 bits, is floating.
   std::int64_t signed_integer = 0;
   std::uint64_t unsigned_integer = 0;
   double floating = 0;
