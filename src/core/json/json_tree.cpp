@@ -1,7 +1,6 @@
 #include "core/json/json_tree.hpp"
 
 #include <algorithm>
-#include <numeric>
 #include <optional>
 #include <utility>
 
@@ -246,19 +245,18 @@ Result<JsonNode> parse_json_tree(std::string_view text) {
 }
 
 std::vector<KeptMember> kept_members(const JsonNode& object) {
-  const std::vector<JsonMember>& members = object.members;
-  std::vector<std::size_t> by_key(members.size());
-  std::iota(by_key.begin(), by_key.end(), std::size_t{0});
-  // Equal keys stay in document order. std::string compares bytes as unsigned.
-  std::sort(by_key.begin(), by_key.end(), [&](std::size_t a, std::size_t b) {
-    const int order = members[a].key.compare(members[b].key);
-    return order < 0 || (order == 0 && a < b);
-  });
+  // (key, index) pairs sort without touching the members again; the index keeps equal keys in
+  // document order. std::string_view compares bytes as unsigned.
+  std::vector<std::pair<std::string_view, std::size_t>> by_key;
+  by_key.reserve(object.members.size());
+  for (std::size_t i = 0; i < object.members.size(); ++i) by_key.emplace_back(object.members[i].key, i);
+  std::sort(by_key.begin(), by_key.end());
   std::vector<KeptMember> kept;
+  kept.reserve(by_key.size());
   for (std::size_t start = 0; start < by_key.size();) {
     std::size_t end = start + 1;
-    while (end < by_key.size() && members[by_key[end]].key == members[by_key[start]].key) ++end;
-    kept.push_back(KeptMember{by_key[start], by_key[end - 1]});
+    while (end < by_key.size() && by_key[end].first == by_key[start].first) ++end;
+    kept.push_back(KeptMember{by_key[start].second, by_key[end - 1].second});
     start = end;
   }
   return kept;
