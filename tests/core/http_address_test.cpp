@@ -50,8 +50,9 @@ TEST(HttpAddress, RefusesAnythingElseAsABuilderErrorWithoutAddress) {
   }
   EXPECT_FALSE(http::check_address(std::string_view("https://roza\0vudi.com/x", 24), false));
   // A NUL in a path is sent encoded rather than cutting the address short.
-  EXPECT_EQ(http::check_address(std::string_view("https://rozavudi.com/\0x", 23), false)->address,
-            "https://rozavudi.com/%00x");
+  const auto with_nul = http::check_address(std::string_view("https://rozavudi.com/\0x", 23), false);
+  ASSERT_TRUE(with_nul);
+  EXPECT_EQ(with_nul->address, "https://rozavudi.com/%00x");
 }
 
 TEST(HttpAddress, ShownAddressDropsTheQueryOnlyWhenAsked) {
