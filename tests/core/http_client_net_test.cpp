@@ -304,11 +304,14 @@ class HandedOn {
 };
 
 TEST(HttpClient, ASlowBodyIsHandedOnWriteByWriteAsItArrives) {
-  constexpr std::size_t write = 16 * 1024;
-  const std::string content = standin::generated_bytes(3, 12 * write);
-  struct Row { const char* name; Body::Framing framing; };
-  const Row rows[] = {{"with a length", Body::Framing::length}, {"chunked", Body::Framing::chunked}};
+  // Each write fits one TLS record (16 KiB), its chunk framing included, so that it reaches the
+  // client in one go.
+  struct Row { const char* name; Body::Framing framing; std::size_t write; };
+  const Row rows[] = {{"with a length", Body::Framing::length, 16 * 1024},
+                      {"chunked", Body::Framing::chunked, 16 * 1024 - 8}};
   for (const Row& row : rows) {
+    const std::size_t write = row.write;
+    const std::string content = standin::generated_bytes(3, 12 * write);
     standin::Server server;
     HandedOn handed_on;
     Body body = Body::paced(content, write, [&](std::uint64_t sent) { return handed_on.reached(sent); });
