@@ -45,16 +45,56 @@ std::string clean_input(std::string_view text) {
   return out;
 }
 
-enum class Component { before_query, query, fragment };
+enum class Component { authority, path, query, fragment };
 
+// The standard's percent-encode sets for the path, query and fragment. Before the path (scheme,
+// user information, host) only what curl cannot read goes encoded: curl decodes a host again and
+// judges it itself.
 bool needs_encoding(unsigned char c, Component component, bool special) {
   if (c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>') return true;
   switch (component) {
-    case Component::before_query: return c == '`' || c == '{' || c == '}';
+    case Component::authority: return c == '`' || c == '{' || c == '}';
+    case Component::path: return c == '`' || c == '{' || c == '}' || c == '^';
     case Component::query: return special && c == '\'';
     case Component::fragment: return c == '`';
   }
   return false;
+}
+
+bool is_dot(std::string_view text) { return text == "." || text == "%2e" || text == "%2E"; }
+
+// A path segment that browsers read as "." ("%2e") or ".." (two dots, each "." or "%2e", in any
+// case), written plainly, so that curl removes it as it removes a plain one; any other segment
+// stays as written.
+std::string_view plain_dot_segment(std::string_view segment) {
+  if (is_dot(segment)) return ".";
+  for (const std::size_t first : {std::size_t{1}, std::size_t{3}}) {
+    if (segment.size() > first && is_dot(segment.substr(0, first)) && is_dot(segment.substr(first))) return "..";
+  }
+  return segment;
+}
+
+std::string with_plain_dot_segments(std::string_view path) {
+  std::string out;
+  out.reserve(path.size());
+  for (std::size_t start = 0;;) {
+    const std::size_t slash = path.find('/', start);
+    out += plain_dot_segment(path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+    if (slash == std::string_view::npos) return out;
+    out += '/';
+    start = slash + 1;
+  }
+}
+
+// Where the path of an address or reference begins: after the authority, after a scheme whose
+// path starts with "/", or at once in a reference; npos for an opaque path ("mailto:x").
+std::size_t path_start(std::string_view head, bool authority_follows, std::size_t authority_start) {
+  if (authority_follows) return std::min(head.find('/', authority_start), head.size());
+  if (const auto scheme = scheme_of(head)) {
+    const std::size_t after = scheme->size() + 1;
+    return after < head.size() && head[after] == '/' ? after : std::string_view::npos;
+  }
+  return 0;
 }
 
 void append_encoded(std::string& out, std::string_view part, Component component, bool special) {
@@ -73,8 +113,9 @@ void append_encoded(std::string& out, std::string_view part, Component component
 
 // Rewrites an absolute URL or a relative reference into a form curl reads as browsers do:
 // backslashes count as slashes in special URLs, only the last "@" of the authority ends the
-// user information, and the characters that browsers percent-encode are encoded (the host's
-// own are decoded again by curl before the IDN conversion).
+// user information, percent-encoded dot segments count as dot segments, and the characters that
+// browsers percent-encode are encoded (the host's own are decoded again by curl before the IDN
+// conversion).
 std::string prepare(std::string_view text, bool special) {
   std::string_view fragment, query;
   const std::size_t hash = text.find('#');
@@ -108,9 +149,11 @@ std::string prepare(std::string_view text, bool special) {
     }
   }
 
+  const std::size_t path = path_start(head, authority_follows, authority_follows ? slashes + 2 : 0);
   std::string out;
   out.reserve(head.size() + query.size() + fragment.size());
-  append_encoded(out, head, Component::before_query, special);
+  append_encoded(out, std::string_view(head).substr(0, std::min(path, head.size())), Component::authority, special);
+  if (path != std::string::npos) append_encoded(out, with_plain_dot_segments(head.substr(path)), Component::path, special);
   append_encoded(out, query, Component::query, special);
   append_encoded(out, fragment, Component::fragment, special);
   return out;

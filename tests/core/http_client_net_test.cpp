@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -243,9 +245,13 @@ TEST(HttpClient, AChunkedBodyAnnouncesNoLengthAndArrivesInPiecesOfAtMost512KiB) 
   ASSERT_TRUE(streamed.result) << streamed.result.error().text;
   EXPECT_FALSE(streamed.result->content_length);
   EXPECT_EQ(streamed.body(), content);
-  ASSERT_EQ(streamed.pieces.size(), 3u);
-  EXPECT_EQ(streamed.pieces[0].size(), http::piece_size);
-  EXPECT_EQ(streamed.pieces[1].size(), http::piece_size);
+  // How many pieces depends on how the bytes came over time (a pause hands on an unfilled piece);
+  // that a fast body keeps its full pieces is the piece collector's test.
+  ASSERT_GE(streamed.pieces.size(), 3u);
+  for (const std::string& piece : streamed.pieces) {
+    EXPECT_LE(piece.size(), http::piece_size);
+    EXPECT_FALSE(piece.empty());
+  }
 }
 
 TEST(HttpClient, EveryWholeBodyShapeArrivesIntact) {
@@ -266,6 +272,61 @@ TEST(HttpClient, EveryWholeBodyShapeArrivesIntact) {
     EXPECT_EQ(streamed.result->content_length.has_value(), row.announced) << row.path;
     const std::string expected = row.body.generated_size ? standin::generated_bytes(0, 200 * 1024) : content;
     EXPECT_EQ(streamed.body(), expected) << row.path;
+  }
+}
+
+// The pieces that a client handed on, for a stand-in body that sends its next write only once
+// everything sent so far has been handed on: each piece then matches one write, however fast or
+// slow the machine is.
+class HandedOn {
+ public:
+  void add(std::size_t size) {
+    std::lock_guard lock(mutex_);
+    sizes_.push_back(size);
+    bytes_ += size;
+    changed_.notify_all();
+  }
+  // Body::paced's question; the bound only ends a test whose client holds its bytes back.
+  bool reached(std::uint64_t sent) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 30s, [&] { return bytes_ >= sent; });
+  }
+  std::vector<std::size_t> sizes() {
+    std::lock_guard lock(mutex_);
+    return sizes_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::size_t> sizes_;
+  std::uint64_t bytes_ = 0;
+};
+
+TEST(HttpClient, ASlowBodyIsHandedOnWriteByWriteAsItArrives) {
+  // Each write fits one TLS record (16 KiB), its chunk framing included, so that it reaches the
+  // client in one go.
+  struct Row { const char* name; Body::Framing framing; std::size_t write; };
+  const Row rows[] = {{"with a length", Body::Framing::length, 16 * 1024},
+                      {"chunked", Body::Framing::chunked, 16 * 1024 - 8}};
+  for (const Row& row : rows) {
+    const std::size_t write = row.write;
+    const std::string content = standin::generated_bytes(3, 12 * write);
+    standin::Server server;
+    HandedOn handed_on;
+    Body body = Body::paced(content, write, [&](std::uint64_t sent) { return handed_on.reached(sent); });
+    body.framing = row.framing;
+    server.route(platform, "/slow", Reply{.body = body});
+    http::Client client = make_client(true, 120s);
+    std::string received;
+    const auto result = client.stream({.address = on_platform("/slow")}, {}, [&](std::string piece) {
+      received += piece;
+      handed_on.add(piece.size());
+      return true;
+    });
+    ASSERT_TRUE(result) << row.name << ": " << result.error().text;
+    EXPECT_EQ(handed_on.sizes(), std::vector<std::size_t>(12, write)) << row.name;
+    EXPECT_EQ(received, content) << row.name;
   }
 }
 
@@ -400,6 +461,54 @@ TEST(HttpClient, ASecretIsNotCarriedOnToPlainHttpByARedirect) {
   const auto followed = other.fetch(plain, 1024);
   ASSERT_TRUE(followed) << followed.error().text;
   EXPECT_EQ(followed->head.final_address, server.http_url("/landing"));
+}
+
+TEST(HttpClient, ASecretSentToAPlainHttpLoopbackServerFollowsRedirectsOnlyWithinItsOrigin) {
+  standin::Server server;
+  const std::string start = "/account/launcher/entitlements";
+  const std::string same_origin = server.http_url("/moved");
+  server.route("", "/moved", Reply::json(200, R"({"moved":true})"));
+  server.route("", "/twice", Reply::redirect(308, "/moved"));
+  server.route(platform, "/moved", Reply::json(200, R"({"moved":true})"));
+  struct Row { std::string name; std::string location; std::string final_address; };
+  const Row rows[] = {
+      {"a path on the same origin", "/moved", same_origin},
+      {"the same origin written out", same_origin, same_origin},
+      {"the same origin with the scheme in capitals", "HTTP" + same_origin.substr(4), same_origin},
+      {"twice within the origin", "/twice", same_origin},
+      {"to https", on_platform("/moved"), on_platform("/moved")},
+      {"another port", "http://127.0.0.1:" + std::to_string(closed_port()) + "/moved", ""},
+      {"another loopback name", server.http_url("/moved", "localhost"), ""},
+      {"another loopback address", server.http_url("/moved", "127.0.0.2"), ""},
+      {"a plain-http host elsewhere", server.http_url("/moved", platform), ""},
+  };
+  for (const Row& row : rows) {
+    for (const bool post : {false, true}) {
+      const std::string name = row.name + (post ? " (sign-in code)" : " (token)");
+      server.route("", start, Reply::redirect(post ? 307 : 302, row.location));
+      server.clear_requests();
+      http::Request request{.address = server.http_url(start), .bearer_token = token};
+      if (post) request = {.method = http::Method::post, .address = server.http_url(start),
+                           .json_body = R"({"code":"c"})", .carries_secret = true};
+      http::Client client = make_client();
+      const auto fetched = client.fetch(request, 1024);
+      const auto requests = server.requests();
+      if (row.final_address.empty()) {
+        ASSERT_FALSE(fetched) << name;
+        EXPECT_EQ(fetched.error().kind, http::ErrorKind::redirect) << name;
+        EXPECT_EQ(fetched.error().text, "error following redirect for url (" + row.location + ")") << name;
+        EXPECT_EQ(requests.size(), 1u) << name << ": nothing was sent to the redirect's target";
+        continue;
+      }
+      ASSERT_TRUE(fetched) << name << ": " << fetched.error().text;
+      EXPECT_EQ(fetched->head.final_address, row.final_address) << name;
+      EXPECT_EQ(*fetched->body, R"({"moved":true})") << name;
+      ASSERT_GE(requests.size(), 2u) << name;
+      const bool within_origin = row.final_address.starts_with("http:");
+      if (post) EXPECT_EQ(requests.back().body, R"({"code":"c"})") << name;
+      else EXPECT_EQ(requests.back().header("authorization") == "Bearer " + token, within_origin) << name;
+    }
+  }
 }
 
 TEST(HttpClient, TheTokenAppearsInNoErrorText) {

@@ -30,6 +30,8 @@ TEST(Url, NormalisesLikeABrowser) {
       {"https://rozavudi.com/a/./b/../c", "https://rozavudi.com/a/c"},
       {"https://rozavudi.com/a b?c d#e f", "https://rozavudi.com/a%20b?c%20d#e%20f"},
       {"https://rozavudi.com/\"<x>`{}", "https://rozavudi.com/%22%3Cx%3E%60%7B%7D"},
+      {"https://rozavudi.com/a^b|c?d^e#f^g", "https://rozavudi.com/a%5Eb|c?d^e#f^g"},
+      {"https://rozavudi.com/\x01" "a\x7F\x1F" "b", "https://rozavudi.com/%01a%7F%1Fb"},
       {"https://rozavudi.com/?q='1'", "https://rozavudi.com/?q=%271%27"},
       {"https://rozavudi.com/%7e%zz", "https://rozavudi.com/%7e%zz"},
       {"  https://rozavudi.com/\n ", "https://rozavudi.com/"},
@@ -48,6 +50,53 @@ TEST(Url, NormalisesLikeABrowser) {
       {"Foo://Bar/baz", "foo://bar/baz"},
   };
   for (const Row& row : rows) EXPECT_EQ(text_of(parse_absolute_url(row.input)), row.text) << "input: " << row.input;
+}
+
+TEST(Url, ReadsPercentEncodedDotSegmentsAsDots) {
+  struct Row {
+    const char* input;
+    const char* text;
+  };
+  const Row rows[] = {
+      {"https://rozavudi.com/a/%2e%2e/b", "https://rozavudi.com/b"},
+      {"https://rozavudi.com/a/%2E%2E/b", "https://rozavudi.com/b"},
+      {"https://rozavudi.com/a/%2e./b", "https://rozavudi.com/b"},
+      {"https://rozavudi.com/a/.%2E/b", "https://rozavudi.com/b"},
+      {"https://rozavudi.com/a/%2e/b", "https://rozavudi.com/a/b"},
+      {"https://rozavudi.com/a/%2E", "https://rozavudi.com/a/"},
+      {"https://rozavudi.com/a/%2e%2e", "https://rozavudi.com/"},
+      {"https://rozavudi.com/%2e%2e/%2e%2e/x", "https://rozavudi.com/x"},
+      {"https://rozavudi.com/a//%2e%2e/b", "https://rozavudi.com/a/b"},
+      {"https://rozavudi.com/a/b/%2e%2e/%2e/c/./%2E%2E/d", "https://rozavudi.com/a/d"},
+      {"https://rozavudi.com\\a\\%2e%2e\\b", "https://rozavudi.com/b"},
+      {"https://rozavudi.com:8443/a/%2e%2e?x", "https://rozavudi.com:8443/?x"},
+      {"http://127.0.0.1:8080/staging/%2e%2e/account", "http://127.0.0.1:8080/account"},
+      {"file:///etc/%2e%2e/passwd", "file:///passwd"},
+      // Only whole segments are dots; queries and fragments are not paths.
+      {"https://rozavudi.com/a%2e%2e/b", "https://rozavudi.com/a%2e%2e/b"},
+      {"https://rozavudi.com/a/%2e%2e%2e/b", "https://rozavudi.com/a/%2e%2e%2e/b"},
+      {"https://rozavudi.com/a/%252e%252e/b", "https://rozavudi.com/a/%252e%252e/b"},
+      {"https://rozavudi.com/a/..%2f/b", "https://rozavudi.com/a/..%2f/b"},
+      {"https://rozavudi.com/a/%2e%2e?x/%2e%2e#/%2e%2e", "https://rozavudi.com/?x/%2e%2e#/%2e%2e"},
+      {"https://rozavudi.com?%2e%2e", "https://rozavudi.com/?%2e%2e"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(text_of(parse_absolute_url(row.input)), row.text) << "input: " << row.input;
+
+  const auto base = parse_absolute_url("https://a.example/dir/sub/file?x=1");
+  ASSERT_TRUE(base.has_value());
+  const Row references[] = {
+      {"%2e%2e/x", "https://a.example/dir/x"},
+      {"%2E", "https://a.example/dir/sub/"},
+      {"%2e%2E", "https://a.example/dir/"},
+      {".%2e/.%2E/y", "https://a.example/y"},
+      {"/%2e%2e/%2e%2e/x", "https://a.example/x"},
+      {"//b.example/%2e%2e/x", "https://b.example/x"},
+      {"a b/%2e%2e/c", "https://a.example/dir/sub/c"},
+      {"..%2e", "https://a.example/dir/sub/..%2e"},
+      {"?%2e%2e", "https://a.example/dir/sub/file?%2e%2e"},
+  };
+  for (const Row& row : references)
+    EXPECT_EQ(text_of(resolve_url(*base, row.input)), row.text) << "reference: " << row.input;
 }
 
 TEST(Url, GivesTheParts) {

@@ -479,6 +479,25 @@ TEST_F(UpdaterPluginTest, ReportsTheDownloadToTheCallingWindowAndInstalls) {
   EXPECT_EQ(received, package.size());
 }
 
+TEST_F(UpdaterPluginTest, ASlowDownloadReportsProgressPerWriteAsItArrives) {
+  // Each 16 KiB write goes out only once the page has heard of the one before (the first event
+  // is Started): one Progress per write, whatever the machine's speed.
+  constexpr std::uint64_t write = 16 * 1024;
+  const std::string package = package_bytes(12 * write);
+  fixture_.publish(server_, package, Body::paced("", write, [this](std::uint64_t sent) {
+    return host_->wait_for_events(1 + sent / write, 30s);
+  }));
+  EXPECT_EQ(call("download_and_install", {{"event", "updater-download-2a"}}, "main"),
+            (std::pair<bool, std::string>{true, "null"}));
+
+  std::vector<Json> reported;
+  for (const RecordedEvent& event : host_->events()) reported.push_back(event.payload);
+  std::vector<Json> expected{Json{{"event", "Started"}, {"data", {{"contentLength", package.size()}}}}};
+  for (int i = 0; i < 12; ++i) expected.push_back(Json{{"event", "Progress"}, {"data", {{"chunkLength", write}}}});
+  expected.push_back(Json{{"event", "Finished"}});
+  EXPECT_EQ(reported, expected);
+}
+
 TEST_F(UpdaterPluginTest, RefusesWhatCannotBeInstalled) {
   server_.route(platform, manifest_path, Reply::json(200, manifest_json("0.9.0", "c2ln")));
   EXPECT_EQ(call("download_and_install", {{"event", "e"}}),

@@ -261,6 +261,23 @@ TEST_F(InstallTest, DownloadFailuresKeepAnEarlierFileAndLeaveNothingNew) {
   EXPECT_FALSE(fs::exists(sandbox->opened_log()));
 }
 
+TEST_F(InstallTest, ASlowDownloadReportsEachWriteAsItArrives) {
+  // Twelve writes of 16 KiB, each sent only once the page has heard of the one before: one event
+  // per write shows the progress moving with the bytes, whatever the machine's speed.
+  constexpr std::uint64_t write = 16 * 1024;
+  const std::string bytes = standin::generated_bytes(5, 12 * write);
+  const auto heard_of = [this](std::uint64_t sent) { return host->wait_for_events(sent / write, std::chrono::seconds(30)); };
+  server.route(storage, "/tf/TowerField.AppImage", Reply{.body = Body::paced(bytes, write, heard_of)});
+  const auto result = install_direct("tower-field", "1.0.0", standin::Server::url(storage, "/tf/TowerField.AppImage"),
+                                     sha256_hex(bytes), "TowerField.AppImage", "appimage");
+  ASSERT_EQ(describe(result), "1.0.0|TowerField/TowerField.AppImage|install");
+  std::vector<std::string> reported, expected;
+  for (const Json& event : progress_of("tower-field")) reported.push_back(to_json_text(event));
+  for (std::uint64_t downloaded = write; downloaded <= bytes.size(); downloaded += write)
+    expected.push_back(R"({"productId":"tower-field","downloaded":)" + std::to_string(downloaded) + R"(,"total":196608})");
+  EXPECT_EQ(reported, expected);
+}
+
 TEST_F(InstallTest, ADebLandsInDownloadsAndItsFolderOpens) {
   sandbox->dir.write("home/Downloads/Game-1.2.deb", "an older download");
   server.route(code_content, "/r/Game-1.2.deb", Reply{.body = Body::chunked(deb_bytes, 40'000)});

@@ -239,6 +239,67 @@ TEST(PlatformExchange, NeverSendsTheCodeOverPlainHttpExceptToLoopback) {
   EXPECT_EQ(server.requests().size(), 1u);
 }
 
+TEST(PlatformBase, IsReadAsTheUrlStandardReadsIt) {
+  // A base written by hand (a staging platform) may hold characters that an address carries
+  // percent-encoded, or percent-encoded dot segments: the request goes where a browser would send it.
+  standin::Server server;
+  auto host = make_fake_host();
+  ASSERT_TRUE(write_session(*host, stored_sample));
+  struct Row { std::string base; std::string sent_path; };
+  const Row rows[] = {
+      {"https://" + platform + "/x y", "/x%20y" + entitlements_path},
+      {"https://" + platform + "/st{a}ge^\"<>`|", "/st%7Ba%7Dge%5E%22%3C%3E%60|" + entitlements_path},
+      {"https://" + platform + "/caf\xC3\xA9", "/caf%C3%A9" + entitlements_path},
+      {"https://" + platform + "/staging/%2e%2e", entitlements_path},
+      {"https://" + platform + "/staging/%2E", "/staging" + entitlements_path},
+      {"https://" + platform + "/a/.%2E/b/%2e./c", "/c" + entitlements_path},
+      {"https://" + platform + "/a/%2e%2e%2e", "/a/%2e%2e%2e" + entitlements_path},
+  };
+  for (const Row& row : rows) {
+    server.clear_requests();
+    server.route(platform, row.sent_path, Reply::json(200, R"({"entitlements":{"qhr":"owned"}})"));
+    const PlatformApi api(row.base);
+    const auto owned = platform_entitlements(*host);
+    ASSERT_TRUE(owned) << row.base << ": " << owned.error();
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u) << row.base;
+    EXPECT_EQ(requests[0].target, row.sent_path) << row.base;
+  }
+}
+
+TEST(PlatformBase, APlatformOnThisMachineMayMoveAPathWithinItsOwnOrigin) {
+  standin::Server server;
+  server.route("", session_path, Reply::redirect(307, "/v2" + session_path));
+  server.route("", "/v2" + session_path, Reply::json(200, session_answer));
+  server.route("", entitlements_path, Reply::redirect(302, "/v2" + entitlements_path));
+  server.route("", "/v2" + entitlements_path, [](const standin::RecordedRequest& request) {
+    if (request.header("authorization") != "Bearer tok-live-7731") return Reply::text(401, "who?");
+    return Reply::json(200, R"({"entitlements":{"qhr":"owned"}})");
+  });
+  auto host = make_fake_host();
+  const PlatformApi api(server.http_url(""));
+  const auto session = platform_exchange(*host, "code-3");
+  ASSERT_TRUE(session) << session.error();
+  const auto owned = platform_entitlements(*host);
+  ASSERT_TRUE(owned) << owned.error();
+  auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 4u);
+  EXPECT_EQ(requests[1].target, "/v2" + session_path);
+  EXPECT_NE(requests[1].body.find("code-3"), std::string::npos);
+  EXPECT_EQ(requests[3].target, "/v2" + entitlements_path);
+  for (const auto& request : requests) EXPECT_EQ(request.scheme, "http");
+
+  // Leaving the origin over plain http, even for another loopback name, is still refused.
+  const std::string elsewhere = server.http_url("/v2" + entitlements_path, "localhost");
+  server.route("", entitlements_path, Reply::redirect(302, elsewhere));
+  server.clear_requests();
+  EXPECT_EQ(platform_entitlements(*host).error(),
+            "Could not reach the Rozavudi platform: error following redirect for url (" + elsewhere + ")");
+  requests = server.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].target, entitlements_path);
+}
+
 TEST(PlatformEntitlements, EndsTheSessionOnlyWhenThePlatformRefusesTheSameToken) {
   const std::string address = "https://" + platform + entitlements_path;
   standin::Server server;

@@ -3,10 +3,10 @@
 #include <arpa/inet.h>
 #include <curl/curl.h>
 
-#include <cstring>
 #include <optional>
 
 #include "core/http/curl_handles.hpp"
+#include "core/url.hpp"
 
 namespace http {
 
@@ -37,12 +37,15 @@ std::optional<std::string> url_text(CURLU* url, bool hide_query) {
   return get_part(url, CURLUPART_URL, CURLU_PUNYCODE);
 }
 
+// Read the way the rest of the launcher reads addresses (core/url.hpp), so that a request goes to
+// the address the URL Standard names: a blank or a brace in a path is sent percent-encoded, and a
+// percent-encoded dot segment is resolved, where curl alone would refuse the one and keep the other.
 CurlUrl parse(std::string_view address) {
+  const std::optional<Url> read = parse_absolute_url(address);
+  if (!read) return nullptr;
   CurlUrl url(curl_url());
   if (!url) return url;
-  const std::string text(address);
-  if (text.size() != std::strlen(text.c_str())) return nullptr;  // a NUL would cut it short
-  if (curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return nullptr;
+  if (curl_url_set(url.get(), CURLUPART_URL, read->text.c_str(), 0) != CURLUE_OK) return nullptr;
   if (!lower_host(url.get())) return nullptr;
   return url;
 }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/http/address.hpp"
+#include "core/http/loopback_redirects.hpp"
 #include "core/http/transfer.hpp"
 
 namespace http {
@@ -79,17 +80,23 @@ bool carries_credentials(const Request& request) {
   return request.bearer_token || request.carries_secret || names(request.headers, "authorization");
 }
 
+// A secret sent over plain http to a loopback server: its redirects are checked one by one.
+bool starts_at_loopback_origin(const Request& request, const CheckedAddress& address) {
+  return carries_credentials(request) && address.plain_http && address.loopback_host;
+}
+
 bool configure(CURL* handle, const ClientOptions& options, const Request& request, const CheckedAddress& address,
                const curl_slist* headers) {
-  const bool secret = carries_credentials(request);
+  // A secret must not be carried on to a plain-http address by a redirect; from a loopback origin
+  // the LoopbackOriginGuard lets plain http through to that same origin alone.
+  const bool https_redirects_only = carries_credentials(request) && !starts_at_loopback_origin(request, address);
   bool ok = true;
   const auto set = [&](CURLoption option, auto value) { ok = ok && curl_easy_setopt(handle, option, value) == CURLE_OK; };
   set(CURLOPT_URL, address.address.c_str());
   set(CURLOPT_NOSIGNAL, 1L);
   set(CURLOPT_USERAGENT, user_agent);
   set(CURLOPT_PROTOCOLS_STR, "http,https");
-  // A secret must not be carried on to a plain-http address by a redirect.
-  set(CURLOPT_REDIR_PROTOCOLS_STR, secret ? "https" : "http,https");
+  set(CURLOPT_REDIR_PROTOCOLS_STR, https_redirects_only ? "https" : "http,https");
   set(CURLOPT_FOLLOWLOCATION, options.follow_redirects ? 1L : 0L);
   set(CURLOPT_MAXREDIRS, max_redirects);
   // Off: our own authorization header must stay behind when a redirect leads to another host.
@@ -110,6 +117,34 @@ bool configure(CURL* handle, const ClientOptions& options, const Request& reques
   return ok;
 }
 
+// libcurl's transfer loop, spelled out so that it also wakes when a piece is due while no bytes
+// arrive. Gives the transfer's result code.
+CURLcode run_transfer(CURLM* multi, CURL* handle, Transfer& transfer) {
+  if (curl_multi_add_handle(multi, handle) != CURLM_OK) return CURLE_FAILED_INIT;
+  CURLcode result = CURLE_FAILED_INIT;
+  for (bool done = false; !done;) {
+    int running = 0;
+    if (curl_multi_perform(multi, &running) != CURLM_OK) break;
+    int left = 0;
+    while (const CURLMsg* message = curl_multi_info_read(multi, &left)) {
+      if (message->msg != CURLMSG_DONE || message->easy_handle != handle) continue;
+      result = message->data.result;
+      done = true;
+    }
+    if (done || running == 0) break;
+    // A refusal here leaves the transfer unfinished: removing the handle below ends it.
+    if (!transfer.hand_on_if_due()) break;
+    // libcurl shortens the wait to its own next deadline (the time limit, a connect step).
+    constexpr auto idle_wait = std::chrono::milliseconds(1000);
+    const auto due = transfer.time_until_due();
+    const auto wait = std::min<std::chrono::milliseconds>(
+        idle_wait, due ? std::chrono::ceil<std::chrono::milliseconds>(*due) : idle_wait);
+    if (curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr) != CURLM_OK) break;
+  }
+  curl_multi_remove_handle(multi, handle);
+  return result;
+}
+
 std::string effective_address(CURL* handle, bool hide_query, const CheckedAddress& fallback) {
   const char* effective = nullptr;
   curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effective);
@@ -120,9 +155,10 @@ std::string effective_address(CURL* handle, bool hide_query, const CheckedAddres
 }  // namespace
 
 HttpResult<Client> Client::create(ClientOptions options) {
+  CurlMulti multi(curl_multi_init());
   CurlEasy handle(curl_easy_init());
-  if (!handle) return std::unexpected(make_error(ErrorKind::builder, ""));
-  return Client(options, std::move(handle));
+  if (!multi || !handle) return std::unexpected(make_error(ErrorKind::builder, ""));
+  return Client(options, std::move(multi), std::move(handle));
 }
 
 HttpResult<ResponseHead> Client::stream(const Request& request, const HeadCallback& on_head,
@@ -143,10 +179,17 @@ HttpResult<ResponseHead> Client::stream(const Request& request, const HeadCallba
     return std::unexpected(make_error(ErrorKind::builder, address->shown));
   Transfer transfer(handle, options_.follow_redirects, request.hide_query_in_errors, on_head, on_body);
   transfer.attach();
-  const CURLcode code = curl_easy_perform(handle);
+  std::optional<LoopbackOriginGuard> guard;
+  if (starts_at_loopback_origin(request, *address)) {
+    if (!guard.emplace(handle, *address).attach()) return std::unexpected(make_error(ErrorKind::builder, address->shown));
+    transfer.check_redirects_with([&guard](std::string_view location) { return guard->allows_redirect(location); });
+  }
+  const CURLcode code = run_transfer(multi_.get(), handle, transfer);
   const std::string shown = effective_address(handle, request.hide_query_in_errors, *address);
 
   if (transfer.aborted()) return std::unexpected(make_error(ErrorKind::aborted, shown));
+  if (guard && guard->refused())
+    return std::unexpected(make_error(ErrorKind::redirect, shown_address(*guard->refused(), request.hide_query_in_errors)));
   if (code == CURLE_OK) {
     if (!transfer.deliver_head() || !transfer.flush()) return std::unexpected(make_error(ErrorKind::aborted, shown));
     return transfer.head();

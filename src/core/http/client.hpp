@@ -20,6 +20,9 @@ namespace http {
 // Bodies reach callers in pieces of at most this size: large enough that per-piece work (a
 // write, a hash update, a queue hand-over) costs little on multi-GiB downloads.
 inline constexpr std::size_t piece_size = 512 * 1024;
+// A piece goes on unfilled once its bytes have waited this long since the previous piece, so that
+// a slow body shows its progress while it arrives rather than once 512 KiB have gathered.
+inline constexpr std::chrono::milliseconds longest_piece_wait{100};
 inline constexpr long max_redirects = 10;
 
 struct ClientOptions {
@@ -41,9 +44,11 @@ struct ResponseHead {
 // The callbacks run inside libcurl's transfer loop: they must not throw.
 // Returns false to leave the body unread: the request then ends as `aborted`.
 using HeadCallback = std::function<bool(const ResponseHead& head)>;
-// Receives the body in pieces of at most piece_size, in order; returns false to stop the transfer
-// (the request then ends as `aborted`). The piece is the callee's: move it to another thread to
-// write or hash it while the next one arrives (see stream_to_worker).
+// Receives the body in pieces of at most piece_size, in order: a piece when it is full, or when
+// its bytes have waited about longest_piece_wait since the previous one, and the rest at the end.
+// Returns false to stop the transfer (the request then ends as `aborted`). The piece is the
+// callee's: move it to another thread to write or hash it while the next one arrives (see
+// stream_to_worker).
 using BodyCallback = std::function<bool(std::string piece)>;
 
 struct FetchedResponse {
@@ -77,9 +82,13 @@ class Client {
   HttpResult<FetchedResponse> fetch(const Request& request, std::size_t cap);
 
  private:
-  Client(ClientOptions options, CurlEasy handle) : options_(options), handle_(std::move(handle)) {}
+  Client(ClientOptions options, CurlMulti multi, CurlEasy handle)
+      : options_(options), multi_(std::move(multi)), handle_(std::move(handle)) {}
 
   ClientOptions options_;
+  // The transfer loop runs here rather than in curl_easy_perform, so that it can wake for a
+  // piece that is due while no bytes arrive; its connections serve the client's second request.
+  CurlMulti multi_;
   CurlEasy handle_;
 };
 

@@ -1,7 +1,7 @@
 #include "core/http/transfer.hpp"
 
-#include <algorithm>
 #include <charconv>
+#include <utility>
 
 #include "core/http/address.hpp"
 
@@ -33,9 +33,8 @@ Transfer::Transfer(CURL* handle, bool following_redirects, bool hide_query, cons
       following_redirects_(following_redirects),
       hide_query_(hide_query),
       on_head_(on_head),
-      on_body_(on_body) {
-  piece_.reserve(piece_size);
-}
+      on_body_(on_body),
+      pieces_(piece_size, longest_piece_wait, [this](std::string piece) { return emit_piece(std::move(piece)); }) {}
 
 void Transfer::attach() {
   curl_easy_setopt(handle_, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
@@ -45,8 +44,8 @@ void Transfer::attach() {
 }
 
 std::size_t Transfer::on_header(char* data, std::size_t size, std::size_t count, void* self) {
-  static_cast<Transfer*>(self)->take_header_line(std::string_view(data, size * count));
-  return size * count;
+  // A short count makes libcurl stop, here before it follows a refused redirect.
+  return static_cast<Transfer*>(self)->take_header_line(std::string_view(data, size * count)) ? size * count : 0;
 }
 
 std::size_t Transfer::on_write(char* data, std::size_t size, std::size_t count, void* self) {
@@ -54,27 +53,28 @@ std::size_t Transfer::on_write(char* data, std::size_t size, std::size_t count, 
   return static_cast<Transfer*>(self)->take_body(data, size * count) ? size * count : 0;
 }
 
-void Transfer::take_header_line(std::string_view line) {
+bool Transfer::take_header_line(std::string_view line) {
   if (line.starts_with("HTTP/")) {  // a new answer: an interim one, a redirect or the final one
     status_ = status_of(line);
     headers_.clear();
     final_headers_complete_ = false;
-    return;
+    return true;
   }
   const std::string_view content = trim(line);
   if (content.empty()) {
-    if (status_ == 0 || head_delivered_) return;  // a trailer block after the body
+    if (status_ == 0 || head_delivered_) return true;  // a trailer block after the body
     const bool interim = status_ >= 100 && status_ < 200;
     const auto location = headers_.get("location");
     const bool redirect_to_follow = following_redirects_ && status_ >= 300 && status_ < 400 && location &&
                                     !trim(*location).empty();
     final_headers_complete_ = !interim && !redirect_to_follow;
-    return;
+    return !redirect_to_follow || !check_redirect_ || check_redirect_(trim(*location));
   }
-  if (head_delivered_) return;  // trailers are not part of the head the caller saw
+  if (head_delivered_) return true;  // trailers are not part of the head the caller saw
   const auto colon = content.find(':');
-  if (colon == std::string_view::npos) return;
+  if (colon == std::string_view::npos) return true;
   headers_.add(std::string(trim(content.substr(0, colon))), std::string(trim(content.substr(colon + 1))));
+  return true;
 }
 
 bool Transfer::deliver_head() {
@@ -100,20 +100,10 @@ bool Transfer::deliver_head() {
 
 bool Transfer::take_body(const char* data, std::size_t length) {
   if (!deliver_head()) return false;
-  while (length > 0) {
-    const std::size_t take = std::min(length, piece_size - piece_.size());
-    piece_.append(data, take);
-    data += take;
-    length -= take;
-    if (piece_.size() == piece_size && !emit_piece()) return false;
-  }
-  return true;
+  return pieces_.add(std::string_view(data, length));
 }
 
-bool Transfer::emit_piece() {
-  std::string piece = std::move(piece_);
-  piece_ = std::string();
-  piece_.reserve(piece_size);
+bool Transfer::emit_piece(std::string piece) {
   if (on_body_ && !on_body_(std::move(piece))) {
     aborted_ = true;
     return false;
@@ -121,9 +111,8 @@ bool Transfer::emit_piece() {
   return true;
 }
 
-bool Transfer::flush() {
-  if (piece_.empty()) return true;
-  return emit_piece();
-}
+bool Transfer::hand_on_if_due() { return !aborted_ && pieces_.hand_on_if_due(); }
+
+bool Transfer::flush() { return !aborted_ && pieces_.finish(); }
 
 }  // namespace http

@@ -1,13 +1,17 @@
 // libcurl's callbacks for one request: collects the final answer's head, hands it to the caller
-// before the first body byte, and coalesces the body into pieces of piece_size.
+// before the first body byte, and gathers the body into pieces (see PieceCollector).
 #pragma once
 
 #include <curl/curl.h>
 
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/http/client.hpp"
+#include "core/http/piece_collector.hpp"
 
 namespace http {
 
@@ -18,8 +22,13 @@ class Transfer {
   Transfer(const Transfer&) = delete;
   Transfer& operator=(const Transfer&) = delete;
 
-  // Installs the callbacks on the handle; the transfer must outlive curl_easy_perform.
+  // Installs the callbacks on the handle; the transfer must outlive the request.
   void attach();
+  // Asked with the Location of every redirect about to be followed; false stops the transfer
+  // before libcurl goes there.
+  void check_redirects_with(std::function<bool(std::string_view location)> check) {
+    check_redirect_ = std::move(check);
+  }
 
   // The headers of an answer that is not followed further (no 1xx, no redirect about to be
   // followed) are complete: a failure from here on is a body failure.
@@ -29,6 +38,11 @@ class Transfer {
 
   // Hands the head to the caller unless that was done already; false when the caller refuses.
   bool deliver_head();
+  // Hands over what has waited long enough; false when the caller refuses it.
+  bool hand_on_if_due();
+  // How long the transfer loop may wait for more bytes before what waits is due; none while
+  // nothing waits.
+  std::optional<PieceCollector::Clock::duration> time_until_due() const { return pieces_.time_until_due(); }
   // Hands over the partly filled last piece; false when the caller refuses it.
   bool flush();
   const ResponseHead& head() const { return head_; }
@@ -36,15 +50,16 @@ class Transfer {
  private:
   static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* self);
   static std::size_t on_write(char* data, std::size_t size, std::size_t count, void* self);
-  void take_header_line(std::string_view line);
+  bool take_header_line(std::string_view line);
   bool take_body(const char* data, std::size_t length);
-  bool emit_piece();
+  bool emit_piece(std::string piece);
 
   CURL* handle_;
   bool following_redirects_;
   bool hide_query_;
   const HeadCallback& on_head_;
   const BodyCallback& on_body_;
+  std::function<bool(std::string_view location)> check_redirect_;
 
   long status_ = 0;
   Headers headers_;
@@ -52,7 +67,7 @@ class Transfer {
   bool head_delivered_ = false;
   bool aborted_ = false;
   ResponseHead head_;
-  std::string piece_;
+  PieceCollector pieces_;
 };
 
 }  // namespace http
