@@ -1,7 +1,7 @@
 // The launcher, built from its own libraries, with one command more: `progress_burst`, which emits
 // `install-progress` from a run-time worker through the same Host::emit that the install pipeline
-// calls after every chunk, at a steady rate. Downloads on this machine are far too slow to make a
-// burst of 1,000 events a second on cue, so the benchmark asks for one here.
+// calls after every piece it reads, at a steady rate. The pipeline reports once per 512 KiB piece,
+// so 1,000 events a second would take a 512 MB/s download: the benchmark asks for its burst here.
 //
 //   progress_burst_host --burst-product=ID [--burst-rate=PER_SECOND] [--burst-seconds=S]
 //
