@@ -368,7 +368,7 @@ int main(int argc, char** argv) {
   std::printf("install-progress burst: %g events/s for %g s into the Downloads screen, %d runs; "
               "the payloads advance at %.1f MB/s\n",
               settings.per_second, settings.seconds, settings.runs, settings.per_second * progress_burst::step / 1048576.0);
-  std::vector<double> p50s, p99s, maxes, shown, page_cpu;
+  std::vector<double> p50s, p99s, maxes, idle_p99s, shown, page_cpu;
   for (int index = 1; index <= settings.runs; ++index) {
     const RunFigures run = run_once(settings, ROZAVUDI_PROGRESS_BURST_HOST_PATH);
     print_run(index, run);
@@ -376,6 +376,7 @@ int main(int argc, char** argv) {
     p50s.push_back(run.burst.p50);
     p99s.push_back(run.burst.p99);
     maxes.push_back(run.burst.max);
+    idle_p99s.push_back(run.idle.p99);
     shown.push_back(run.shown_ms);
     page_cpu.push_back(run.page_cpu * 100);
   }
@@ -383,6 +384,7 @@ int main(int argc, char** argv) {
   print_spread("p50", p50s);
   print_spread("p99", p99s);
   print_spread("largest", maxes);
+  print_spread("p99 before it (idle)", idle_p99s);
   print_spread("last shown after", shown);
   print_spread("web process CPU %", page_cpu);
   return p99s.empty() ? 1 : 0;
