@@ -7,7 +7,8 @@ import { SignInScreen } from './account/SignInScreen.jsx';
 import { continueAsGuest, refreshPurchases, signOutPlayer, startSignIn } from './account/sign-in.js';
 import { DownloadsScreen } from './downloads/DownloadsScreen.jsx';
 import { downloadDeb, enqueueInstall, runQueuedInstall, startInstall } from './downloads/install.js';
-import { activeDownloads, cancelEntry, clearFinished, nextDownload, progressQueue } from './downloads/queue.js';
+import { useProgressPerFrame } from './downloads/progress-frames.js';
+import { activeDownloads, cancelEntry, clearFinished, nextDownload } from './downloads/queue.js';
 import { Sidebar } from './frame/Sidebar.jsx';
 import { StatusBar } from './frame/StatusBar.jsx';
 import { Toast } from './frame/Toast.jsx';
@@ -131,7 +132,7 @@ export function App() {
   useInstalledProducts(inShell, commands);
   useAccountReleases(inShell, session?.username ?? null, visible, buildCheck, commands);
   useDesktopAppDetection(inShell, platform, commands);
-  const onProgress = useCallback((payload) => setQueue((current) => progressQueue(current, payload, Date.now())), []);
+  const onProgress = useProgressPerFrame(setQueue);
   useInstallProgress(inShell, subscribeInstallProgress, onProgress);
   useInstallRoot(capabilities, commands);
   useInstallDetails(capabilities, installs, commands);
