@@ -27,18 +27,33 @@ std::shared_ptr<Activity> Activity::load(std::optional<std::filesystem::path> pa
   return std::make_shared<Activity>(std::move(path), std::move(ledger));
 }
 
-void Activity::save(Ledger& ledger) const {
-  if (!ledger.dirty() || !path_) return;
-  if (!make_directories(path_->parent_path())) return;
-  if (!replace_file(*path_, playtime_file_text(ledger.totals()), {.temp_extension = "tmp"})) return;
+bool write_playtime_file(const std::filesystem::path& path, const std::string& text) {
+  return make_directories(path.parent_path()) && replace_file(path, text, {.temp_extension = "tmp"});
+}
+
+std::optional<Activity::Snapshot> Activity::take_snapshot(Ledger& ledger) {
+  if (!ledger.dirty() || !path_) return std::nullopt;
   ledger.mark_saved();
+  return Snapshot{++snapshots_taken_, playtime_file_text(ledger.totals())};
+}
+
+void Activity::write(const Snapshot& snapshot) {
+  bool written = true;
+  {
+    std::lock_guard turn(write_mutex_);
+    if (snapshot.number < newest_written_) return;
+    written = writer_(*path_, snapshot.text);
+    if (written) newest_written_ = snapshot.number;
+  }
+  if (!written) with_ledger([](Ledger& ledger) { ledger.mark_unsaved(); });
 }
 
 void Activity::flush() {
-  with_ledger([&](Ledger& ledger) {
+  const auto snapshot = with_ledger([&](Ledger& ledger) {
     ledger.checkpoint(monotonic_now());
-    save(ledger);
+    return take_snapshot(ledger);
   });
+  if (snapshot) write(*snapshot);
 }
 
 void Activity::start(const std::string& key) {
@@ -46,10 +61,11 @@ void Activity::start(const std::string& key) {
 }
 
 void Activity::finish(const std::string& key) {
-  with_ledger([&](Ledger& ledger) {
+  const auto snapshot = with_ledger([&](Ledger& ledger) {
     ledger.finish(key, monotonic_now());
-    save(ledger);
+    return take_snapshot(ledger);
   });
+  if (snapshot) write(*snapshot);
 }
 
 Totals Activity::checkpointed_totals() {

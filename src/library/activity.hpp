@@ -1,10 +1,14 @@
 // The play-time ledger as application state: one Activity behind one mutex, loaded from
 // playtime.json at set-up, written back by a flush thread, at every session end and at exit.
-// Every operation takes the lock once and never holds another lock with it.
+// Every operation takes the ledger's lock once and never holds another lock with it. The file is
+// written after the ledger's lock is released, so that the `playtime` command on the main thread
+// never waits for a disk; the writes themselves take turns under a lock of their own.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,11 +24,17 @@ namespace activity {
 
 inline constexpr std::chrono::milliseconds flush_interval{5'000};
 
+// Puts the text of playtime.json on disk; true when it is there whole.
+using PlaytimeWriter = std::function<bool(const std::filesystem::path& path, const std::string& text)>;
+// The launcher's writer: makes the folder, then replaces the file through "playtime.tmp".
+bool write_playtime_file(const std::filesystem::path& path, const std::string& text);
+
 class Activity {
  public:
   // Without a path (no app data folder) the ledger lives in memory for this run only.
-  explicit Activity(std::optional<std::filesystem::path> path, Ledger ledger = {})
-      : path_(std::move(path)), ledger_(std::move(ledger)) {}
+  explicit Activity(std::optional<std::filesystem::path> path, Ledger ledger = {},
+                    PlaytimeWriter writer = write_playtime_file)
+      : path_(std::move(path)), writer_(std::move(writer)), ledger_(std::move(ledger)) {}
 
   // Reads playtime.json; a missing, unreadable or malformed file gives an empty ledger.
   static std::shared_ptr<Activity> load(std::optional<std::filesystem::path> path);
@@ -38,20 +48,33 @@ class Activity {
     return work(ledger_);
   }
 
-  // Writes the ledger when it is dirty; on any failure it stays dirty so that the next flush
-  // tries again. Called with the lock held, from within with_ledger.
-  void save(Ledger& ledger) const;
-
-  // Each takes the lock once.
+  // Each takes the ledger's lock once; flush and finish then write the file outside it.
   void flush();
   void start(const std::string& key);
   void finish(const std::string& key);
   Totals checkpointed_totals();
 
  private:
+  struct Snapshot {
+    std::uint64_t number = 0;  // counts up in the order the snapshots were taken
+    std::string text;
+  };
+
+  // Under the ledger's lock: the file's text when the ledger is dirty, and the ledger counted
+  // as saved from here on.
+  std::optional<Snapshot> take_snapshot(Ledger& ledger);
+  // Outside the ledger's lock: writes the snapshot unless a newer one is on disk already, so an
+  // older ledger never lands after a newer one. A failed write leaves the ledger dirty again, so
+  // that the next flush tries again.
+  void write(const Snapshot& snapshot);
+
   const std::optional<std::filesystem::path> path_;
+  const PlaytimeWriter writer_;
   std::mutex mutex_;
   Ledger ledger_;
+  std::uint64_t snapshots_taken_ = 0;  // under mutex_
+  std::mutex write_mutex_;             // never taken while mutex_ is held, nor the other way round
+  std::uint64_t newest_written_ = 0;   // under write_mutex_
 };
 
 // Loads the ledger, registers it as managed state and starts the flush thread, which ends by
