@@ -1,6 +1,7 @@
 #include "library/activity.hpp"
 
 #include <thread>
+#include <utility>
 
 #include "core/clock.hpp"
 #include "core/state_file.hpp"
@@ -31,29 +32,27 @@ bool write_playtime_file(const std::filesystem::path& path, const std::string& t
   return make_directories(path.parent_path()) && replace_file(path, text, {.temp_extension = "tmp"});
 }
 
-std::optional<Activity::Snapshot> Activity::take_snapshot(Ledger& ledger) {
-  if (!ledger.dirty() || !path_) return std::nullopt;
+void Activity::leave_text_to_write(Ledger& ledger) {
+  if (!ledger.dirty() || !path_) return;
   ledger.mark_saved();
-  return Snapshot{++snapshots_taken_, playtime_file_text(ledger.totals())};
+  text_to_write_ = playtime_file_text(ledger.totals());
 }
 
-void Activity::write(const Snapshot& snapshot) {
-  bool written = true;
-  {
-    std::lock_guard turn(write_mutex_);
-    if (snapshot.number < newest_written_) return;
-    written = writer_(*path_, snapshot.text);
-    if (written) newest_written_ = snapshot.number;
-  }
-  if (!written) with_ledger([](Ledger& ledger) { ledger.mark_unsaved(); });
+void Activity::write_left_text() {
+  std::lock_guard turn(write_mutex_);
+  const auto text = with_ledger([&](Ledger&) { return std::exchange(text_to_write_, std::nullopt); });
+  if (!text) return;
+  if (!writer_(*path_, *text)) with_ledger([](Ledger& ledger) { ledger.mark_unsaved(); });
 }
 
 void Activity::flush() {
-  const auto snapshot = with_ledger([&](Ledger& ledger) {
+  with_ledger([&](Ledger& ledger) {
     ledger.checkpoint(monotonic_now());
-    return take_snapshot(ledger);
+    leave_text_to_write(ledger);
   });
-  if (snapshot) write(*snapshot);
+  // Also when this flush found nothing new: a session end may have left its text an instant
+  // ago, and the exit flush must not end the process before it is written.
+  write_left_text();
 }
 
 void Activity::start(const std::string& key) {
@@ -61,11 +60,11 @@ void Activity::start(const std::string& key) {
 }
 
 void Activity::finish(const std::string& key) {
-  const auto snapshot = with_ledger([&](Ledger& ledger) {
+  with_ledger([&](Ledger& ledger) {
     ledger.finish(key, monotonic_now());
-    return take_snapshot(ledger);
+    leave_text_to_write(ledger);
   });
-  if (snapshot) write(*snapshot);
+  write_left_text();
 }
 
 Totals Activity::checkpointed_totals() {

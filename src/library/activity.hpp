@@ -1,12 +1,11 @@
 // The play-time ledger as application state: one Activity behind one mutex, loaded from
 // playtime.json at set-up, written back by a flush thread, at every session end and at exit.
-// Every operation takes the ledger's lock once and never holds another lock with it. The file is
-// written after the ledger's lock is released, so that the `playtime` command on the main thread
-// never waits for a disk; the writes themselves take turns under a lock of their own.
+// The file is written outside the ledger's lock, so that the `playtime` command on the main thread
+// never waits for a disk: a save leaves the file's text behind under the ledger's lock, and the
+// writers take turns under a lock of their own, each writing the newest text left at its turn.
 #pragma once
 
 #include <chrono>
-#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -48,33 +47,28 @@ class Activity {
     return work(ledger_);
   }
 
-  // Each takes the ledger's lock once; flush and finish then write the file outside it.
+  // Each changes the ledger under its lock; flush and finish then write the file. When flush
+  // returns, every change made before it is on disk (or its write failed and is due again).
   void flush();
   void start(const std::string& key);
   void finish(const std::string& key);
   Totals checkpointed_totals();
 
  private:
-  struct Snapshot {
-    std::uint64_t number = 0;  // counts up in the order the snapshots were taken
-    std::string text;
-  };
-
-  // Under the ledger's lock: the file's text when the ledger is dirty, and the ledger counted
-  // as saved from here on.
-  std::optional<Snapshot> take_snapshot(Ledger& ledger);
-  // Outside the ledger's lock: writes the snapshot unless a newer one is on disk already, so an
-  // older ledger never lands after a newer one. A failed write leaves the ledger dirty again, so
-  // that the next flush tries again.
-  void write(const Snapshot& snapshot);
+  // Under the ledger's lock: when the ledger is dirty, leaves its file text to be written and
+  // counts the ledger as saved.
+  void leave_text_to_write(Ledger& ledger);
+  // Writes the newest text left, if a writer before did not take it already; the disk therefore
+  // never goes back to an older ledger. A failed write marks the ledger dirty again, so that the
+  // next flush tries again.
+  void write_left_text();
 
   const std::optional<std::filesystem::path> path_;
   const PlaytimeWriter writer_;
+  std::mutex write_mutex_;  // taken before mutex_, never while holding it
   std::mutex mutex_;
   Ledger ledger_;
-  std::uint64_t snapshots_taken_ = 0;  // under mutex_
-  std::mutex write_mutex_;             // never taken while mutex_ is held, nor the other way round
-  std::uint64_t newest_written_ = 0;   // under write_mutex_
+  std::optional<std::string> text_to_write_;  // under mutex_
 };
 
 // Loads the ledger, registers it as managed state and starts the flush thread, which ends by
