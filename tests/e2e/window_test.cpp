@@ -1,6 +1,8 @@
 // The real launcher window: start-up modes and the page bridge.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/inspector.hpp"
 #include "support/launcher_process.hpp"
 
@@ -12,6 +14,15 @@ TEST(SmokeMode, ReportsTheLoadedPageAndExitsWithZero) {
   LauncherProcess launcher({.arguments = {"--smoke"}});
   ASSERT_EQ(launcher.wait(60s), 0) << launcher.standard_error();
   EXPECT_EQ(launcher.standard_output(), "smoke-loaded rozavudi://localhost/index.html\n");
+}
+
+// The failed load and WebKit's error page after it both end as "finished" in WebKit's terms;
+// neither is the page, so the timer's report is the one that ends the run.
+TEST(SmokeMode, AFailedPageLoadIsLeftToTheTimer) {
+  LauncherProcess launcher({.executable = std::filesystem::path(ROZAVUDI_FAILING_PAGE_HOST_PATH)});
+  ASSERT_EQ(launcher.wait(60s), 2) << launcher.standard_output() << launcher.standard_error();
+  EXPECT_EQ(launcher.standard_output(), "");
+  EXPECT_NE(launcher.standard_error().find("smoke-timeout the window did not finish loading\n"), std::string::npos);
 }
 
 TEST(SmokeMode, IsNotSwitchedOnByLookalikeArguments) {
