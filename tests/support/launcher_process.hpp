@@ -33,6 +33,9 @@ class LauncherProcess {
   // The exit code, or nothing if it did not end in time (-signal for a signal).
   std::optional<int> wait(std::chrono::milliseconds timeout);
   void kill();
+  // Sends a signal to the launcher while it runs.
+  void send_signal(int number) const;
+  pid_t pid() const { return pid_; }
 
   std::string standard_output() const;
   std::string standard_error() const;

@@ -7,6 +7,7 @@
 
 #include "desktop/app_dirs.hpp"
 #include "desktop/gtk/bridge_script.hpp"
+#include "desktop/gtk/exit_signals.hpp"
 #include "desktop/gtk/main_thread.hpp"
 
 struct WebWindow {
@@ -165,6 +166,12 @@ int Application::Impl::run(RunEventHook on_run_event) {
     }
     if (self->setup_) self->setup_(self);
   });
+  // A log-out, a shutdown or Ctrl-C ends the launcher like closing its window does, through the
+  // exit hook, with the shell's code for a signal's end (128 + its number).
+  auto signals = ExitSignals::install([weak = weak_from_this()](int number) {
+    if (const auto self = weak.lock()) self->request_exit(128 + number);
+  });
+  if (!signals) std::fprintf(stderr, "%s\n", signals.error().c_str());
   gtk_main();
   return exit_code_;
 }
