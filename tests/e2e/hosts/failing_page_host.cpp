@@ -4,31 +4,21 @@
 // load of its own; once both have ended, this program runs the smoke timer's report at once, as
 // the 90-second limit would. A smoke hook that took either for a loaded page ends it first.
 #include <chrono>
-#include <span>
 
 #include "app/app_context.hpp"
-#include "app/hooks.hpp"
 #include "app/run_modes.hpp"
-#include "commands/dispatcher.hpp"
 #include "core/http/global_init.hpp"
-#include "desktop/application.hpp"
-#include "desktop/plugins/process/launch_command.hpp"
+#include "launcher_builder.hpp"
 
 int main(int argc, char** argv) {
   if (!http::init_http()) return 101;
-  const auto launch = capture_launch_command(std::span<const char* const>(argv, static_cast<std::size_t>(argc)));
-  Builder builder;
-  for (auto& plugin :
-       launcher_plugins(launch ? std::optional(launch->executable) : std::nullopt, std::make_shared<RestartRequest>()))
-    builder.plugin(std::move(plugin));
+  Builder builder = launcher_builder(argc, argv);
   builder.on_page_load([report = report_smoke_loaded(), ended = 0](const AppHandle& app,
                                                                     const PageLoadEvent& event) mutable {
     report(app, event);
     if (event.window_label == "main" && event.kind != PageLoadEvent::Kind::started && ++ended == 2)
       enforce_smoke_timeout(std::chrono::nanoseconds(0));
   });
-  builder.setup(setup_launcher);
-  builder.invoke_handler(dispatch_command);
 
   AppContext context = build_app_context();
   context.windows.front().url = "missing.html";
