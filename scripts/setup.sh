@@ -13,6 +13,8 @@ packages=(
   # tests: GoogleTest, a display, the platform stand-in (namespaces, TLS server, test CA), signing tools
   libgtest-dev libgmock-dev xvfb xauth iproute2 util-linux openssl libssl-dev libcpp-httplib-dev
   minisign curl
+  # tests: real pointer and key events for the players' journeys (loaded at run time)
+  libxtst6
 )
 
 missing=()

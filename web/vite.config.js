@@ -21,4 +21,11 @@ export default defineConfig({
     modulePreload: false,
   },
   server: { port: 1430, strictPort: true },
+  test: {
+    setupFiles: ['./test/setup.js'],
+    // Limits for a test or hook that hangs, not speed goals: a loaded machine may take many
+    // times longer than an idle one (see test/setup.js for the waits inside tests).
+    testTimeout: 60_000,
+    hookTimeout: 60_000,
+  },
 });

@@ -108,8 +108,10 @@ std::optional<AccountFile> parse_account_file(const Json& value) {
   if (digest.size() != 64 || !std::ranges::all_of(digest, is_hex_digit)) return std::nullopt;
 
   AccountFile file{*platform, *name, digest, *installer, std::nullopt};
-  // Only a whole number written as one: -1, 1.5, 1e3 or "12" leave the size unknown.
-  if (const auto size = value.find("size"); size != value.end() && size->is_number_unsigned())
+  // Only a whole number written as one: -1, 1.5, 1e3 or "12" leave the size unknown. "-0" is 0,
+  // though a DOM from nlohmann's own parser holds it as a signed integer.
+  if (const auto size = value.find("size");
+      size != value.end() && size->is_number_integer() && (size->is_number_unsigned() || size->get<std::int64_t>() == 0))
     file.size = size->get<std::uint64_t>();
   return file;
 }

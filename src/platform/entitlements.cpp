@@ -53,6 +53,8 @@ Result<Entitlements> platform_entitlements(Host& app) {
 
 Json to_json(const Entitlements& entitlements) {
   Json object = Json::object();
-  for (const auto& [id, status] : entitlements) object[id] = status;
+  auto& members = object.get_ref<Json::object_t&>();
+  members.reserve(entitlements.size());
+  for (const auto& [id, status] : entitlements) append_new_key(members, id, status);
   return object;
 }

@@ -41,7 +41,9 @@ Result<std::string> fetch_document(http::Client& client, const std::string& addr
 template <class Record>
 Json json_map(const std::map<std::string, Record>& entries) {
   Json object = Json::object();
-  for (const auto& [key, record] : entries) object[key] = to_json(record);
+  auto& members = object.get_ref<Json::object_t&>();
+  members.reserve(entries.size());
+  for (const auto& [key, record] : entries) append_new_key(members, key, to_json(record));
   return object;
 }
 

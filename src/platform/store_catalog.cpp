@@ -1,7 +1,7 @@
 #include "platform/store_catalog.hpp"
 
 #include <chrono>
-#include <map>
+#include <vector>
 
 #include "core/http/client.hpp"
 #include "core/json/json_tree.hpp"
@@ -20,10 +20,12 @@ Json sorted_json(const JsonNode& node) {
       return array;
     }
     case JsonType::object: {
-      std::map<std::string_view, const JsonNode*> members;  // std::string_view compares bytes unsigned
-      for (const JsonMember& member : node.members) members.insert_or_assign(member.key, &member.value);
+      const std::vector<KeptMember> kept = kept_members(node);
       Json object = Json::object();
-      for (const auto& [key, value] : members) object.emplace(std::string(key), sorted_json(*value));
+      auto& members = object.get_ref<Json::object_t&>();
+      members.reserve(kept.size());
+      for (const KeptMember& member : kept)
+        append_new_key(members, node.members[member.first].key, sorted_json(node.members[member.last].value));
       return object;
     }
     default: return to_json(node);

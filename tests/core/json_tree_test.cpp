@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/repeated_keys.hpp"
+
 namespace {
 
 std::string error_of(std::string_view text) {
@@ -94,7 +96,10 @@ TEST(JsonTree, TellsNumberKindsApart) {
       {"0", JsonType::unsigned_integer},
       {"18446744073709551615", JsonType::unsigned_integer},
       {"-1", JsonType::signed_integer},
-      {"-0", JsonType::floating},
+      {"-0", JsonType::unsigned_integer},
+      {"-0.0", JsonType::floating},
+      {"-0e0", JsonType::floating},
+      {"-0E+0", JsonType::floating},
       {"-9223372036854775808", JsonType::signed_integer},
       {"3.0", JsonType::floating},
       {"1e2", JsonType::floating},
@@ -109,6 +114,7 @@ TEST(JsonTree, TellsNumberKindsApart) {
   }
   EXPECT_EQ(parse_json_tree("18446744073709551615")->unsigned_integer, 18446744073709551615u);
   EXPECT_EQ(parse_json_tree("-42")->signed_integer, -42);
+  EXPECT_EQ(parse_json_tree("-0")->unsigned_integer, 0u);
   EXPECT_DOUBLE_EQ(parse_json_tree("1e2")->floating, 100.0);
 }
 
@@ -179,6 +185,40 @@ TEST(JsonDom, LaterDuplicateKeyWins) {
   const auto dom = parse_json(R"({"a":1,"b":{"c":true,"c":false},"a":[2]})");
   ASSERT_TRUE(dom.has_value()) << dom.error();
   EXPECT_EQ(to_json_text(*dom), R"({"a":[2],"b":{"c":false}})");
+}
+
+// The DOM keeps what nlohmann's own insertions would give: each key at the place of its first
+// member, with the value of its last.
+TEST(JsonDom, DuplicateKeysOrderAndValuesMatchNlohmannsOwnReading) {
+  struct Row {
+    const char* text;
+    const char* written;
+  };
+  const Row rows[] = {
+      {"{}", "{}"},
+      {R"({"b":1,"a":2,"c":3})", R"({"b":1,"a":2,"c":3})"},
+      {R"({"a":1,"b":2,"a":3})", R"({"a":3,"b":2})"},
+      {R"({"a":1,"a":2,"a":3})", R"({"a":3})"},
+      {R"({"b":1,"a":2,"c":3,"a":4,"b":5})", R"({"b":5,"a":4,"c":3})"},
+      {R"({"a":null,"b":true,"a":"s"})", R"({"a":"s","b":true})"},
+      {R"({"a":{"k":1},"a":{"j":2}})", R"({"a":{"j":2}})"},  // the later object replaces, no merge
+      {R"({"":1,"é":2,"":3,"e":4})", R"({"":3,"é":2,"e":4})"},
+      {R"({"x":1,"a":{"k":1},"x":{"y":[1,{"z":1,"z":2}]}})", R"({"x":{"y":[1,{"z":2}]},"a":{"k":1}})"},
+      {R"([{"k":1,"k":2},{"k":3},{"k":4,"j":5,"k":6}])", R"([{"k":2},{"k":3},{"k":6,"j":5}])"},
+  };
+  for (const Row& row : rows) {
+    const auto dom = parse_json(row.text);
+    ASSERT_TRUE(dom.has_value()) << row.text << ": " << dom.error();
+    EXPECT_EQ(to_json_text(*dom), row.written) << row.text;
+    EXPECT_EQ(to_json_text(*dom), to_json_text(Json::parse(row.text))) << row.text;
+  }
+
+  // Thousands of members over a few hundred keys, some holding objects with repeats of their own.
+  const std::string text = test_json::object_of_repeated_keys();
+  const auto dom = parse_json(text);
+  ASSERT_TRUE(dom.has_value()) << dom.error();
+  EXPECT_EQ(dom->size(), test_json::distinct_keys_of_repeated_object);
+  EXPECT_EQ(to_json_text(*dom), to_json_text(Json::parse(text)));
 }
 
 TEST(JsonDom, KeepsNumberKindsAndReportsFaults) {

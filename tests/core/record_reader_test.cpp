@@ -228,7 +228,9 @@ TEST(RecordReader, IntegersMustBeWholeAndInRange) {
   const Row rows[] = {
       {R"({"big":18446744073709551615})", ""},
       {R"({"big":0})", ""},
-      {R"({"big":-0})", "invalid type: floating point `-0.0`, expected u64 at line 1 column 9"},
+      {R"({"big":-0})", ""},  // an integer, written without fraction or exponent
+      {R"({"big":-0.0})", "invalid type: floating point `-0.0`, expected u64 at line 1 column 11"},
+      {R"({"big":-0e0})", "invalid type: floating point `-0.0`, expected u64 at line 1 column 11"},
       {R"({"big":1.0})", "invalid type: floating point `1.0`, expected u64 at line 1 column 10"},
       {R"({"big":1e2})", "invalid type: floating point `100.0`, expected u64 at line 1 column 10"},
       {R"({"big":1.5})", "invalid type: floating point `1.5`, expected u64 at line 1 column 10"},
@@ -240,11 +242,16 @@ TEST(RecordReader, IntegersMustBeWholeAndInRange) {
       {R"({"big":[5]})", "invalid type: sequence, expected u64 at line 1 column 8"},
       {R"({"big":{}})", "invalid type: map, expected u64 at line 1 column 8"},
       {R"({"small":255})", ""},
+      {R"({"small":-0})", ""},
+      {R"({"small":-0.0})", "invalid type: floating point `-0.0`, expected u8 at line 1 column 13"},
       {R"({"small":256})", "invalid value: integer `256`, expected u8 at line 1 column 12"},
       {R"({"small":-1})", "invalid value: integer `-1`, expected u8 at line 1 column 11"},
       {R"({"mid":4294967295})", ""},
+      {R"({"mid":-0})", ""},
       {R"({"mid":4294967296})", "invalid value: integer `4294967296`, expected u32 at line 1 column 17"},
       {R"({"delta":-9223372036854775808})", ""},
+      {R"({"delta":-0})", ""},
+      {R"({"delta":-0E+0})", "invalid type: floating point `-0.0`, expected i64 at line 1 column 14"},
       {R"({"delta":9223372036854775807})", ""},
       {R"({"delta":9223372036854775808})",
        "invalid value: integer `9223372036854775808`, expected i64 at line 1 column 28"},
@@ -264,6 +271,12 @@ TEST(RecordReader, IntegersMustBeWholeAndInRange) {
   EXPECT_EQ(read->mid, 7u);
   EXPECT_EQ(read->delta, INT64_MIN);
   EXPECT_TRUE(read->flag);
+  const auto zeros = read_record_text(R"({"big":-0,"small":-0,"mid":-0,"delta":-0})", read_numbers);
+  ASSERT_TRUE(zeros.has_value()) << zeros.error();
+  EXPECT_EQ(zeros->big, 0u);
+  EXPECT_EQ(zeros->small, 0);
+  EXPECT_EQ(zeros->mid, 0u);
+  EXPECT_EQ(zeros->delta, 0);
 }
 
 TEST(RecordReader, MapFieldsAreObjectsWhoseLaterDuplicateWins) {

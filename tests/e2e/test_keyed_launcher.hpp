@@ -1,7 +1,8 @@
-// A copy of the built launcher that trusts a minisign key made for the test: the built-in key's
-// 152 Base64 characters are swapped for the test key's in the copied binary, so the product
-// itself carries no test seam. Packages are signed with Debian's minisign command, as a release
-// engineer signs them.
+// A copy of the built launcher that trusts a key made for the test: a built-in key's Base64 text
+// is swapped for the test key's in the copied binary, so the product itself carries no test seam.
+// The self-updater's minisign key (152 characters) signs packages with Debian's minisign command,
+// as a release engineer signs them; the release manifest's Ed25519 key (44 characters) is swapped
+// the same way.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -62,10 +63,10 @@ class MinisignKeyPair {
   TempDir dir_;
 };
 
-// Swaps the built-in key for `replacement` (both 152 characters). The build keeps each public key
-// as one string that nothing else copies (build_keys.cpp), so it must appear exactly once.
+// Swaps the built-in key for `replacement` of the same length. The build keeps each public key as
+// one string that nothing else copies (build_keys.cpp), so it must appear exactly once.
 inline bool swap_built_in_key(std::string& binary, const std::string& built_in, const std::string& replacement) {
-  if (built_in.size() != 152 || replacement.size() != built_in.size()) return false;
+  if (built_in.empty() || replacement.size() != built_in.size()) return false;
   const std::size_t at = binary.find(built_in);
   if (at == std::string::npos || binary.find(built_in, at + 1) != std::string::npos) return false;
   binary.replace(at, built_in.size(), replacement);
@@ -74,9 +75,12 @@ inline bool swap_built_in_key(std::string& binary, const std::string& built_in, 
 
 class TestKeyedLauncher {
  public:
-  explicit TestKeyedLauncher(const MinisignKeyPair& key) {
+  explicit TestKeyedLauncher(const MinisignKeyPair& key)
+      : TestKeyedLauncher(build_config::updater_public_key, key.configured()) {}
+  // Trusts `replacement` in place of the built-in key `built_in`.
+  TestKeyedLauncher(std::string_view built_in, const std::string& replacement) {
     std::string binary = read_file_bytes(launcher_executable());
-    EXPECT_TRUE(swap_built_in_key(binary, std::string(build_config::updater_public_key), key.configured()))
+    EXPECT_TRUE(swap_built_in_key(binary, std::string(built_in), replacement))
         << "the built-in key could not be swapped in the copied launcher";
     executable_ = dir_.write("bin/rozavudi-launcher", binary);
     ::chmod(executable_.c_str(), 0755);

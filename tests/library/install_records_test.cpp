@@ -44,6 +44,8 @@ TEST(InstallRecords, ReadsLenientlyButRefusesTheWholeFileForOneBadRecord) {
       {R"({"a":{"version":"1"}})", ""},
       {R"({"a":{"version":"1","executable":"A/a","installedAt":null}})", ""},
       {R"({"a":{"version":"1","executable":"A/a","installedAt":-1}})", ""},
+      {R"({"a":{"version":"1","executable":"A/a","installedAt":-0}})", "a=1,A/a,0;"},
+      {R"({"a":{"version":"1","executable":"A/a","installedAt":-0.0}})", ""},
       {R"({"a":{"version":"1","version":"1","executable":"A/a"}})", ""},
       {R"({"a":{"version":"1","executable":"A/a"},"b":{}})", ""},
       {R"({"a":["1","A/a",1,2]})", ""},

@@ -24,6 +24,8 @@ TEST(ParseHandoffCode, TakesATrimmedCodeOfAtMost512Bytes) {
       {R"({"code":"abc-123"})", "abc-123"},
       {R"({"code":" \t abc \n","expires":30})", "abc"},
       {R"({"code":"x","code":"y"})", "y"},
+      {R"({"code":"x","expires":30,"code":5})", std::nullopt},  // the later value counts, even when unusable
+      {R"({"code":5,"other":{"code":"x"},"code":"y"})", "y"},
       {R"({"code":")" + longest + R"("})", longest},
       {R"({"code":"   )" + longest + R"(   "})", longest},
       {R"({"code":")" + longest + R"(c"})", std::nullopt},

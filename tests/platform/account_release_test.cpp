@@ -99,6 +99,8 @@ TEST(ParseAccountFile, SkipsElementsThatBreakARule) {
       {file_json("linux-x86_64", digest, R"(,"size":18446744073709551615)"),
        "linux-x86_64 " + digest + " 18446744073709551615"},
       {file_json("linux-x86_64", digest, R"(,"size":-1)"), "linux-x86_64 " + digest + " -"},
+      {file_json("linux-x86_64", digest, R"(,"size":-0)"), "linux-x86_64 " + digest + " 0"},
+      {file_json("linux-x86_64", digest, R"(,"size":-0.0)"), "linux-x86_64 " + digest + " -"},
       {file_json("linux-x86_64", digest, R"(,"size":1.5)"), "linux-x86_64 " + digest + " -"},
       {file_json("linux-x86_64", digest, R"(,"size":"12")"), "linux-x86_64 " + digest + " -"},
       {file_json("linux-x86_64", digest, R"(,"size":1e3)"), "linux-x86_64 " + digest + " -"},
@@ -144,6 +146,9 @@ TEST(ParseAccountRelease, NeedsAVersionAndOneValidFile) {
       {R"({"version":"1","files":[)" + file_json("linux", std::string(63, 'a')) + "]}", "none"},
       {R"({"version":"1","files":[)" + good + "]} x", "none"},
       {R"({"version":"1","version":"2","files":[)" + good + "]}", "2: macos-universal"},
+      {R"({"files":[)" + good + R"(],"version":"3","files":[]})", "none"},
+      {R"({"files":[],"version":"3","files":[)" + good + "]}", "3: macos-universal"},
+      {R"({"version":"4","files":[{"platform":"x","sha256":"bad",)" + good.substr(1) + "]}", "4: macos-universal"},
       {"[]", "none"},
       {"", "none"},
       {"not json", "none"},
@@ -157,6 +162,10 @@ TEST(ParseAccountRelease, NeedsAVersionAndOneValidFile) {
     }
     EXPECT_EQ(outcome, row.outcome) << "body: " << row.body;
   }
+  const auto zero = installer::parse_account_release(R"({"version":"1","files":[)" +
+                                                     file_json("linux-x86_64", digest, R"(,"size":-0)") + "]}");
+  ASSERT_TRUE(zero.has_value());
+  EXPECT_EQ(zero->files.at(0).size, 0u);
 }
 
 }  // namespace

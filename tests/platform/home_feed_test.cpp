@@ -186,13 +186,33 @@ TEST(HomeFeedSlides, PriorityAsWrittenInTheDocument) {
     bool kept;
   };
   const Row rows[] = {
-      {"-5", true}, {"1e2", false}, {"9223372036854775808", false}, {"-9223372036854775809", false}, {"-0", false}};
+      {"-5", true},  {"1e2", false},  {"9223372036854775808", false}, {"-9223372036854775809", false},
+      {"-0", true},  {"-0.0", false}, {"-0e0", false}};
   for (const Row& row : rows) {
     std::string document = to_json_text(feed_of(Json::array({valid_slide()})));
     document.replace(document.find("\"priority\":10") + 11, 2, row.written);
     const auto feed = home::parse_feed(document);
     ASSERT_TRUE(feed) << feed.error();
     EXPECT_EQ(feed->slides.size(), row.kept ? 1u : 0u) << row.written;
+  }
+}
+
+TEST(HomeFeedSlides, FocusAsWrittenInTheDocument) {
+  struct Row {
+    const char* written;
+    bool kept;
+  };
+  const Row rows[] = {{R"({"x":-0,"y":100})", true}, {R"({"x":-0.0,"y":1})", false}, {R"({"x":1,"y":-0e0})", false}};
+  for (const Row& row : rows) {
+    Json slide = valid_slide();
+    slide["focus"] = Json{{"x", 7}, {"y", 7}};
+    std::string document = to_json_text(feed_of(Json::array({slide})));
+    document.replace(document.find(R"({"x":7,"y":7})"), 13, row.written);
+    const auto feed = home::parse_feed(document);
+    ASSERT_TRUE(feed) << feed.error();
+    ASSERT_EQ(feed->slides.size(), 1u) << row.written;
+    EXPECT_EQ(feed->slides[0].focus.has_value(), row.kept) << row.written;
+    if (row.kept) EXPECT_EQ(feed->slides[0].focus->x, 0) << row.written;
   }
 }
 

@@ -71,6 +71,13 @@ TEST(ReleaseManifest, FollowsTheRecordRules) {
       // The array form, previews left off; the later of two equal product keys wins.
       {R"([1,"c","g",{"p":["x","1","t",null,null,{}],"p":)" + product + "}]",
        R"({"schema":1,"channel":"c","generatedAt":"g","products":{"p":)" + empty_product + R"(},"previews":{}})"},
+      // Products and artifacts come out in key order.
+      {R"({"schema":1,"channel":"c","generatedAt":"g","products":{"z":)" + product + R"(,"a":["x","1","t",null,null,)"
+       R"({"m":["f","k","u",null,null],"b":["g","k","u",null,null]}],"m":)" + product + "}}",
+       R"({"schema":1,"channel":"c","generatedAt":"g","products":{"a":{"name":"x","version":"1","tag":"t",)"
+       R"("publishedAt":null,"notesUrl":null,"artifacts":{"b":{"name":"g","kind":"k","url":"u","size":null,)"
+       R"("sha256":null},"m":{"name":"f","kind":"k","url":"u","size":null,"sha256":null}}},"m":)" +
+           empty_product + R"(,"z":)" + empty_product + R"(},"previews":{}})"},
   };
   for (const Row& row : rows) EXPECT_EQ(read_back(row.text), row.outcome) << row.text;
 }

@@ -46,6 +46,7 @@ TEST(ParseEntitlements, TakesAMapOfStrings) {
       {R"({"entitlements":{}})", "{}"},
       {R"({"user":"x","entitlements":{"a":"owned"},"more":[1,2]})", R"({"a":"owned"})"},
       {R"({"entitlements":{"a":"first","a":"second"}})", R"({"a":"second"})"},  // the later value wins
+      {R"({"entitlements":{"c":"1","a":"2","b":"3","a":"4","c":"5"}})", R"({"a":"4","b":"3","c":"5"})"},
       {R"([{" k ":""}])", R"({" k ":""})"},                                     // the array form; kept as given
       {R"({"entitlements":{"a":"owned","b":1}})",
        "The platform returned invalid entitlements: invalid type: integer `1`, expected a string at line 1 "

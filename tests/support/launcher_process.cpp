@@ -16,17 +16,18 @@ extern char** environ;
 
 std::filesystem::path launcher_executable() { return ROZAVUDI_LAUNCHER_PATH; }
 
-LauncherProcess::LauncherProcess(LauncherOptions options) {
+LauncherProcess::LauncherProcess(LauncherOptions options)
+    : home_(options.home.empty() ? own_.path() : options.home) {
   std::map<std::string, std::string> environment;
   for (char** entry = environ; *entry; ++entry) {
     const std::string text = *entry;
     const auto equals = text.find('=');
     if (equals != std::string::npos) environment[text.substr(0, equals)] = text.substr(equals + 1);
   }
-  environment["HOME"] = home_.path().string();
-  environment["XDG_CONFIG_HOME"] = (home_.path() / "config").string();
-  environment["XDG_DATA_HOME"] = (home_.path() / "data").string();
-  environment["XDG_CACHE_HOME"] = (home_.path() / "cache").string();
+  environment["HOME"] = home_.string();
+  environment["XDG_CONFIG_HOME"] = (home_ / "config").string();
+  environment["XDG_DATA_HOME"] = (home_ / "data").string();
+  environment["XDG_CACHE_HOME"] = (home_ / "cache").string();
   // Software rendering under Xvfb; a test-machine setting, not the product's.
   environment["WEBKIT_DISABLE_COMPOSITING_MODE"] = "1";
   if (options.inspector) {
@@ -50,8 +51,8 @@ LauncherProcess::LauncherProcess(LauncherOptions options) {
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  const std::string out = (home_.path() / "stdout.txt").string();
-  const std::string err = (home_.path() / "stderr.txt").string();
+  const std::string out = (own_.path() / "stdout.txt").string();
+  const std::string err = (own_.path() / "stderr.txt").string();
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -87,13 +88,13 @@ void LauncherProcess::send_signal(int number) const {
   if (!exit_code_ && pid_ > 0) ::kill(pid_, number);
 }
 
-std::string LauncherProcess::standard_output() const { return home_.read("stdout.txt"); }
-std::string LauncherProcess::standard_error() const { return home_.read("stderr.txt"); }
+std::string LauncherProcess::standard_output() const { return own_.read("stdout.txt"); }
+std::string LauncherProcess::standard_error() const { return own_.read("stderr.txt"); }
 
 std::filesystem::path LauncherProcess::config_dir() const {
-  return home_.path() / "config" / std::string(build_config::identifier);
+  return home_ / "config" / std::string(build_config::identifier);
 }
 
 std::filesystem::path LauncherProcess::data_dir() const {
-  return home_.path() / "data" / std::string(build_config::identifier);
+  return home_ / "data" / std::string(build_config::identifier);
 }

@@ -21,6 +21,9 @@ struct LauncherOptions {
   std::map<std::string, std::string> environment;  // added to (or replacing) the inherited one
   std::optional<std::filesystem::path> executable;  // a copy to run instead of the built one
   bool inspector = false;                           // start WebKit's remote inspector
+  // A home folder to run in, kept after the process ends, so that a second run finds what the
+  // first one left (session, web storage, installs); empty: a fresh folder removed with the process.
+  std::filesystem::path home;
 };
 
 class LauncherProcess {
@@ -35,17 +38,18 @@ class LauncherProcess {
   void kill();
   // Sends a signal to the launcher while it runs.
   void send_signal(int number) const;
-  pid_t pid() const { return pid_; }
 
   std::string standard_output() const;
   std::string standard_error() const;
   int inspector_port() const { return inspector_port_; }
-  const TempDir& home() const { return home_; }
+  pid_t pid() const { return pid_; }
+  const std::filesystem::path& home() const { return home_; }
   std::filesystem::path config_dir() const;  // the launcher's app config folder
   std::filesystem::path data_dir() const;    // the launcher's app data folder
 
  private:
-  TempDir home_;
+  TempDir own_;  // the fresh home folder, and where standard output and error go
+  std::filesystem::path home_;
   pid_t pid_ = -1;
   int inspector_port_ = 0;
   std::optional<int> exit_code_;

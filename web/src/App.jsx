@@ -14,7 +14,7 @@ import { Toast } from './frame/Toast.jsx';
 import { UpdateBar } from './frame/UpdateBar.jsx';
 import { loadCatalog } from './lib/catalog.js';
 import { useFeedSchedule } from './lib/feed-schedule.js';
-import { freeAccessOff, freeAccessText } from './lib/free-access.js';
+import { freeAccessOff } from './lib/free-access.js';
 import {
   checkLauncherUpdate,
   errorText,
@@ -26,9 +26,7 @@ import {
   subscribeSignInCode,
 } from './lib/native.js';
 import { openStorePage, runPrimaryAction } from './products/actions.js';
-import { visibleProducts } from './products/ownership.js';
 import { releaseFor } from './products/releases.js';
-import { libraryRows as libraryRowsOf, productRows } from './products/rows.js';
 import { productById } from './products/table.js';
 import { buildOptions, canReinstall } from './screens/game/build-options.js';
 import { GamePage } from './screens/game/GamePage.jsx';
@@ -38,7 +36,7 @@ import { homeScreenProps } from './screens/home/home-props.js';
 import { LibraryScreen } from './screens/library/LibraryScreen.jsx';
 import { StoreScreen } from './screens/store/StoreScreen.jsx';
 import { DEMO_INSTALLS, DEMO_PATCH_NOTES, DEMO_QUEUE, DEMO_RELEASES } from './state/demo.js';
-import { activeFreeAccess, effectiveEntitlementsFor, freeIdsFor, showSignInFor } from './state/derived.js';
+import { derivePage, showSignInFor } from './state/derived.js';
 import {
   useAccountReleases,
   useCatalogLoad,
@@ -108,30 +106,16 @@ export function App() {
   const [freeAccess, setFreeAccess] = useState(freeAccessOff);
 
   const showToast = useCallback((text) => setToast(text), []);
+  // The sign-in attempt under way: a new one ends it, and so does App's removal.
+  const signInAttempt = useRef(null);
+  useEffect(() => () => signInAttempt.current?.close(), []);
+  const entitlementLoads = useRef(0);
 
   // Derived state.
-  const freeText = freeAccessText(activeFreeAccess(freeAccess, session), Date.now());
-  const freeWeek = freeAccessText(freeAccess, Date.now());
-  const freeIds = freeIdsFor(freeText != null, entitlements);
-  const effectiveEntitlements = effectiveEntitlementsFor(entitlements, freeIds);
-  const visible = visibleProducts(entitlements);
-  const rowState = {
-    platform,
-    entitlements,
-    effectiveEntitlements,
-    releases,
-    previews,
-    installs,
-    queue,
-    installDetails,
-    playtimes,
-    catalog: catalog?.catalog ?? null,
-    releaseChecked,
-    freeIds,
-    freeText,
-  };
-  const rows = productRows(rowState);
-  const libraryRows = libraryRowsOf(rows, effectiveEntitlements);
+  const { freeText, freeWeek, freeIds, effectiveEntitlements, visible, rowState, rows, libraryRows } = derivePage(
+    { session, entitlements, freeAccess, platform, releases, previews, installs, queue, installDetails, playtimes, catalog, releaseChecked },
+    Date.now(),
+  );
   const selectedRow = rows.find((row) => row.product.id === selectedId) ?? null;
   const showSignIn = showSignInFor(loaded, session, guest);
   const active = activeDownloads(queue);
@@ -162,6 +146,8 @@ export function App() {
     provider,
     invoke: invokeCommand,
     subscribeSignInCode,
+    signInAttempt,
+    entitlementLoads,
     setSession,
     setEntitlements,
     setGuest,

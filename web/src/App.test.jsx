@@ -128,6 +128,23 @@ describe('inside the desktop launcher', () => {
     expect(sidebar().getByText('player-abc')).toBeTruthy();
   });
 
+  test('a second sign-in attempt takes over from the first: the code is exchanged once', async () => {
+    const shell = nativeSide({
+      begin_sign_in: { returnUrl: 'http://127.0.0.1:47832/', port: 47832, state: 'st' },
+      open_external: null,
+      platform_exchange: ({ code }) => ({ username: `player-${code}`, email: null, provider: 'discord', avatarUrl: null }),
+    });
+    await renderApp(shell);
+    fireEvent.click(screen.getByRole('button', { name: 'Sign in with Rozavudi Games' }));
+    expect(await screen.findByText('Finish signing in in your browser, then return to the launcher.')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Discord' }));
+    await waitFor(() => expect(shell.invoke.mock.calls.filter(([name]) => name === 'open_external')).toHaveLength(2));
+    act(() => shell.emit('sign-in-code', 'abc'));
+    expect(await screen.findByText('Signed in as player-abc.')).toBeTruthy();
+    expect(shell.invoke.mock.calls.filter(([name]) => name === 'platform_exchange')).toEqual([['platform_exchange', { code: 'abc' }]]);
+    expect([...shell.listeners.values()].filter((listener) => listener.event === 'sign-in-code')).toEqual([]);
+  });
+
   test('an install runs through the queue with its progress and is recorded', async () => {
     let finish;
     const shell = nativeSide({
@@ -234,6 +251,32 @@ describe('inside the desktop launcher', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Sign out' }));
     expect(await screen.findByRole('heading', { name: 'Sign in' })).toBeTruthy();
     expect(screen.getByText('Signed out.')).toBeTruthy();
+  });
+});
+
+describe('purchases', () => {
+  test('a failed "Refresh purchases" says why and keeps the purchases shown', async () => {
+    let answer = { 'boardroom-gambit': 'owned' };
+    const shell = nativeSide({
+      platform_session: { username: 'ada', email: null, provider: 'qhr', avatarUrl: null },
+      platform_entitlements: () => {
+        if (answer instanceof Error) throw answer.message;
+        return answer;
+      },
+    });
+    await renderApp(shell);
+    fireEvent.click(sidebar().getByRole('button', { name: /ada/ }));
+    const purchases = () => within(screen.getByRole('columnheader', { name: 'Receipt' }).closest('table')).getAllByRole('row').slice(1).map((row) => row.textContent);
+    expect(purchases()).toEqual(['Boardroom GambitBoardroom GambitView']);
+    answer = new Error('Could not reach the Rozavudi platform: Timeout was reached');
+    fireEvent.click(screen.getByRole('button', { name: 'Refresh purchases' }));
+    expect(await screen.findByText('Could not reach the Rozavudi platform: Timeout was reached')).toBeTruthy();
+    expect(screen.queryByText('Purchases refreshed.')).toBeNull();
+    expect(purchases()).toEqual(['Boardroom GambitBoardroom GambitView']);
+    answer = { 'boardroom-gambit': 'owned', 'tower-field': 'owned' };
+    fireEvent.click(screen.getByRole('button', { name: 'Refresh purchases' }));
+    expect(await screen.findByText('Purchases refreshed.')).toBeTruthy();
+    expect(purchases()).toEqual(['Boardroom GambitBoardroom GambitView', 'Tower FieldTower FieldView']);
   });
 });
 

@@ -5,8 +5,18 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 
 using Json = nlohmann::ordered_json;
+
+// Appends a member whose key `members` does not hold yet. ordered_json's own insertions first scan
+// the object for an equal key, so filling an object of n keys through them takes n² steps; this is
+// std::vector's emplace_back. Reserve the room first: a reallocation copies every key.
+inline void append_new_key(Json::object_t& members, std::string key, Json value) {
+  // With diagnostics on, nlohmann keeps parent pointers that only its own insertions set.
+  static_assert(!JSON_DIAGNOSTICS, "append_new_key bypasses nlohmann's parent bookkeeping");
+  members.emplace_back(std::move(key), std::move(value));
+}
 
 // Compact JSON text. Invalid UTF-8 in strings is replaced by U+FFFD instead of throwing.
 inline std::string to_json_text(const Json& value) {

@@ -48,9 +48,11 @@ class TreeBuilder {
     JsonNode node;
     node.type = JsonType::signed_integer;
     node.signed_integer = value;
-    if (value == 0) {  // "-0" has no integer form; serde_json reads it as the float -0.0
-      node.type = JsonType::floating;
-      node.floating = -0.0;
+    // Only "-0" arrives here as 0: an integer written without fraction or exponent, equal to 0,
+    // so it takes the kind of every other non-negative integer and integer readers take it.
+    if (value == 0) {
+      node.type = JsonType::unsigned_integer;
+      node.unsigned_integer = 0;
     }
     return number(std::move(node));
   }
@@ -242,6 +244,24 @@ Result<JsonNode> parse_json_tree(std::string_view text) {
   }
 }
 
+std::vector<KeptMember> kept_members(const JsonNode& object) {
+  // (key, index) pairs sort without touching the members again; the index keeps equal keys in
+  // document order. std::string_view compares bytes as unsigned.
+  std::vector<std::pair<std::string_view, std::size_t>> by_key;
+  by_key.reserve(object.members.size());
+  for (std::size_t i = 0; i < object.members.size(); ++i) by_key.emplace_back(object.members[i].key, i);
+  std::sort(by_key.begin(), by_key.end());
+  std::vector<KeptMember> kept;
+  kept.reserve(by_key.size());
+  for (std::size_t start = 0; start < by_key.size();) {
+    std::size_t end = start + 1;
+    while (end < by_key.size() && by_key[end].first == by_key[start].first) ++end;
+    kept.push_back(KeptMember{by_key[start].second, by_key[end - 1].second});
+    start = end;
+  }
+  return kept;
+}
+
 Json to_json(const JsonNode& node) {
   switch (node.type) {
     case JsonType::null: return nullptr;
@@ -256,8 +276,20 @@ Json to_json(const JsonNode& node) {
       return array;
     }
     case JsonType::object: {
+      const std::vector<KeptMember> kept = kept_members(node);
       Json object = Json::object();
-      for (const JsonMember& member : node.members) object[member.key] = to_json(member.value);
+      auto& members = object.get_ref<Json::object_t&>();
+      members.reserve(kept.size());
+      if (kept.size() == node.members.size()) {  // no key repeats, the usual case
+        for (const JsonMember& member : node.members) append_new_key(members, member.key, to_json(member.value));
+        return object;
+      }
+      // The member at index i carries the value of member value_at[i] when i is the first
+      // occurrence of its key, and is dropped otherwise.
+      std::vector<const JsonNode*> value_at(node.members.size(), nullptr);
+      for (const KeptMember& member : kept) value_at[member.first] = &node.members[member.last].value;
+      for (std::size_t i = 0; i < node.members.size(); ++i)
+        if (value_at[i]) append_new_key(members, node.members[i].key, to_json(*value_at[i]));
       return object;
     }
   }

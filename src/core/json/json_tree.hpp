@@ -31,8 +31,9 @@ struct JsonMember;
 struct JsonNode {
   JsonType type = JsonType::null;
   bool boolean = false;
-  // Non-negative integers arrive as unsigned_integer, negative ones as signed_integer; a number
-  // with a fraction or an exponent ("3.0", "1e2"), or one beyond 64 bits, is floating.
+  // Non-negative integers ("-0" among them, as 0) arrive as unsigned_integer, negative ones as
+  // signed_integer; a number with a fraction or an exponent ("3.0", "-0.0", "1e2"), or one beyond
+  // 64 bits, is floating.
   std::int64_t signed_integer = 0;
   std::uint64_t unsigned_integer = 0;
   double floating = 0;
@@ -54,6 +55,16 @@ struct JsonMember {
 // Nesting deeper than 128 arrays or objects is refused ("recursion limit exceeded").
 Result<JsonNode> parse_json_tree(std::string_view text);
 
-// Any JSON value as a plain DOM; of two equal keys in one object the later value wins.
+// The members an object keeps when of two equal keys the later value wins: one per distinct key,
+// in ascending byte order of the keys, each naming the key's first and last member by index.
+// n log n key comparisons, however many keys repeat.
+struct KeptMember {
+  std::size_t first = 0;
+  std::size_t last = 0;
+};
+std::vector<KeptMember> kept_members(const JsonNode& object);
+
+// Any JSON value as a plain DOM; of two equal keys in one object the later value wins, at the
+// place of the first. Linear in the size of the text, apart from the sorting of kept_members.
 Result<Json> parse_json(std::string_view text);
 Json to_json(const JsonNode& node);

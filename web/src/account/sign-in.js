@@ -1,7 +1,7 @@
 // Signing in through the browser, signing out, guest mode and refreshing purchases. `page`
 // carries the provider and App's setters: setSession, setEntitlements, setGuest, setView,
-// setSelectedId, showToast, plus invoke, subscribeSignInCode and openExternal (the open_external
-// wrapper).
+// setSelectedId, showToast, plus invoke, subscribeSignInCode, signInAttempt (a ref that holds
+// the sign-in attempt under way) and entitlementLoads (a ref that numbers entitlement requests).
 import { errorText } from '../lib/native.js';
 import { platformAddress } from '../products/hosts.js';
 import { GUEST_KEY, writeStored } from '../state/storage.js';
@@ -23,11 +23,44 @@ export function signInStartAddress(provider, port, state) {
   return `${platformAddress('/account/launcher/start')}?${query}`;
 }
 
-export async function refreshEntitlements(page) {
-  const map = await page.provider.getEntitlements();
-  page.setEntitlements(map);
+// page.entitlementLoads: App's ref to the number of the latest entitlement request. Answers may
+// come back in any order: only the latest request's is applied, and a sign-out makes every
+// request under way stale.
+function startEntitlementLoad(page) {
+  page.entitlementLoads.current += 1;
+  const ticket = page.entitlementLoads.current;
+  return () => ticket === page.entitlementLoads.current;
 }
 
+export async function refreshEntitlements(page) {
+  const isLatest = startEntitlementLoad(page);
+  const map = await page.provider.getEntitlements();
+  if (isLatest()) page.setEntitlements(map);
+}
+
+// One sign-in attempt's hold on the sign-in-code event. Closing it ends the subscription, at once
+// or as soon as the subscription is made, and its handler takes no code after that.
+function newAttempt() {
+  let closed = false;
+  let end = null;
+  return {
+    get open() {
+      return !closed;
+    },
+    hold(stop) {
+      if (closed) stop();
+      else end = stop;
+    },
+    close() {
+      if (closed) return;
+      closed = true;
+      end?.();
+      end = null;
+    },
+  };
+}
+
+// page.signInAttempt: App's ref to the attempt under way (see newAttempt), or null.
 export async function startSignIn(provider, page) {
   if (page.provider.mode === 'demo') {
     try {
@@ -39,15 +72,17 @@ export async function startSignIn(provider, page) {
     }
     return;
   }
+  // Every attempt's handler would receive the same code: a new attempt ends the one before.
+  const attempt = newAttempt();
+  page.signInAttempt.current?.close();
+  page.signInAttempt.current = attempt;
   try {
     const { port, state } = await page.invoke('begin_sign_in');
+    if (!attempt.open) return;
     // One code per attempt: the handler ends its own subscription before it exchanges.
-    let end = null;
-    let handled = false;
     const onCode = async (code) => {
-      if (handled) return;
-      handled = true;
-      end?.();
+      if (!attempt.open) return;
+      attempt.close();
       try {
         const session = await page.provider.exchange(code);
         page.setSession(session);
@@ -57,11 +92,12 @@ export async function startSignIn(provider, page) {
         page.showToast(errorText(failure));
       }
     };
-    end = await page.subscribeSignInCode(onCode);
-    if (handled) end();
+    attempt.hold(await page.subscribeSignInCode(onCode));
+    if (!attempt.open) return;
     await page.invoke('open_external', { url: signInStartAddress(provider, port, state) });
-    page.showToast('Finish signing in in your browser, then return to the launcher.');
+    if (attempt.open) page.showToast('Finish signing in in your browser, then return to the launcher.');
   } catch (failure) {
+    attempt.close();
     page.showToast(errorText(failure));
   }
 }
@@ -73,6 +109,7 @@ export async function signOutPlayer(page) {
   } catch {
     return;
   }
+  page.entitlementLoads.current += 1;
   page.setSession(null);
   page.setEntitlements({});
   page.setSelectedId(null);
@@ -85,12 +122,18 @@ export function continueAsGuest(page) {
   page.setGuest(true);
 }
 
-// "Refresh purchases" on the account screen and the store.
+// "Refresh purchases" on the account screen and the store. Unlike the refresh after a sign-in, a
+// failure here is the player's to see, and the purchases shown stay as they were.
 export async function refreshPurchases(page) {
+  const isLatest = startEntitlementLoad(page);
+  let map;
   try {
-    await refreshEntitlements(page);
-    page.showToast('Purchases refreshed.');
+    map = await page.provider.fetchEntitlements();
   } catch (failure) {
-    page.showToast(errorText(failure));
+    if (isLatest()) page.showToast(errorText(failure));
+    return;
   }
+  if (!isLatest()) return;
+  page.setEntitlements(map);
+  page.showToast('Purchases refreshed.');
 }

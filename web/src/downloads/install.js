@@ -6,7 +6,7 @@ import { errorText } from '../lib/native.js';
 import { macAccountDownload } from '../products/rows.js';
 import { artifactFor, installedChannel, releaseFor } from '../products/releases.js';
 import { productById } from '../products/table.js';
-import { enqueue, newQueueEntry, updateEntry } from './queue.js';
+import { activeEntryFor, enqueue, newQueueEntry, updateEntry } from './queue.js';
 
 export const NO_INSTALLER = 'No verified installer is published for this platform yet.';
 export const NO_PACKAGE = 'No verified package is published for this system yet.';
@@ -108,7 +108,16 @@ export async function runQueuedInstall(id, page) {
   page.showToast(`Installed ${product.title} ${result?.version}.`);
 }
 
+const debWaitsForQueue = (title) => `Wait until the ${title} download in the queue has finished.`;
+
+// The package runs outside the queue, but its progress events carry the same product id as a
+// queue entry's: beside a waiting or running entry of the same game it would take over that
+// entry's progress, so it waits until the entry has finished.
 export async function downloadDeb(product, page) {
+  if (activeEntryFor(page.queue ?? [], product.id)) {
+    page.showToast(debWaitsForQueue(product.title));
+    return;
+  }
   const channel = installedChannel(product, page.installs);
   const release = releaseFor(product, channel, page);
   const deb = release?.artifacts?.['linux-deb'];

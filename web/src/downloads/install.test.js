@@ -156,6 +156,26 @@ describe('the .deb download', () => {
     expect(p.toasts).toEqual(['Saved the Rarod Aruruz package to Downloads.']);
   });
 
+  // Both downloads would report install-progress under the same product id, and the queue
+  // entry would show the package's progress as its own.
+  test.each(['queued', 'running'])('beside a %s queue entry of the same game it refuses and says why', async (status) => {
+    const entry = { ...newQueueEntry('qhr', 'Rarod Aruruz', 'install', '2.11.0'), status };
+    const p = page({ queue: [entry] });
+    await downloadDeb(productById('qhr'), p);
+    expect(p.invoke).not.toHaveBeenCalled();
+    expect(p.toasts).toEqual(['Wait until the Rarod Aruruz download in the queue has finished.']);
+  });
+
+  test.each([
+    { name: 'a finished entry of the same game', entry: { ...newQueueEntry('qhr', 'Rarod Aruruz', 'install', '2.11.0'), status: 'done' } },
+    { name: 'a failed entry of the same game', entry: { ...newQueueEntry('qhr', 'Rarod Aruruz', 'install', '2.11.0'), status: 'failed' } },
+    { name: 'another game running', entry: { ...newQueueEntry('tower-field', 'Tower Field', 'install', '1.0.0'), status: 'running' } },
+  ])('$name does not hold it back', async ({ entry }) => {
+    const p = page({ queue: [entry] });
+    await downloadDeb(productById('qhr'), p);
+    expect(p.invoke).toHaveBeenCalledWith('install_release', expect.objectContaining({ package: 'deb' }));
+  });
+
   test('without a checksummed package it says so', async () => {
     const p = page({ releases: { qhr: release('2.11.0', { 'linux-x64': appimage }) } });
     await downloadDeb(productById('qhr'), p);

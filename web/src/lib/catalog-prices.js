@@ -10,7 +10,8 @@ export function tierPriceText(tier) {
 const isOwned = (entitlements, id) => entitlements?.[id] === 'owned';
 
 // addons: the catalogue items of one product's add-on game. The almanac stands alone; the
-// country packs are one grouped row, since one row per country would bury the rest.
+// country packs are one grouped row, since one row per country would bury the rest. A row's
+// `price` (cents, or null without one common price) goes with its `currency`.
 export function addonRows(addons, entitlements) {
   const rows = [];
   const almanac = addons.find((item) => item.id === 'almanac');
@@ -19,6 +20,7 @@ export function addonRows(addons, entitlements) {
       name: almanac.name,
       detail: almanac.description,
       price: almanac.priceCents,
+      currency: almanac.currency,
       priceText: formatPrice(almanac.priceCents, almanac.currency),
       owned: isOwned(entitlements, 'almanac'),
       group: false,
@@ -27,15 +29,16 @@ export function addonRows(addons, entitlements) {
   const packs = addons.filter((item) => item.id !== 'almanac');
   if (packs.length > 0) {
     const owned = packs.filter((pack) => isOwned(entitlements, pack.id)).length;
-    const prices = packs.map((pack) => pack.priceCents);
-    const lowest = Math.min(...prices);
-    const same = prices.every((price) => price === prices[0]);
-    const { currency } = packs[0];
+    const [first] = packs;
+    const same = packs.every((pack) => pack.priceCents === first.priceCents && pack.currency === first.currency);
+    // Every text quotes a price in that price's own currency.
+    const lowest = packs.reduce((low, pack) => (pack.priceCents < low.priceCents ? pack : low));
     rows.push({
       name: 'Country packs',
       detail: `${packs.length} countries, every election in that country${owned > 0 ? `. You own ${owned}` : ''}`,
-      price: same ? prices[0] : null,
-      priceText: same ? `${formatPrice(prices[0], currency)} each` : `from ${formatPrice(lowest, currency)}`,
+      price: same ? first.priceCents : null,
+      currency: same ? first.currency : null,
+      priceText: same ? `${formatPrice(first.priceCents, first.currency)} each` : `from ${formatPrice(lowest.priceCents, lowest.currency)}`,
       owned: owned === packs.length,
       group: true,
     });
@@ -50,9 +53,10 @@ export function storePriceText(product, catalog, entitlements) {
     const price = formatPrice(edition.priceCents, edition.currency);
     return product.webUrl ? `Free to play, single-player ${price}` : price;
   }
-  const prices = addonRows(addonsOf(product, catalog), entitlements)
-    .map((row) => row.price)
-    .filter((price) => price !== null);
-  if (prices.length > 0) return `Free base game, packs from ${formatPrice(Math.min(...prices), 'usd')}`;
+  const priced = addonRows(addonsOf(product, catalog), entitlements).filter((row) => row.price !== null);
+  if (priced.length > 0) {
+    const lowest = priced.reduce((low, row) => (row.price < low.price ? row : low));
+    return `Free base game, packs from ${formatPrice(lowest.price, lowest.currency)}`;
+  }
   return 'Free';
 }

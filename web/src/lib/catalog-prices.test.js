@@ -2,6 +2,7 @@ import { describe, expect, test, vi } from 'vitest';
 import { fallbackCatalog, addonsOf } from './catalog.js';
 import { addonRows, storePriceText, tierPriceText } from './catalog-prices.js';
 import { productById } from '../products/table.js';
+import { EURO_CATALOG } from '../../test/page-state.js';
 
 vi.mock('./native.js', () => ({ isDesktopShell: false, invokeCommand: vi.fn() }));
 
@@ -20,11 +21,12 @@ describe('addonRows', () => {
         name: 'Full Almanac',
         detail: fallbackCatalog.products[0].description,
         price: 399,
+        currency: 'usd',
         priceText: '$3.99',
         owned: false,
         group: false,
       },
-      { name: 'Country packs', detail: '14 countries, every election in that country', price: 99, priceText: '$0.99 each', owned: false, group: true },
+      { name: 'Country packs', detail: '14 countries, every election in that country', price: 99, currency: 'usd', priceText: '$0.99 each', owned: false, group: true },
     ]);
   });
 
@@ -38,14 +40,22 @@ describe('addonRows', () => {
     expect(packs.owned).toBe(allOwned);
   });
 
-  test('packs of different prices read "from" the lowest, in the first pack\u2019s currency', () => {
+  test('packs of different prices read "from" the lowest, in that pack\u2019s currency', () => {
     const packs = [
       { id: 'p1', name: 'A', priceCents: 250, currency: 'eur' },
       { id: 'p2', name: 'B', priceCents: 120, currency: 'usd' },
     ];
     expect(addonRows(packs, {})).toEqual([
-      { name: 'Country packs', detail: '2 countries, every election in that country', price: null, priceText: 'from €1.20', owned: false, group: true },
+      { name: 'Country packs', detail: '2 countries, every election in that country', price: null, currency: null, priceText: 'from $1.20', owned: false, group: true },
     ]);
+  });
+
+  test('packs of one price in two currencies have no common price', () => {
+    const packs = [
+      { id: 'p1', name: 'A', priceCents: 99, currency: 'eur' },
+      { id: 'p2', name: 'B', priceCents: 99, currency: 'usd' },
+    ];
+    expect(addonRows(packs, {})).toMatchObject([{ price: null, currency: null, priceText: 'from €0.99' }]);
   });
 
   test('the almanac alone is owned through its own entitlement', () => {
@@ -69,15 +79,19 @@ describe('storePriceText', () => {
     expect(storePriceText(swingDistrict, catalog, {})).toBe('Free');
   });
 
-  test('the pack price is given in usd whatever the catalogue\u2019s currency', () => {
+  test('the pack price is given in the currency of the price it quotes', () => {
     const catalog = { products: [{ id: 'p1', game: 'ballotwright', name: 'A', priceCents: 150, currency: 'eur' }], subscriptions: [] };
-    expect(storePriceText(swingDistrict, catalog, {})).toBe('Free base game, packs from $1.50');
+    expect(storePriceText(swingDistrict, catalog, {})).toBe('Free base game, packs from €1.50');
+    expect(storePriceText(swingDistrict, EURO_CATALOG, {})).toBe('Free base game, packs from €0.99');
+    const mixed = { products: [{ ...fallbackCatalog.products[0], priceCents: 50, currency: 'gbp' }, ...EURO_CATALOG.products.slice(1)], subscriptions: [] };
+    expect(storePriceText(swingDistrict, mixed, {})).toBe('Free base game, packs from £0.50');
   });
 });
 
 test.each([
   { tier: fallbackCatalog.subscriptions[0], text: '$3.00 / month' },
   { tier: { priceCents: 2400, currency: 'usd', interval: 'year' }, text: '$24.00 / year' },
+  { tier: EURO_CATALOG.subscriptions[1], text: '€9.99 / month' },
 ])('tierPriceText gives $text', ({ tier, text }) => {
   expect(tierPriceText(tier)).toBe(text);
 });

@@ -1,6 +1,6 @@
 // When the home feed and the free-access status are loaded: at start, every ten minutes, and
-// when the player comes back to the window (at most once a minute). Both run side by side and
-// each answer is stored as it arrives.
+// when the player comes back to the window (at most once a minute). Both run side by side; each
+// answer of the latest load is stored as it arrives.
 
 import { useEffect } from 'react';
 import { loadHomeFeed } from './feed.js';
@@ -21,13 +21,19 @@ export function startFeedSchedule({
 }) {
   let stopped = false;
   let lastStart = -Infinity;
+  let latest = 0;
+  // Loads overlap and may answer in any order: an answer counts only while no later load has
+  // started, so a slow earlier answer never replaces a newer one.
   const load = () => {
     lastStart = clock();
+    latest += 1;
+    const ticket = latest;
+    const current = () => !stopped && ticket === latest;
     loadFeed().then(({ feed }) => {
-      if (!stopped) onFeed(feed);
+      if (current()) onFeed(feed);
     });
     loadFree().then((status) => {
-      if (!stopped) onFreeAccess(status);
+      if (current()) onFreeAccess(status);
     });
   };
   const loadUnlessRecent = () => {

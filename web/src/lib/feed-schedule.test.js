@@ -70,6 +70,43 @@ describe('startFeedSchedule', () => {
     expect(loads.feed).toBe(2);
   });
 
+  // Answers the test hands out one by one: loads[i] is the i-th request of that loader.
+  function setUpByHand() {
+    const requests = { feed: [], free: [] };
+    const received = { feeds: [], statuses: [] };
+    const ask = (list) => () => new Promise((resolve) => list.push(resolve));
+    stop = startFeedSchedule({
+      onFeed: (feed) => received.feeds.push(feed),
+      onFreeAccess: (status) => received.statuses.push(status),
+      loadFeed: ask(requests.feed),
+      loadFree: ask(requests.free),
+    });
+    return { requests, received };
+  }
+
+  test('an earlier answer arriving after a later one is dropped', async () => {
+    const { requests, received } = setUpByHand();
+    await vi.advanceTimersByTimeAsync(FEED_PERIOD);
+    expect(requests.feed).toHaveLength(2);
+    requests.feed[1]({ feed: { version: 1, n: 'new' }, live: true });
+    requests.free[1]({ on: true, endsAt: null });
+    await vi.advanceTimersByTimeAsync(0);
+    requests.feed[0]({ feed: { version: 1, n: 'old' }, live: true });
+    requests.free[0]({ on: false, endsAt: null });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(received.feeds).toEqual([{ version: 1, n: 'new' }]);
+    expect(received.statuses).toEqual([{ on: true, endsAt: null }]);
+  });
+
+  test('an earlier answer arriving before the later one is stored, then replaced', async () => {
+    const { requests, received } = setUpByHand();
+    requests.free[0]({ on: false, endsAt: null });
+    await vi.advanceTimersByTimeAsync(FEED_PERIOD);
+    requests.free[1]({ on: true, endsAt: null });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(received.statuses).toEqual([{ on: false, endsAt: null }, { on: true, endsAt: null }]);
+  });
+
   test('nothing is stored or started once stopped', async () => {
     const { loads, received } = setUp();
     stop();

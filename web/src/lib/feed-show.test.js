@@ -2,41 +2,43 @@ import { describe, expect, test, vi } from 'vitest';
 import { fallbackFeed } from './feed.js';
 import { composeShow, eventButtons, playerState, resolveFeedAction, runFeedAction, secondaryLink, selectEvents, selectSlides, siteLink } from './feed-show.js';
 
+import { newQueueEntry } from '../downloads/queue.js';
+import { appimage, installed, owning, pageOf, release } from '../../test/page-state.js';
+
 vi.mock('./native.js', () => ({ isDesktopShell: false, invokeCommand: vi.fn() }));
 
 const NOW = Date.parse('2026-12-01T12:00:00Z');
 const OFF = { on: false, endsAt: null };
 
-const row = (id, changes = {}) => ({
-  product: { id },
-  title: id,
-  owned: true,
-  installedVersion: null,
-  latestVersion: null,
-  updateAvailable: false,
-  action: { kind: 'none', label: 'Unavailable' },
-  actionDisabled: true,
-  ...changes,
-});
-
 describe('playerState', () => {
   test('gives one entry per code whose product has a library row', () => {
-    const player = playerState([
-      row('qhr', { title: 'Rarod Aruruz', installedVersion: '2.10.4', latestVersion: '2.11.0', updateAvailable: true, action: { kind: 'update', label: 'Update' }, actionDisabled: false }),
-      row('vadu-zodid', { title: 'Long Reign', owned: false, action: { kind: 'web', label: 'Play' }, actionDisabled: false }),
-      row('boardroom-gambit', { title: 'Boardroom Gambit', action: { kind: 'install', label: 'Install' }, actionDisabled: false, latestVersion: '1.9.0' }),
-      row('tower-field'),
-    ]);
-    expect(player).toEqual({
+    const { libraryRows } = pageOf({
+      entitlements: owning('qhr-client', 'boardroom-gambit'),
+      installs: { qhr: installed('2.10.4') },
+      releases: { qhr: release('2.11.0', { 'linux-x64': appimage() }), 'boardroom-gambit': release('1.9.0', { 'linux-x64': appimage() }) },
+    });
+    expect(playerState(libraryRows)).toEqual({
       qhr: { owned: true, installed: true, updateAvailable: true, playable: true, installable: false, latestVersion: '2.11.0', installedVersion: '2.10.4', displayName: 'Rarod Aruruz' },
-      lr: { owned: false, installed: false, updateAvailable: false, playable: true, installable: false, displayName: 'Long Reign' },
       bg: { owned: true, installed: false, updateAvailable: false, playable: false, installable: true, latestVersion: '1.9.0', displayName: 'Boardroom Gambit' },
+      lr: { owned: true, installed: false, updateAvailable: false, playable: true, installable: false, displayName: 'Long Reign' },
+      // Its desktop app is for Windows only: nothing of it is installed here.
+      swd: { owned: false, installed: false, updateAvailable: false, playable: true, installable: false, displayName: 'Swing District' },
     });
   });
 
+  test('a code whose product has no library row has no entry', () => {
+    expect(Object.keys(playerState(pageOf().libraryRows))).toEqual(['qhr', 'lr', 'swd']);
+  });
+
   test('a disabled action is neither playable nor installable', () => {
-    const player = playerState([row('qhr', { action: { kind: 'none', label: 'Installing 40%' }, actionDisabled: true, installedVersion: '1.0.0' })]);
-    expect(player.qhr).toMatchObject({ playable: false, installable: false, installed: true });
+    const { libraryRows } = pageOf({
+      entitlements: owning('qhr-client'),
+      installs: { qhr: installed('1.0.0') },
+      releases: { qhr: release('2.11.0', { 'linux-x64': appimage() }) },
+      queue: [{ ...newQueueEntry('qhr', 'Rarod Aruruz', 'update', '2.11.0'), status: 'running', downloaded: 2, total: 5 }],
+    });
+    expect(libraryRows[0].action.label).toBe('Installing 40%');
+    expect(playerState(libraryRows).qhr).toMatchObject({ playable: false, installable: false, installed: true });
   });
 });
 
@@ -242,7 +244,7 @@ describe('composeShow', () => {
 });
 
 describe('runFeedAction', () => {
-  const rows = [row('qhr'), row('vadu-zodid')];
+  const rows = pageOf().rows.filter((row) => ['qhr', 'vadu-zodid'].includes(row.product.id));
   test.each([
     { name: 'a store button opens the platform page', button: { type: 'store', target: '/store/vadu-zodid' }, opened: 'https://rozavudi.com/store/vadu-zodid', ran: null },
     { name: 'a news button opens the platform page', button: { type: 'news', target: '/news/x/' }, opened: 'https://rozavudi.com/news/x/', ran: null },

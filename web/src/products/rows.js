@@ -101,7 +101,7 @@ export function buildRow(product, state) {
   const desktop = desktopProductOf(product, platform);
   const hasDesktop = desktop != null;
   const owned = hasDesktop && ownsNative(desktop, state.effectiveEntitlements);
-  const installedVersion = (hasDesktop && state.installs?.[desktop.id]?.version) ?? null;
+  const installedVersion = hasDesktop ? state.installs?.[desktop.id]?.version ?? null : null;
   const latestVersion = hasDesktop ? latestVersionOf(desktop, state) : null;
   const installable = hasDesktop && canInstall(desktop, state);
   const hasUpdate = latestVersion != null && installedVersion != null && isNewer(latestVersion, installedVersion);

@@ -5,6 +5,9 @@ import { artifactFor, installedChannel, releaseFor } from './releases.js';
 import { buildRow, libraryRows, productRows } from './rows.js';
 import { productById } from './table.js';
 import { executableFor, kindInstallable } from './platform-rules.js';
+import { appimage, owning, pageOf, release } from '../../test/page-state.js';
+import { chipCounts } from '../screens/library/filter.js';
+import { playerState } from '../lib/feed-show.js';
 
 const CATALOG = {
   products: [
@@ -13,31 +16,10 @@ const CATALOG = {
   ],
 };
 
-function release(version, artifacts) {
-  return { name: 'x', version, tag: `v${version}`, publishedAt: '2026-11-12T05:07:02Z', notesUrl: null, artifacts };
-}
-const appimage = (size = 67062558) => ({ name: 'g.AppImage', kind: 'appimage', url: 'https://rozavudi.com/g', size, sha256: 'ab' });
 const dmg = { name: 'g.dmg', kind: 'dmg', url: 'https://rozavudi.com/g.dmg', size: 1, sha256: 'cd' };
 
-function state(overrides = {}) {
-  return {
-    platform: 'linux',
-    entitlements: {},
-    effectiveEntitlements: {},
-    releases: {},
-    previews: {},
-    installs: {},
-    queue: [],
-    installDetails: {},
-    playtimes: {},
-    catalog: CATALOG,
-    releaseChecked: {},
-    freeIds: [],
-    freeText: null,
-    ...overrides,
-  };
-}
-const owning = (...ids) => Object.fromEntries(ids.map((id) => [id, 'owned']));
+// The state buildRow reads, from an empty Linux page; `overrides` sets any of its fields directly.
+const state = (overrides = {}) => ({ ...pageOf().rowState, catalog: CATALOG, ...overrides });
 
 describe('buildRow: badge and primary action', () => {
   test.each([
@@ -195,6 +177,13 @@ describe('buildRow: figures', () => {
 });
 
 describe('rows of the page', () => {
+  test.each(['linux', 'macos', 'windows', 'browser'])('with nothing installed on %s, no row has an installed version', (platform) => {
+    const { rows, libraryRows: library } = pageOf({ platform, entitlements: owning('qhr-client', 'boardroom-gambit', 'tower-field') });
+    expect(rows.map((row) => [row.product.id, row.installedVersion])).toEqual(rows.map((row) => [row.product.id, null]));
+    expect(chipCounts(library).installed).toBe(0);
+    expect(Object.values(playerState(library)).filter((entry) => entry.installed)).toEqual([]);
+  });
+
   test('every main product has a row, and the library keeps owned and browser games', () => {
     const page = state({ effectiveEntitlements: owning('tower-field') });
     const rows = productRows(page);

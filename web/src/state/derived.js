@@ -1,5 +1,7 @@
 // Values computed from the page state on every render, never stored beside it.
-import { freeAccessOff } from '../lib/free-access.js';
+import { freeAccessOff, freeAccessText } from '../lib/free-access.js';
+import { visibleProducts } from '../products/ownership.js';
+import { libraryRows, productRows } from '../products/rows.js';
 import { PRODUCTS } from '../products/table.js';
 
 // Free access opens games only for a signed-in player.
@@ -29,4 +31,41 @@ export function effectiveEntitlementsFor(entitlements, freeIds) {
 
 export function showSignInFor(loaded, session, guest) {
   return loaded && session == null && !guest;
+}
+
+// What the screens read from the page state: free access, ownership and the rows. `page` holds
+// App's fields session, entitlements, freeAccess, platform, releases, previews, installs, queue,
+// installDetails, playtimes, catalog (App's { catalog, live } or null) and releaseChecked; `now`
+// is the moment free access is judged by. `rowState` is what buildRow reads.
+export function derivePage(page, now) {
+  const freeText = freeAccessText(activeFreeAccess(page.freeAccess, page.session), now);
+  const freeWeek = freeAccessText(page.freeAccess, now);
+  const freeIds = freeIdsFor(freeText != null, page.entitlements);
+  const effectiveEntitlements = effectiveEntitlementsFor(page.entitlements, freeIds);
+  const rowState = {
+    platform: page.platform,
+    entitlements: page.entitlements,
+    effectiveEntitlements,
+    releases: page.releases,
+    previews: page.previews,
+    installs: page.installs,
+    queue: page.queue,
+    installDetails: page.installDetails,
+    playtimes: page.playtimes,
+    catalog: page.catalog?.catalog ?? null,
+    releaseChecked: page.releaseChecked,
+    freeIds,
+    freeText,
+  };
+  const rows = productRows(rowState);
+  return {
+    freeText,
+    freeWeek,
+    freeIds,
+    effectiveEntitlements,
+    visible: visibleProducts(page.entitlements),
+    rowState,
+    rows,
+    libraryRows: libraryRows(rows, effectiveEntitlements),
+  };
 }

@@ -16,6 +16,8 @@ function deferredInvoke() {
 }
 
 test('the play-time poll applies only the answer of its latest request', async () => {
+  // The poll's own five seconds must not add a request while the test runs, however slowly.
+  vi.useFakeTimers();
   const { invoke, calls } = deferredInvoke();
   const setPlaytimes = vi.fn();
   const { unmount } = renderHook(() => usePlaytimePoll(true, invoke, setPlaytimes));

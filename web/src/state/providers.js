@@ -1,5 +1,6 @@
 // Account providers: the live one asks the native side, the demo one (a plain browser) keeps a
-// pretend player in local storage. Both answer the same four operations.
+// pretend player in local storage. Both answer the same five operations: getSession, exchange,
+// signOut, getEntitlements (never fails) and fetchEntitlements (passes a failure on).
 import { DEMO_ENTITLEMENTS, DEMO_USER } from './demo.js';
 import { ENTITLEMENTS_KEY, SESSION_KEY, readStored, removeStored, writeStored } from './storage.js';
 
@@ -8,6 +9,11 @@ const SIGNED_OUT = 'signed-out';
 const isMap = (value) => value != null && typeof value === 'object' && !Array.isArray(value);
 
 export function liveProvider(invoke, inShell) {
+  const fetchEntitlements = async () => {
+    const map = await invoke('platform_entitlements');
+    writeStored(ENTITLEMENTS_KEY, map);
+    return map;
+  };
   return {
     mode: 'live',
     async getSession() {
@@ -22,12 +28,12 @@ export function liveProvider(invoke, inShell) {
       removeStored(SESSION_KEY);
       removeStored(ENTITLEMENTS_KEY);
     },
+    // For a refresh the player asked for: a failure is passed on, so that it can be shown.
+    fetchEntitlements,
     // Never fails: the last stored map stands in while the platform cannot be reached.
     async getEntitlements() {
       try {
-        const map = await invoke('platform_entitlements');
-        writeStored(ENTITLEMENTS_KEY, map);
-        return map;
+        return await fetchEntitlements();
       } catch {
         const stored = readStored(ENTITLEMENTS_KEY);
         return isMap(stored) ? stored : {};
@@ -37,6 +43,11 @@ export function liveProvider(invoke, inShell) {
 }
 
 export function demoProvider() {
+  const getEntitlements = async () => {
+    if (readStored(SESSION_KEY) === SIGNED_OUT) return {};
+    const stored = readStored(ENTITLEMENTS_KEY);
+    return isMap(stored) ? stored : { ...DEMO_ENTITLEMENTS };
+  };
   return {
     mode: 'demo',
     async getSession() {
@@ -53,10 +64,7 @@ export function demoProvider() {
       writeStored(SESSION_KEY, SIGNED_OUT);
       removeStored(ENTITLEMENTS_KEY);
     },
-    async getEntitlements() {
-      if (readStored(SESSION_KEY) === SIGNED_OUT) return {};
-      const stored = readStored(ENTITLEMENTS_KEY);
-      return isMap(stored) ? stored : { ...DEMO_ENTITLEMENTS };
-    },
+    getEntitlements,
+    fetchEntitlements: getEntitlements,
   };
 }

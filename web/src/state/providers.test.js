@@ -8,22 +8,36 @@ import { ENTITLEMENTS_KEY, SESSION_KEY, readStored, storedGuest, writeStored } f
 beforeEach(() => localStorage.clear());
 afterEach(() => vi.restoreAllMocks());
 
+// A live provider over a platform whose entitlements request can be made to fail.
+function liveEntitlements() {
+  const platform = { failing: false };
+  const invoke = vi.fn(async () => {
+    if (platform.failing) throw new Error('Could not reach the Rozavudi platform: timeout');
+    return { 'qhr-client': 'owned' };
+  });
+  return { provider: liveProvider(invoke, true), platform };
+}
+
 describe('the live provider', () => {
   test('stores every entitlement answer and falls back to it, then to nothing', async () => {
-    let fail = false;
-    const invoke = vi.fn(async () => {
-      if (fail) throw new Error('Could not reach the Rozavudi platform: timeout');
-      return { 'qhr-client': 'owned' };
-    });
-    const provider = liveProvider(invoke, true);
+    const { provider, platform } = liveEntitlements();
     expect(await provider.getEntitlements()).toEqual({ 'qhr-client': 'owned' });
     expect(readStored(ENTITLEMENTS_KEY)).toEqual({ 'qhr-client': 'owned' });
-    fail = true;
+    platform.failing = true;
     expect(await provider.getEntitlements()).toEqual({ 'qhr-client': 'owned' });
     localStorage.clear();
     expect(await provider.getEntitlements()).toEqual({});
     writeStored(ENTITLEMENTS_KEY, ['not', 'a', 'map']);
     expect(await provider.getEntitlements()).toEqual({});
+  });
+
+  test('a refresh asked for by the player passes a failure on and keeps the stored map', async () => {
+    const { provider, platform } = liveEntitlements();
+    expect(await provider.fetchEntitlements()).toEqual({ 'qhr-client': 'owned' });
+    expect(readStored(ENTITLEMENTS_KEY)).toEqual({ 'qhr-client': 'owned' });
+    platform.failing = true;
+    await expect(provider.fetchEntitlements()).rejects.toThrow('Could not reach the Rozavudi platform: timeout');
+    expect(readStored(ENTITLEMENTS_KEY)).toEqual({ 'qhr-client': 'owned' });
   });
 
   test('a refused sign-out removes nothing and passes the failure on', async () => {
@@ -59,6 +73,7 @@ describe('the demo provider', () => {
     expect(await provider.exchange('ignored')).toEqual(DEMO_USER);
     expect(await demoProvider().getSession()).toEqual(DEMO_USER);
     expect(await demoProvider().getEntitlements()).toEqual(DEMO_ENTITLEMENTS);
+    expect(await demoProvider().fetchEntitlements()).toEqual(DEMO_ENTITLEMENTS);
   });
 });
 

@@ -30,6 +30,8 @@ import './game.css';
 
 const PLATFORM_NAMES = { windows: 'Windows', macos: 'macOS', linux: 'Linux', android: 'Android' };
 const NOT_AVAILABLE = 'Not available in this version of the launcher';
+// A package download beside a queued or running install of the same game would mix their progress.
+const DEB_WAITS = 'Wait until the download of this game in the queue has finished';
 
 const hasCapability = (capabilities, name) =>
   capabilities instanceof Set ? capabilities.has(name) : Array.isArray(capabilities) && capabilities.includes(name);
@@ -190,7 +192,7 @@ function InstalledPanel({ row, location, capabilities, showReinstall, canReinsta
         <dt>Size on disk</dt>
         <dd>{row.sizeText}</dd>
         <dt>Location</dt>
-        <dd className="path">{location ?? 'Managed by the launcher'}</dd>
+        <dd className={location == null ? undefined : 'path'}>{location ?? 'Managed by the launcher'}</dd>
         <dt>Last played</dt>
         <dd>{row.lastPlayed}</dd>
       </dl>
@@ -284,7 +286,13 @@ export function GamePage({
               {launching ? 'Opening...' : row.action.label}
             </button>
             {row.extraDownload && (
-              <button type="button" className="btn s" onClick={() => actions.downloadDeb(desktop)}>
+              <button
+                type="button"
+                className="btn s"
+                disabled={changing}
+                title={changing ? DEB_WAITS : undefined}
+                onClick={() => actions.downloadDeb(desktop)}
+              >
                 {row.extraDownload.label}
               </button>
             )}

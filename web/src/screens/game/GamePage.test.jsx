@@ -2,6 +2,10 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { fallbackCatalog } from '../../lib/catalog.js';
+import { newQueueEntry } from '../../downloads/queue.js';
+import { productById } from '../../products/table.js';
+import { EURO_CATALOG, appimage, deb, installed, owning, pageOf, release } from '../../../test/page-state.js';
+import { buildOptions, canReinstall } from './build-options.js';
 import { GamePage } from './GamePage.jsx';
 
 const shell = vi.hoisted(() => ({ inside: true }));
@@ -18,50 +22,28 @@ beforeEach(() => {
 });
 afterEach(cleanup);
 
-const QHR = {
-  id: 'qhr',
-  title: 'Rarod Aruruz',
-  blurb: 'Multiplayer politics',
-  platforms: ['windows', 'macos', 'linux', 'android', 'browser'],
-  entitlementIds: ['qhr-singleplayer', 'qhr-client'],
-  liveId: 'qhr-singleplayer',
-  webUrl: 'https://www.example.test/',
-  art: 'qhr-map.webp',
+const QHR = productById('qhr');
+const PLAYED = new Date(2026, 10, 12, 15, 0).getTime();
+
+// Rarod Aruruz owned and installed at 2.10.4, with 2.11.0 (84 MB) published.
+const OWNED_AND_BEHIND = {
+  entitlements: owning('qhr-client'),
+  installs: { qhr: installed('2.10.4') },
+  releases: { qhr: release('2.11.0', { 'linux-x64': appimage(88080384) }) },
+  installDetails: { qhr: { lastPlayedAt: PLAYED } },
 };
-const SWING = {
-  id: 'ballotwright',
-  title: 'Swing District',
-  blurb: 'Elections, free base game',
-  platforms: ['browser', 'windows'],
-  entitlementIds: [],
-  liveId: null,
-  addonGame: 'ballotwright',
-  webUrl: 'https://rozavudi.com/games/revaz-avovuvod/',
-  art: 'swd-night.jpg',
+// The same game installed from its preview channel, with a full build beside it.
+const ON_PREVIEW = {
+  ...OWNED_AND_BEHIND,
+  installs: { qhr: installed('2.12.0-preview.3') },
+  previews: { qhr: release('2.12.0-preview.3', { 'linux-x64': appimage() }) },
 };
 
-const qhrRow = (changes = {}) => ({
-  product: QHR,
-  desktop: QHR,
-  title: QHR.title,
-  blurb: QHR.blurb,
-  state: { kind: 'update', label: 'Update available', detail: 'Installed 2.10.4, new 2.11.0', tone: 'warn' },
-  action: { kind: 'update', label: 'Update' },
-  actionDisabled: false,
-  sizeText: '84 MB',
-  lastPlayed: 'Nov 12',
-  playtime: undefined,
-  installedVersion: '2.10.4',
-  latestVersion: '2.11.0',
-  updateAvailable: true,
-  owned: true,
-  hasWeb: true,
-  freeText: null,
-  extraDownload: null,
-  ...changes,
-});
-
-function renderPage(props = {}) {
+// Renders the game page of `id` as App does, from the page state OWNED_AND_BEHIND changed by
+// `page`; `props` replaces any prop.
+function renderPage({ id = 'qhr', page = {}, ...props } = {}) {
+  const { state, rows, rowState, effectiveEntitlements } = pageOf({ ...OWNED_AND_BEHIND, ...page });
+  const row = rows.find((candidate) => candidate.product.id === id);
   const actions = {
     select: vi.fn(),
     runPrimaryAction: vi.fn(),
@@ -76,17 +58,17 @@ function renderPage(props = {}) {
   };
   render(
     <GamePage
-      row={qhrRow()}
-      session={null}
-      effectiveEntitlements={{}}
-      catalog={{ catalog: fallbackCatalog, live: false }}
+      row={row}
+      session={state.session}
+      effectiveEntitlements={effectiveEntitlements}
+      catalog={state.catalog}
       patchNotes={{}}
-      installDetails={{}}
+      installDetails={state.installDetails}
       capabilities={new Set()}
       busyId={null}
-      queue={[]}
-      buildOptions={[]}
-      canReinstall
+      queue={state.queue}
+      buildOptions={buildOptions(row, rowState, shell.inside)}
+      canReinstall={canReinstall(row, rowState)}
       actions={actions}
       {...props}
     />,
@@ -111,7 +93,15 @@ describe('GamePage head', () => {
   });
 
   test('shows the game and its actions', () => {
-    const actions = renderPage({ row: qhrRow({ freeText: 'Free for now', extraDownload: { label: 'Download .deb' } }) });
+    // Free access opens the game for a signed-in player; a Debian package is published beside it.
+    const actions = renderPage({
+      page: {
+        session: { username: 'ada', provider: 'qhr' },
+        entitlements: {},
+        freeAccess: { on: true, endsAt: null },
+        releases: { qhr: release('2.11.0', { 'linux-x64': appimage(), 'linux-deb': deb() }) },
+      },
+    });
     expect(screen.getByRole('heading', { level: 1, name: 'Rarod Aruruz' })).toBeTruthy();
     expect(screen.getByText('Multiplayer politics')).toBeTruthy();
     expect(screen.getByText('Free for now').className).toBe('owned');
@@ -123,13 +113,22 @@ describe('GamePage head', () => {
     expect(actions.playInBrowser).toHaveBeenCalledWith(QHR);
   });
 
+  test.each(['queued', 'running'])('while its install is %s, "Download .deb" waits and says why', (status) => {
+    const entry = { ...newQueueEntry('qhr', 'Rarod Aruruz', 'update', '2.11.0'), status };
+    const actions = renderPage({ page: { releases: { qhr: release('2.11.0', { 'linux-x64': appimage(), 'linux-deb': deb() }) }, queue: [entry] } });
+    const button = screen.getByRole('button', { name: 'Download .deb' });
+    expect([button.disabled, button.title]).toEqual([true, 'Wait until the download of this game in the queue has finished']);
+    fireEvent.click(button);
+    expect(actions.downloadDeb).not.toHaveBeenCalled();
+  });
+
   test('while the launch runs the primary button reads "Opening..." and waits', () => {
-    renderPage({ busyId: 'qhr', row: qhrRow({ action: { kind: 'launch', label: 'Play' }, updateAvailable: false }) });
+    renderPage({ busyId: 'qhr', page: { installs: { qhr: installed('2.11.0') } } });
     expect(screen.getByRole('button', { name: 'Opening...' }).disabled).toBe(true);
   });
 
   test('a browser game whose action is web offers no second browser button', () => {
-    renderPage({ row: qhrRow({ product: SWING, desktop: null, title: SWING.title, action: { kind: 'web', label: 'Play' }, installedVersion: null }) });
+    renderPage({ id: 'ballotwright' });
     expect(screen.getAllByRole('button', { name: /Play/ }).map((button) => button.textContent)).toEqual(['Play']);
   });
 });
@@ -155,7 +154,7 @@ describe('GamePage columns', () => {
   });
 
   test('add-ons and editions of Rarod Aruruz: the edition to buy and the tiers that include it', () => {
-    const actions = renderPage();
+    const actions = renderPage({ page: { entitlements: {}, installs: {} } });
     const table = screen.getByRole('heading', { name: 'Add-ons and editions' }).nextElementSibling;
     const rows = within(table).getAllByRole('row').slice(1);
     expect(rows.map((row) => [...row.querySelectorAll('td')].map((cell) => cell.textContent))).toEqual([
@@ -170,10 +169,7 @@ describe('GamePage columns', () => {
   });
 
   test('add-ons of Swing District: almanac, packs and every tier granting the almanac', () => {
-    renderPage({
-      row: qhrRow({ product: SWING, desktop: null, title: SWING.title, action: { kind: 'web', label: 'Play' }, installedVersion: null }),
-      effectiveEntitlements: { almanac: 'owned' },
-    });
+    renderPage({ id: 'ballotwright', page: { entitlements: owning('almanac') } });
     const table = screen.getByRole('heading', { name: 'Add-ons and editions' }).nextElementSibling;
     const rows = within(table).getAllByRole('row').slice(1);
     expect(rows.map((row) => [...row.querySelectorAll('td')].slice(1).map((cell) => cell.textContent))).toEqual([
@@ -185,8 +181,15 @@ describe('GamePage columns', () => {
     ]);
   });
 
+  test.each(['qhr', 'ballotwright'])('with a catalogue in another currency, every price of %s reads in it', (id) => {
+    renderPage({ id, page: { entitlements: {}, installs: {}, catalog: { catalog: EURO_CATALOG, live: true } } });
+    const table = screen.getByRole('heading', { name: 'Add-ons and editions' }).nextElementSibling;
+    expect(table.textContent).toMatch(/€/);
+    expect(document.body.textContent).not.toContain('$');
+  });
+
   test('owned edition reads "Owned" without a button', () => {
-    renderPage({ effectiveEntitlements: { 'qhr-client': 'owned' } });
+    renderPage();
     const table = screen.getByRole('heading', { name: 'Add-ons and editions' }).nextElementSibling;
     const first = within(table).getAllByRole('row')[1];
     expect(within(first).getByText('Owned').className).toBe('owned');
@@ -209,7 +212,10 @@ describe('GamePage side panels', () => {
   });
 
   test('with the capabilities: open the folder, reinstall, and uninstall after a confirmation', () => {
-    const actions = renderPage({ capabilities: new Set(['open_install_folder', 'uninstall_product']), installDetails: { qhr: { location: '/games/products/qhr' } } });
+    const actions = renderPage({
+      capabilities: new Set(['open_install_folder', 'uninstall_product']),
+      page: { installDetails: { qhr: { location: '/games/products/qhr', lastPlayedAt: PLAYED } } },
+    });
     const installed = panel('Installed');
     expect(facts(installed).Location).toBe('/games/products/qhr');
     fireEvent.click(within(installed).getByRole('button', { name: 'Open folder' }));
@@ -229,25 +235,22 @@ describe('GamePage side panels', () => {
   });
 
   test('no verified installer: Reinstall is disabled with its reason and the note is gone', () => {
-    renderPage({ canReinstall: false });
+    renderPage({ page: { releases: { qhr: release('2.11.0', { 'linux-x64': { ...appimage(), sha256: '' } }) } } });
     const reinstall = within(panel('Installed')).getByRole('button', { name: 'Reinstall' });
     expect([reinstall.disabled, reinstall.title]).toEqual([true, 'No verified installer is published for this system']);
     expect(screen.queryByText(/Reinstall downloads the published installer again/)).toBeNull();
   });
 
   test('an update under way disables Reinstall and Check for builds', () => {
-    renderPage({ queue: [{ id: 'qhr', status: 'running' }], row: qhrRow({ action: { kind: 'none', label: 'Installing 40%' }, actionDisabled: true }) });
+    const entry = { ...newQueueEntry('qhr', 'Rarod Aruruz', 'update', '2.11.0'), status: 'running', downloaded: 40, total: 100 };
+    renderPage({ page: { queue: [entry] } });
     expect(within(panel('Installed')).getByRole('button', { name: 'Reinstall' }).disabled).toBe(true);
     expect(within(panel('Where you can play')).getByRole('button', { name: 'Check for builds' }).disabled).toBe(true);
     expect(screen.getByRole('button', { name: 'Installing 40%' }).disabled).toBe(true);
   });
 
   test('build options replace Reinstall and its note', () => {
-    const options = [
-      { channel: 'full', label: 'Full', version: '2.11.0', current: false, action: 'Switch' },
-      { channel: 'preview', label: 'Preview', version: '2.12.0-preview.3', current: true, action: 'Reinstall' },
-    ];
-    const actions = renderPage({ buildOptions: options });
+    const actions = renderPage({ page: ON_PREVIEW });
     const builds = panel('Desktop builds');
     expect(within(builds).getByText('Installed')).toBeTruthy();
     fireEvent.click(within(builds).getByRole('button', { name: 'Switch Full 2.11.0' }));
@@ -265,7 +268,7 @@ describe('GamePage side panels', () => {
   });
 
   test('build buttons wait while the game launches', () => {
-    renderPage({ busyId: 'qhr', buildOptions: [{ channel: 'full', label: 'Full', version: '2.11.0', current: false, action: 'Switch' }] });
+    renderPage({ busyId: 'qhr', page: ON_PREVIEW });
     expect(within(panel('Desktop builds')).getByRole('button', { name: 'Switch Full 2.11.0' }).disabled).toBe(true);
   });
 
@@ -275,8 +278,8 @@ describe('GamePage side panels', () => {
   });
 
   test('a browser-only game shows no installed panel and no check for builds', () => {
-    const longReign = { ...SWING, id: 'vadu-zodid', title: 'Long Reign', platforms: ['browser'], addonGame: undefined };
-    renderPage({ row: qhrRow({ product: longReign, desktop: null, title: 'Long Reign', action: { kind: 'web', label: 'Play' }, installedVersion: null, owned: false }) });
+    // Long Reign's desktop app has no Android build.
+    renderPage({ id: 'vadu-zodid', page: { platform: 'android' } });
     expect(screen.queryByRole('region', { name: 'Installed' })).toBeNull();
     expect(facts(panel('Where you can play'))).toEqual({ Browser: 'Free, always current' });
     expect(screen.queryByRole('button', { name: 'Check for builds' })).toBeNull();

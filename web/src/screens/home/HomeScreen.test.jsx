@@ -5,6 +5,9 @@ import { fallbackFeed } from '../../lib/feed.js';
 import { HomeScreen } from './HomeScreen.jsx';
 import { slidePicture } from './pictures.js';
 import { HERO_ART } from '../../assets/index.js';
+import { playerState } from '../../lib/feed-show.js';
+import { continueList } from './sections.js';
+import { appimage, installed, owning, pageOf, release } from '../../../test/page-state.js';
 
 vi.mock('../../lib/native.js', () => ({ isDesktopShell: false, invokeCommand: vi.fn() }));
 
@@ -18,17 +21,6 @@ beforeEach(() => {
 afterEach(() => {
   cleanup();
   vi.useRealTimers();
-});
-
-const row = (id, title, changes = {}) => ({
-  product: { id, art: `${id}.jpg` },
-  desktop: { id },
-  title,
-  installedVersion: null,
-  latestVersion: null,
-  updateAvailable: false,
-  hasWeb: false,
-  ...changes,
 });
 
 function renderHome(props = {}) {
@@ -115,7 +107,7 @@ describe('the featured show', () => {
   });
 
   test('a player who can play a game gets its play button', () => {
-    renderHome({ player: { swd: { installed: false, updateAvailable: false, playable: true, installable: false } } });
+    renderHome({ player: playerState(pageOf().libraryRows) });
     fireEvent.click(screen.getByRole('button', { name: 'Show: 121 elections, 14 countries' }));
     expect(screen.getByRole('button', { name: 'Play free' })).toBeTruthy();
   });
@@ -172,19 +164,19 @@ describe('the featured show', () => {
 
 describe('the lower sections', () => {
   test('"Jump back in" tiles open, update and play their games', () => {
-    const played = new Date(IN_WINDOW.getTime() - 86_400_000).getTime();
-    const rarod = row('qhr', 'Rarod Aruruz', { installedVersion: '2.10.4', latestVersion: '2.11.0', updateAvailable: true });
-    const longReign = row('vadu-zodid', 'Long Reign', { desktop: null, hasWeb: true });
-    const boardroom = row('boardroom-gambit', 'Boardroom Gambit', { installedVersion: '1.9.0', latestVersion: '1.9.0' });
-    const handlers = renderHome({
-      feed: null,
-      continueList: [
-        { row: rarod, playedAt: played },
-        { row: longReign, playedAt: IN_WINDOW.getTime() - 10 * 86_400_000 },
-        { row: boardroom, playedAt: null },
-      ],
-      libraryCount: 1,
+    const played = IN_WINDOW.getTime() - 86_400_000;
+    const { state, libraryRows } = pageOf({
+      entitlements: owning('qhr-client', 'boardroom-gambit'),
+      installs: { qhr: installed('2.10.4'), 'boardroom-gambit': installed('1.9.0') },
+      releases: { qhr: release('2.11.0', { 'linux-x64': appimage() }), 'boardroom-gambit': release('1.9.0', { 'linux-x64': appimage() }) },
+      playtimes: {
+        qhr: { milliseconds: 60_000, lastPlayedAt: played, running: false },
+        'vadu-zodid': { milliseconds: 60_000, lastPlayedAt: IN_WINDOW.getTime() - 10 * 86_400_000, running: false },
+      },
     });
+    const tiles = continueList(libraryRows, state.installs, state.installDetails);
+    const [rarod, , boardroom] = tiles.map((tile) => tile.row);
+    const handlers = renderHome({ feed: null, continueList: tiles, libraryCount: 1 });
     const region = screen.getByRole('region', { name: 'Jump back in' });
     expect(within(region).getByRole('button', { name: '1 game in Library' })).toBeTruthy();
     const opens = within(region).getAllByRole('button', { name: /Last played|Not played yet/ });

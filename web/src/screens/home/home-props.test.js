@@ -1,49 +1,27 @@
 import { describe, expect, test, vi } from 'vitest';
-import { fallbackCatalog } from '../../lib/catalog.js';
 import { homeScreenProps, playContinueTile } from './home-props.js';
+import { installed, owning, pageOf, rowOf } from '../../../test/page-state.js';
 
 vi.mock('../../lib/native.js', () => ({ isDesktopShell: false, invokeCommand: vi.fn() }));
 
-const PRODUCTS = [
-  { id: 'qhr', title: 'Rarod Aruruz' },
-  { id: 'vadu-zodid', title: 'Long Reign', companion: 'vadu-zodid-desktop' },
-  { id: 'vadu-zodid-desktop', title: 'Long Reign desktop app', companionOf: 'vadu-zodid' },
-];
-
-const row = (id, changes = {}) => ({
-  product: PRODUCTS.find((p) => p.id === id),
-  desktop: { id },
-  title: id,
-  owned: true,
-  installedVersion: null,
-  latestVersion: null,
-  updateAvailable: false,
-  hasWeb: false,
-  action: { kind: 'launch', label: 'Play' },
-  actionDisabled: false,
-  ...changes,
-});
-
-function build(stateChanges = {}) {
+// Builds the props as App does, from a page with Rarod Aruruz installed and patch notes of two
+// games; `changes` replaces page-state fields.
+function build(changes = {}) {
   const actions = { runPrimaryAction: vi.fn(), openUrl: vi.fn(), launchGame: vi.fn(), playInBrowser: vi.fn(), select: vi.fn(), setView: vi.fn() };
-  const rows = [row('qhr', { installedVersion: '2.10.4' }), row('vadu-zodid', { desktop: null, hasWeb: true, action: { kind: 'web', label: 'Play' } })];
-  const state = {
-    homeFeed: null,
-    freeAccess: { on: false, endsAt: null },
-    installs: { qhr: { installedAt: 5 } },
-    installDetails: {},
-    patchNotes: {
-      qhr: [{ version: '2.11.0', publishedAt: '2026-11-12T05:07:02Z', body: 'Fixed the harbour map crash.' }],
-      'vadu-zodid-desktop': [{ version: '0.3.0', publishedAt: '2026-10-01T00:00:00Z', body: '' }],
-    },
-    session: null,
-    catalog: { catalog: fallbackCatalog, live: false },
-    entitlements: { almanac: 'owned' },
-    freeText: null,
-    ...stateChanges,
+  const { state, rows, libraryRows, visible, freeText } = pageOf({
+    installs: { qhr: installed('2.10.4', 5) },
+    entitlements: owning('almanac'),
+    ...changes,
+  });
+  const patchNotes = {
+    qhr: [{ version: '2.11.0', publishedAt: '2026-11-12T05:07:02Z', body: 'Fixed the harbour map crash.' }],
+    'vadu-zodid-desktop': [{ version: '0.3.0', publishedAt: '2026-10-01T00:00:00Z', body: '' }],
   };
-  return { props: homeScreenProps({ state, libraryRows: rows, rows, products: PRODUCTS, actions }), actions, rows };
+  const props = homeScreenProps({ state: { ...state, homeFeed: null, patchNotes, freeText }, libraryRows, rows, products: visible, actions });
+  return { props, actions, rows };
 }
+
+const rowFor = (rows, id) => rows.find((row) => row.product.id === id);
 
 describe('homeScreenProps', () => {
   test('derives the sections from the state', () => {
@@ -54,19 +32,21 @@ describe('homeScreenProps', () => {
       ['qhr', 'Rarod Aruruz', 'qhr'],
       ['vadu-zodid-desktop', 'Long Reign', 'vadu-zodid'],
     ]);
-    expect(props.libraryCount).toBe(2);
+    expect(props.libraryCount).toBe(3);
     expect(props.account).toBeNull();
   });
 
   test('signed in, the account summary follows the player\u2019s own entitlements', () => {
-    const { props } = build({ session: { username: 'demo-player' }, freeText: 'Free for now' });
+    // Free access opens Rarod Aruruz, but the summary lists only what the player owns.
+    const { props } = build({ session: { username: 'demo-player', provider: 'demo' }, freeAccess: { on: true, endsAt: null } });
+    expect(props.player.qhr).toMatchObject({ owned: true, installed: true });
     expect(props.account).toEqual({ letter: 'D', name: 'demo-player', access: 'Access matches Backer', lines: ['Swing District Full Almanac', 'Free for now'] });
   });
 
   test('the handlers reach App\u2019s operations', () => {
     const { props, actions, rows } = build();
     props.onSlideAction({ type: 'play', target: 'lr' });
-    expect(actions.runPrimaryAction).toHaveBeenCalledWith(rows[1]);
+    expect(actions.runPrimaryAction).toHaveBeenCalledWith(rowFor(rows, 'vadu-zodid'));
     props.onSlideAction({ type: 'news', target: '/news/x/' });
     expect(actions.openUrl).toHaveBeenCalledWith('https://rozavudi.com/news/x/');
     props.onOpenGame('vadu-zodid-desktop');
@@ -87,11 +67,12 @@ describe('homeScreenProps', () => {
 });
 
 test.each([
-  { name: 'an installed desktop build launches', row: row('qhr', { installedVersion: '1.0.0', hasWeb: true }), launched: 'qhr', played: null },
-  { name: 'a browser game plays in the browser', row: row('vadu-zodid', { desktop: null, hasWeb: true }), launched: null, played: 'vadu-zodid' },
-  { name: 'a desktop product not installed plays its web version', row: row('qhr', { hasWeb: true }), launched: null, played: 'qhr' },
-  { name: 'nothing to start', row: row('qhr'), launched: null, played: null },
-])('playContinueTile: $name', ({ row: tileRow, launched, played }) => {
+  { name: 'an installed desktop build launches', id: 'qhr', page: { installs: { qhr: installed('1.0.0') } }, launched: 'qhr', played: null },
+  { name: 'a browser game plays in the browser', id: 'ballotwright', page: {}, launched: null, played: 'ballotwright' },
+  { name: 'a desktop product not installed plays its web version', id: 'qhr', page: {}, launched: null, played: 'qhr' },
+  { name: 'nothing to start', id: 'boardroom-gambit', page: { entitlements: owning('boardroom-gambit') }, launched: null, played: null },
+])('playContinueTile: $name', ({ id, page, launched, played }) => {
+  const tileRow = rowOf(id, page);
   const launchGame = vi.fn();
   const playInBrowser = vi.fn();
   playContinueTile(tileRow, { launchGame, playInBrowser });

@@ -1,37 +1,50 @@
 import { describe, expect, test } from 'vitest';
 import { fallbackCatalog } from '../../lib/catalog.js';
 import { accountSummary, continueList, noteSummary, relativeDay, versionTag, whatChanged } from './sections.js';
+import { installed, owning, pageOf } from '../../../test/page-state.js';
 
-const product = (id) => ({ id });
-const row = (id, changes = {}) => ({ product: product(id), desktop: product(id), hasWeb: false, installedVersion: null, playtime: undefined, ...changes });
+const playedAt = (lastPlayedAt) => ({ milliseconds: 60_000, lastPlayedAt, running: false });
+
+// The library rows and installs of a page (see pageOf) on which every paid game is owned.
+function libraryOf(changes) {
+  const { state, libraryRows } = pageOf({ entitlements: owning('qhr-client', 'boardroom-gambit', 'tower-field'), ...changes });
+  return { rows: libraryRows, installs: state.installs, installDetails: state.installDetails };
+}
 
 describe('continueList', () => {
   test('played games first, the latest first, then unplayed ones by install time; three at most', () => {
-    const rows = [
-      row('a', { installedVersion: '1.0.0' }),
-      row('b', { installedVersion: '1.0.0', playtime: { lastPlayedAt: 500 } }),
-      row('c', { installedVersion: '1.0.0' }),
-      row('d', { installedVersion: '1.0.0', playtime: { lastPlayedAt: 900 } }),
-      row('e', { installedVersion: '1.0.0' }),
-    ];
-    const installs = { a: { installedAt: 10 }, c: { installedAt: 30 }, e: { installedAt: 20 } };
-    expect(continueList(rows, installs, {}).map((tile) => tile.row.product.id)).toEqual(['d', 'b', 'c']);
+    const { rows, installs } = libraryOf({
+      installs: {
+        qhr: installed('1.0.0', 10),
+        'boardroom-gambit': installed('1.0.0', 30),
+        'tower-field': installed('1.0.0'),
+        'vadu-zodid-desktop': installed('1.0.0', 20),
+      },
+      playtimes: { ballotwright: playedAt(500), 'tower-field': playedAt(900) },
+    });
+    expect(continueList(rows, installs, {}).map((tile) => tile.row.product.id)).toEqual(['tower-field', 'ballotwright', 'boardroom-gambit']);
   });
 
   test.each([
-    { name: 'an installed desktop product', row: row('a', { installedVersion: '1.0.0' }), shown: true },
-    { name: 'a desktop product not installed', row: row('a'), shown: false },
-    { name: 'a browser game played', row: row('w', { desktop: null, hasWeb: true, playtime: { lastPlayedAt: 5 } }), shown: true },
-    { name: 'a browser game with a zero last-played time', row: row('w', { desktop: null, hasWeb: true, playtime: { lastPlayedAt: 0 } }), shown: false },
-    { name: 'a browser game never played', row: row('w', { desktop: null, hasWeb: true }), shown: false },
-  ])('takes $name: $shown', ({ row: shownRow, shown }) => {
-    expect(continueList([shownRow], {}, {}).length).toBe(shown ? 1 : 0);
+    { name: 'an installed desktop product', id: 'qhr', page: { installs: { qhr: installed('1.0.0') } }, shown: true },
+    { name: 'a desktop product not installed', id: 'qhr', page: {}, shown: false },
+    { name: 'a browser game played', id: 'ballotwright', page: { playtimes: { ballotwright: playedAt(5) } }, shown: true },
+    { name: 'a browser game with a zero last-played time', id: 'ballotwright', page: { playtimes: { ballotwright: playedAt(0) } }, shown: false },
+    { name: 'a browser game never played', id: 'ballotwright', page: {}, shown: false },
+    { name: 'a browser game whose desktop app is not for this system', id: 'ballotwright', page: { installs: { 'revaz-avovuvod': installed('1.0.0') } }, shown: false },
+  ])('takes $name: $shown', ({ id, page, shown }) => {
+    const { rows, installs } = libraryOf(page);
+    expect(continueList(rows.filter((row) => row.product.id === id), installs, {}).length).toBe(shown ? 1 : 0);
   });
 
   test('the install details give the played time when play time has none', () => {
-    const rows = [row('a', { installedVersion: '1' }), row('b', { installedVersion: '1', playtime: { lastPlayedAt: 100 } })];
-    const tiles = continueList(rows, {}, { a: { lastPlayedAt: 200 } });
-    expect(tiles.map((tile) => [tile.row.product.id, tile.playedAt])).toEqual([['a', 200], ['b', 100]]);
+    const { rows, installs, installDetails } = libraryOf({
+      installs: { qhr: installed('1'), 'vadu-zodid-desktop': installed('1') },
+      playtimes: { 'vadu-zodid': playedAt(100) },
+      installDetails: { qhr: { lastPlayedAt: 200 } },
+    });
+    const tiles = continueList(rows, installs, installDetails);
+    expect(tiles.map((tile) => [tile.row.product.id, tile.playedAt])).toEqual([['qhr', 200], ['vadu-zodid', 100]]);
   });
 });
 

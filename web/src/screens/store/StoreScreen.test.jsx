@@ -4,6 +4,7 @@ import { cleanup, fireEvent, render, screen, within } from '@testing-library/rea
 import { fallbackCatalog } from '../../lib/catalog.js';
 import { PRODUCTS as TABLE } from '../../products/table.js';
 import { StoreScreen } from './StoreScreen.jsx';
+import { EURO_CATALOG, owning, pageOf } from '../../../test/page-state.js';
 import { reallyOwned, storeOwnership, strikePrice } from './store-rows.js';
 
 vi.mock('../../lib/native.js', () => ({ isDesktopShell: false, invokeCommand: vi.fn() }));
@@ -13,10 +14,26 @@ afterEach(cleanup);
 // The visible main products of the product table, in table order.
 const PRODUCTS = TABLE.filter((product) => !product.companionOf);
 
-function renderStore(props = {}) {
+const SIGNED_IN = { session: { username: 'ada', provider: 'qhr' } };
+
+// Renders the store as App does, from the page state of pageState(page) (signed out, with the
+// fallback catalogue); `props` replaces any prop.
+function renderStore({ page = {}, ...props } = {}) {
+  const { state, effectiveEntitlements, freeIds, freeText, freeWeek, visible } = pageOf(page);
   const handlers = { onBuy: vi.fn(), onSignIn: vi.fn(), onOpenUrl: vi.fn(), onOpenGame: vi.fn(), onRefresh: vi.fn() };
   render(
-    <StoreScreen catalog={fallbackCatalog} live={false} entitlements={{}} freeIds={[]} freeText={null} freeWeek={null} products={PRODUCTS} signedIn={false} {...handlers} {...props} />,
+    <StoreScreen
+      catalog={state.catalog?.catalog ?? null}
+      live={state.catalog?.live ?? false}
+      entitlements={effectiveEntitlements}
+      freeIds={freeIds}
+      freeText={freeText}
+      freeWeek={freeWeek}
+      products={visible.filter((product) => !product.companionOf)}
+      signedIn={state.session != null}
+      {...handlers}
+      {...props}
+    />,
   );
   return handlers;
 }
@@ -26,7 +43,7 @@ const gameRow = (title) => [...tables()[0].querySelectorAll('tr')].find((row) =>
 
 describe('StoreScreen', () => {
   test('says it is loading until the catalogue is known', () => {
-    renderStore({ catalog: null });
+    renderStore({ page: { catalog: null } });
     expect(screen.getByText('Loading the store...').className).toBe('loading');
     expect(screen.queryByRole('table')).toBeNull();
   });
@@ -53,7 +70,9 @@ describe('StoreScreen', () => {
   });
 
   test('add-ons, the edition row and the tiers', () => {
-    const handlers = renderStore({ live: true, entitlements: { 'pack-united-states': 'owned', 'pack-united-kingdom': 'owned', 'pack-canada': 'owned' } });
+    const handlers = renderStore({
+      page: { catalog: { catalog: fallbackCatalog, live: true }, entitlements: owning('pack-united-states', 'pack-united-kingdom', 'pack-canada') },
+    });
     expect(screen.queryByText(/Could not reach the store/)).toBeNull();
     const [, addons, tiers] = tables();
     const rows = within(addons).getAllByRole('row').slice(1);
@@ -72,7 +91,7 @@ describe('StoreScreen', () => {
   });
 
   test('owned games and add-ons read "Owned"; Refresh purchases when signed in', () => {
-    const handlers = renderStore({ signedIn: true, entitlements: { 'qhr-singleplayer': 'owned', almanac: 'owned' } });
+    const handlers = renderStore({ page: { ...SIGNED_IN, entitlements: owning('qhr-singleplayer', 'almanac') } });
     expect(within(gameRow('Rarod Aruruz')).getByText('Owned').className).toBe('owned');
     expect(within(gameRow('Rarod Aruruz')).queryByRole('button', { name: 'Buy' })).toBeNull();
     const addons = tables()[1];
@@ -83,7 +102,7 @@ describe('StoreScreen', () => {
 
   test('free for everyone and signed out: no Buy, prices struck through, sign-in offers', () => {
     const freeWeek = 'Free until Friday, November 20 at 3:00 PM Eastern';
-    const handlers = renderStore({ freeWeek });
+    const handlers = renderStore({ page: { freeAccess: { on: true, endsAt: '2026-11-20T20:00:00Z' } } });
     expect(screen.getByText('Every game is free to play right now with a free Rozavudi account.')).toBeTruthy();
     const note = screen.getByText(/install and play every paid game/);
     expect(note.textContent).toBe(`${freeWeek}: install and play every paid game, no purchase needed. Sign in to play free`);
@@ -102,13 +121,7 @@ describe('StoreScreen', () => {
 
   test('free for everyone and signed in: opened games carry the free text, not "really owned"', () => {
     const freeText = 'Free for now';
-    renderStore({
-      signedIn: true,
-      freeText,
-      freeWeek: freeText,
-      freeIds: ['qhr', 'boardroom-gambit', 'tower-field', 'ballotwright'],
-      entitlements: { 'qhr-singleplayer': 'owned', 'boardroom-gambit': 'owned', 'tower-field': 'owned' },
-    });
+    renderStore({ page: { ...SIGNED_IN, freeAccess: { on: true, endsAt: null } } });
     expect(screen.getByText('Every game is free to play right now.')).toBeTruthy();
     expect(screen.getByText(/install and play every paid game/).textContent).toBe('Free for now: install and play every paid game, no purchase needed.');
     const boardroom = gameRow('Boardroom Gambit');
@@ -117,6 +130,17 @@ describe('StoreScreen', () => {
     const cells = within(tables()[1]).getAllByRole('row').slice(1).map((row) => row.querySelectorAll('td')[4].textContent);
     expect(cells).toEqual(['Free', 'Free', 'Free']);
   });
+});
+
+test('a catalogue in another currency prices every line of the store in it', () => {
+  renderStore({ page: { catalog: { catalog: EURO_CATALOG, live: true } } });
+  const [games, addons, tiers] = tables();
+  const price = (row) => row.querySelectorAll('td')[1].textContent;
+  expect(price(gameRow('Swing District'))).toBe('Free base game, packs from €0.99');
+  expect(price(gameRow('Rarod Aruruz'))).toBe('Free to play, single-player €14.99');
+  expect(within(addons).getAllByRole('row').slice(1).map((row) => row.querySelectorAll('td')[3].textContent)).toEqual(['€3.99', '€0.99 each', '€14.99']);
+  expect(within(tiers).getAllByRole('row').slice(1).map((row) => row.querySelectorAll('td')[2].textContent)).toEqual(['€3.00 / month', '€9.99 / month', '€20.00 / month']);
+  expect([games, addons, tiers].map((table) => table.textContent).join('')).not.toContain('$');
 });
 
 describe('store rules', () => {

@@ -1,0 +1,102 @@
+// The store as a player without an account sees it: with the platform's catalogue priced in
+// euros, every price on the store and on a game's add-on rows is in euros; with the catalogue out
+// of reach, the store says that it shows the last known prices.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "build_config.hpp"
+#include "support/launcher_process.hpp"
+#include "support/player.hpp"
+#include "support/standin/standin_server.hpp"
+
+namespace {
+
+using standin::Reply;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+const std::string platform_host(build_config::platform_host);
+const std::string catalog_path = "/account/api/catalog";
+
+const std::string euro_catalog = R"({
+  "products": [
+    {"id": "almanac", "game": "ballotwright", "name": "Full Almanac",
+     "description": "Every election of every country, and those added later.", "priceCents": 349, "currency": "eur"},
+    {"id": "pack-france", "game": "ballotwright", "name": "France", "description": "9 elections",
+     "priceCents": 89, "currency": "eur"},
+    {"id": "pack-japan", "game": "ballotwright", "name": "Japan", "description": "8 elections",
+     "priceCents": 89, "currency": "eur"},
+    {"id": "pack-chile", "game": "ballotwright", "name": "Chile", "description": "7 elections",
+     "priceCents": 89, "currency": "eur"},
+    {"id": "boardroom-gambit", "game": "boardroom-gambit", "name": "Boardroom Gambit", "description": "",
+     "priceCents": 1299, "currency": "eur"},
+    {"id": "qhr-singleplayer", "game": "quiet-harbor", "name": "Rarod Aruruz: Single-player", "description": "",
+     "priceCents": 1299, "currency": "eur"}
+  ],
+  "subscriptions": [
+    {"id": "backer", "name": "Backer", "priceCents": 300, "interval": "month", "currency": "eur",
+     "grants": ["almanac"]},
+    {"id": "backer-plus", "name": "Backer+", "priceCents": 999, "interval": "month", "currency": "eur",
+     "grants": ["boardroom-gambit", "qhr-singleplayer", "sandbox", "almanac"]}
+  ],
+  "subscriptionsAvailable": true
+})";
+
+// The lines of a screen's text that hold `needle`.
+std::vector<std::string> lines_with(const std::string& screen, std::string_view needle) {
+  std::vector<std::string> found;
+  std::istringstream lines(screen);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find(needle) != std::string::npos) found.push_back(line);
+  return found;
+}
+
+bool open_store_as_a_guest(Player& player) {
+  return player.click(button("Continue without signing in")) && player.click(button("Store").in(sidebar())) &&
+         player.wait_for(heading("Store"));
+}
+
+TEST(StoreJourney, ShowsEveryPriceOfAEuroCatalogueInEuros) {
+  standin::Server platform;
+  ASSERT_TRUE(platform.started()) << platform.start_error();
+  platform.route(platform_host, catalog_path, Reply::json(200, euro_catalog));
+  LauncherProcess launcher({.inspector = true});
+  auto player = Player::attach(launcher);
+  ASSERT_TRUE(player);
+  ASSERT_TRUE(open_store_as_a_guest(*player));
+
+  ASSERT_TRUE(player->wait_for(text("Full Almanac").in(main_area())));
+  const std::string store = player->read(main_area());
+  EXPECT_THAT(store, Not(HasSubstr("Could not reach the store just now.")));
+  EXPECT_THAT(store, HasSubstr("€12.99"));
+  EXPECT_THAT(store, HasSubstr("€3.49"));
+  EXPECT_THAT(store, HasSubstr("€0.89 each"));
+  EXPECT_THAT(store, HasSubstr("€9.99 / month"));
+  EXPECT_THAT(lines_with(store, "$"), IsEmpty()) << "one currency on one screen";
+
+  ASSERT_TRUE(player->click(button("Details for Swing District")));
+  ASSERT_TRUE(player->wait_for(heading("Add-ons and editions")));
+  const std::string game = player->read(main_area());
+  EXPECT_THAT(game, HasSubstr("€3.49"));
+  EXPECT_THAT(game, HasSubstr("€0.89 each"));
+  EXPECT_THAT(lines_with(game, "$"), IsEmpty());
+}
+
+TEST(StoreJourney, SaysSoWhenTheCatalogueIsOutOfReach) {
+  standin::Server platform;
+  ASSERT_TRUE(platform.started()) << platform.start_error();
+  platform.route(platform_host, catalog_path, Reply::text(503, "Service unavailable"));
+  LauncherProcess launcher({.inspector = true});
+  auto player = Player::attach(launcher);
+  ASSERT_TRUE(player);
+  ASSERT_TRUE(open_store_as_a_guest(*player));
+
+  ASSERT_TRUE(player->wait_for(text("Could not reach the store just now.").in(main_area())));
+  EXPECT_TRUE(player->shows("These are the last known prices; the store page shows the current ones.", main_area()));
+  EXPECT_TRUE(player->sees(text("Full Almanac").in(main_area())));
+}
+
+}  // namespace

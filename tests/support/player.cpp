@@ -1,0 +1,348 @@
+#include "support/player.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "support/layout_faults.hpp"
+#include "support/player_page_script.hpp"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The main window's title, as the launcher sets it.
+constexpr std::string_view window_title = "Rozavudi";
+constexpr auto poll_interval = 100ms;
+
+Json to_json(const Region& region) {
+  static constexpr const char* kinds[] = {"page", "sidebar", "status bar", "main area", "toast", "dialog", "card"};
+  return Json{{"kind", kinds[static_cast<int>(region.kind)]}, {"title", region.title}};
+}
+
+Json to_json(const Target& target) {
+  static constexpr const char* kinds[] = {"button", "field", "heading", "text"};
+  return Json{{"kind", kinds[static_cast<int>(target.kind)]}, {"name", target.name}, {"region", to_json(target.region)}};
+}
+
+std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+// test-output/<suite>.<test>/ under $ROZAVUDI_TEST_OUTPUT, else under the working folder.
+fs::path test_output_folder() {
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : "outside-a-test";
+  for (char& c : name)
+    if (c == '/') c = '_';
+  const char* base = std::getenv("ROZAVUDI_TEST_OUTPUT");
+  return (base && *base ? fs::path(base) : fs::current_path() / "test-output") / name;
+}
+
+}  // namespace
+
+std::string Region::description() const {
+  switch (kind) {
+    case Kind::page: return "";
+    case Kind::sidebar: return "in the sidebar";
+    case Kind::status_bar: return "in the status bar";
+    case Kind::main_area: return "in the main area";
+    case Kind::toast: return "in the toast";
+    case Kind::dialog: return "in the dialog";
+    case Kind::card: return "in the card titled " + in_quotes(title);
+  }
+  return "";
+}
+
+Region whole_page() { return {}; }
+Region sidebar() { return {Region::Kind::sidebar, ""}; }
+Region status_bar() { return {Region::Kind::status_bar, ""}; }
+Region main_area() { return {Region::Kind::main_area, ""}; }
+Region toast_area() { return {Region::Kind::toast, ""}; }
+Region dialog() { return {Region::Kind::dialog, ""}; }
+Region card(std::string title) { return {Region::Kind::card, std::move(title)}; }
+
+Target Target::in(Region where) const {
+  Target inside = *this;
+  inside.region = std::move(where);
+  return inside;
+}
+
+std::string Target::description() const {
+  static constexpr const char* kinds[] = {"button", "field", "heading", "text"};
+  std::string text = std::string("the ") + kinds[static_cast<int>(kind)] + " " + in_quotes(name);
+  const std::string where = region.description();
+  return where.empty() ? text : text + " " + where;
+}
+
+Target button(std::string name) { return {Target::Kind::button, std::move(name), {}}; }
+Target field(std::string label) { return {Target::Kind::field, std::move(label), {}}; }
+Target heading(std::string text) { return {Target::Kind::heading, std::move(text), {}}; }
+Target text(std::string text) { return {Target::Kind::text, std::move(text), {}}; }
+
+Player::Player(LauncherProcess& launcher, std::unique_ptr<X11Display> display, std::unique_ptr<InspectorSession> page)
+    : launcher_(launcher), display_(std::move(display)), page_(std::move(page)) {}
+
+Player::~Player() {
+  if (::testing::Test::HasFailure() && captures_ == 0) capture("the test failed");
+}
+
+std::unique_ptr<Player> Player::attach(LauncherProcess& launcher) {
+  auto display = X11Display::open();
+  if (!display) {
+    ADD_FAILURE() << "The player cannot reach the screen: " << display.error();
+    return nullptr;
+  }
+  auto page = InspectorSession::connect(launcher.inspector_port(), "/socket/1/1/WebPage", patience);
+  if (!page) {
+    ADD_FAILURE() << "The player cannot reach the launcher's page: " << page.error() << "\n"
+                  << launcher.standard_error();
+    return nullptr;
+  }
+  auto player = std::unique_ptr<Player>(new Player(launcher, std::move(*display), std::move(*page)));
+  const bool rendered = player->poll("the launcher's page to render", [&]() -> Result<bool> {
+    return Result<bool>(TRY(player->call("rendered")) == true);
+  });
+  if (!rendered) return nullptr;
+  const bool found = player->poll("the launcher's window", [&]() -> Result<bool> {
+    player->window_ = TRY(player->display_->find_window(window_title, launcher.pid()));
+    return true;
+  });
+  if (!found) return nullptr;
+  // Without a window manager the window stays where it is put: the screen's corner.
+  if (auto moved = player->display_->move(player->window_, {0, 0}); !moved) {
+    player->failed("The window could not be moved: " + moved.error());
+    return nullptr;
+  }
+  return player;
+}
+
+Result<Json> Player::call(const std::string& function, const Json& argument) {
+  if (!page_) return fail("the page is gone");
+  const std::string expression =
+      std::string(player_page_script) + "." + function + "(" + to_json_text(argument) + ")";
+  const Evaluation outcome = TRY(page_->evaluate(expression));
+  if (outcome.thrown) return fail("the page's script failed: " + to_json_text(outcome.value));
+  return outcome.value;
+}
+
+bool Player::failed(const std::string& what) {
+  const std::string saved = capture(what);
+  ADD_FAILURE() << what << "\n  " << saved;
+  return false;
+}
+
+bool Player::poll(std::string_view what, const std::function<Result<bool>()>& check) {
+  const auto deadline = Clock::now() + patience;
+  std::string last_error;
+  for (;;) {
+    const Result<bool> outcome = check();
+    if (outcome && *outcome) return true;
+    if (!outcome) last_error = outcome.error();
+    if (Clock::now() >= deadline) break;
+    std::this_thread::sleep_for(poll_interval);
+  }
+  std::string message = "Waited " + std::to_string(patience.count() / 1000) + " s for " + std::string(what);
+  if (!last_error.empty()) message += " (last: " + last_error + ")";
+  return failed(message);
+}
+
+Result<ScreenPoint> Player::screen_point_of(const Json& probe) {
+  const ScreenPoint origin = TRY(display_->origin_of(window_));
+  const double ratio = probe.value("ratio", 1.0);
+  return ScreenPoint{origin.x + static_cast<int>(std::lround(probe["x"].get<double>() * ratio)),
+                     origin.y + static_cast<int>(std::lround(probe["y"].get<double>() * ratio))};
+}
+
+bool Player::click(const Target& target) {
+  Json probe;
+  const bool ready = poll(target.description() + " to be clickable", [&]() -> Result<bool> {
+    probe = TRY(call("probe", to_json(target)));
+    if (probe.value("ok", false)) return true;
+    return fail(probe.value("reason", std::string("it cannot be clicked")));
+  });
+  if (!ready) return false;
+  toast_mark_ = probe.value("toasts", std::size_t{0});
+  const auto point = screen_point_of(probe);
+  if (!point) return failed("Could not click " + target.description() + ": " + point.error());
+  if (auto clicked = display_->click_at(*point); !clicked)
+    return failed("Could not click " + target.description() + ": " + clicked.error());
+  Json outcome;
+  const bool arrived = poll("the click on " + target.description() + " to reach the page", [&]() -> Result<bool> {
+    outcome = TRY(call("clickOutcome"));
+    return outcome.value("arrived", false);
+  });
+  if (!arrived) return false;
+  if (!outcome.value("hit", false))
+    return failed("The click on " + target.description() + " reached " + outcome.value("target", std::string("?")) +
+                  " instead");
+  return true;
+}
+
+bool Player::take_keyboard(const Target& field) {
+  if (!click(field)) return false;
+  if (auto focused = display_->focus(window_); !focused) return failed(focused.error());
+  return poll(field.description() + " to take the keyboard", [&]() -> Result<bool> {
+    const Json armed = TRY(call("armedField"));
+    return armed.is_object() && armed.value("focused", false);
+  });
+}
+
+bool Player::type(const Target& field, std::string_view text) {
+  const auto before = value_of(field);
+  if (!before) return failed(field.description() + " holds no text to add to");
+  if (!take_keyboard(field)) return false;
+  if (auto typed = display_->tap_key("End"); !typed) return failed("Could not type: " + typed.error());
+  if (auto typed = display_->type_text(text); !typed) return failed("Could not type: " + typed.error());
+  toast_mark_ = call("toastCount").value_or(Json(toast_mark_)).get<std::size_t>();
+  const std::string expected = *before + std::string(text);
+  return poll(field.description() + " to hold " + in_quotes(expected), [&]() -> Result<bool> {
+    const Json armed = TRY(call("armedField"));
+    return armed.is_object() && armed.value("value", Json()) == expected;
+  });
+}
+
+bool Player::clear(const Target& field) {
+  if (!take_keyboard(field)) return false;
+  if (auto keys = display_->tap_key("a", true); !keys) return failed("Could not select the text: " + keys.error());
+  if (auto keys = display_->tap_key("BackSpace"); !keys) return failed("Could not delete the text: " + keys.error());
+  return poll(field.description() + " to be empty", [&]() -> Result<bool> {
+    const Json armed = TRY(call("armedField"));
+    return armed.is_object() && armed.value("value", Json()) == "";
+  });
+}
+
+bool Player::resize(int width, int height) {
+  if (auto resized = display_->resize(window_, width, height); !resized)
+    return failed("Could not resize the window: " + resized.error());
+  const Json wanted = Json::array({width, height});
+  return poll("the page to be " + std::to_string(width) + "x" + std::to_string(height), [&]() -> Result<bool> {
+    const Json size = TRY(call("viewport"));
+    if (size == wanted) return true;
+    return fail("the page is " + to_json_text(size));
+  });
+}
+
+bool Player::quit() {
+  if (auto closed = display_->close(window_); !closed) return failed("Could not close the window: " + closed.error());
+  page_.reset();  // the page goes with the process
+  const std::optional<int> code = launcher_.wait(patience);
+  if (!code) return failed("The launcher did not end after its window was closed");
+  if (*code != 0) return failed("The launcher ended with code " + std::to_string(*code) + " after its window was closed");
+  return true;
+}
+
+std::string Player::read(const Region& where) {
+  const auto text = call("read", to_json(where));
+  return text && text->is_string() ? text->get<std::string>() : "";
+}
+
+bool Player::shows(std::string_view text, const Region& where) {
+  return call("shows", Json::array({std::string(text), to_json(where)})).value_or(Json(false)) == true;
+}
+
+bool Player::sees(const Target& target) {
+  const auto state = call("state", to_json(target));
+  return state && state->is_object();
+}
+
+std::vector<std::string> Player::layout_faults() {
+  auto faults = ::layout_faults(*page_);
+  if (!faults) {
+    failed("Could not measure the layout: " + faults.error());
+    return {};
+  }
+  return std::move(*faults);
+}
+
+std::optional<std::string> Player::label_of(const Target& target) {
+  const auto state = call("state", to_json(target));
+  if (!state || !state->is_object()) return std::nullopt;
+  return (*state)["label"].get<std::string>();
+}
+
+std::optional<bool> Player::is_enabled(const Target& target) {
+  const auto state = call("state", to_json(target));
+  if (!state || !state->is_object()) return std::nullopt;
+  return (*state)["enabled"].get<bool>();
+}
+
+std::optional<std::string> Player::value_of(const Target& field) {
+  const auto state = call("state", to_json(field));
+  if (!state || !state->is_object() || !(*state)["value"].is_string()) return std::nullopt;
+  return (*state)["value"].get<std::string>();
+}
+
+std::vector<std::string> Player::toasts_seen() {
+  return call("toastsSince", 0).value_or(Json::array()).get<std::vector<std::string>>();
+}
+
+bool Player::wait_for(const Target& target) {
+  return poll(target.description() + " to show", [&] { return Result<bool>(sees(target)); });
+}
+
+bool Player::wait_until_gone(const Target& target) {
+  return poll(target.description() + " to go away", [&] { return Result<bool>(!sees(target)); });
+}
+
+bool Player::wait_for_text(std::string_view text, const Region& where) {
+  const std::string place = where.description();
+  return poll("the text " + in_quotes(text) + (place.empty() ? "" : " " + place),
+              [&] { return Result<bool>(shows(text, where)); });
+}
+
+bool Player::wait_for_toast(std::string_view text) {
+  return poll("a toast saying " + in_quotes(text), [&]() -> Result<bool> {
+    const Json shown = TRY(call("toastsSince", toast_mark_));
+    for (const Json& toast : shown)
+      if (toast.get<std::string>().find(text) != std::string::npos) return true;
+    return fail("toasts since the last action: " + to_json_text(shown));
+  });
+}
+
+std::string Player::wait_for_next_toast() {
+  std::string toast;
+  poll("a toast", [&]() -> Result<bool> {
+    const Json shown = TRY(call("toastsSince", toast_mark_));
+    if (shown.empty()) return false;
+    toast = shown.front().get<std::string>();
+    return true;
+  });
+  return toast;
+}
+
+bool Player::wait_until(const std::function<bool()>& condition, std::string_view what) {
+  return poll(what, [&] { return Result<bool>(condition()); });
+}
+
+std::string Player::capture(std::string_view why) {
+  const fs::path folder = test_output_folder();
+  std::error_code ignored;
+  fs::create_directories(folder, ignored);
+  ++captures_;
+  // Numbered on from what the folder holds: a test may attach a player to each launcher it starts.
+  fs::path screenshot, page_text;
+  for (int number = 1;; ++number) {
+    const std::string prefix = (number < 10 ? "0" : "") + std::to_string(number);
+    page_text = folder / (prefix + "-page.txt");
+    screenshot = folder / (prefix + "-screen.png");
+    if (!fs::exists(page_text, ignored)) break;
+  }
+
+  std::ofstream out(page_text);
+  out << why << "\n\n";
+  if (page_) {
+    const auto toasts = call("toastsSince", 0);
+    out << "Toasts seen: " << (toasts ? to_json_text(*toasts) : toasts.error()) << "\n\n";
+    const auto text = call("read", to_json(whole_page()));
+    out << "The page shows:\n" << (text ? text->get<std::string>() : text.error()) << "\n";
+  } else {
+    out << "The page is gone.\n";
+  }
+  const auto shot = display_->save_screenshot(screenshot, window_);
+  return "screenshot: " + (shot ? screenshot.string() : shot.error()) + "; page text: " + page_text.string();
+}

@@ -1,0 +1,135 @@
+// Acts on the real launcher window and looks at it as a player does: finds things by what the
+// screen shows (a button's name, a field's label, a heading, a text, optionally inside one region),
+// clicks and types with real pointer and key events through the X server, resizes the window,
+// reads the screen and waits for it to show a state. The page is reached only through WebKit's
+// remote inspector, to find where things are and to read them; nothing in the product helps.
+//
+//   LauncherProcess launcher({.inspector = true});
+//   auto player = Player::attach(launcher);
+//   ASSERT_TRUE(player->click(button("Continue without signing in")));
+//   ASSERT_TRUE(player->wait_for(heading("Library")));
+//   EXPECT_TRUE(player->shows("3 games, 0 installed", main_area()));
+//
+// Every action and wait returns false on failure, after recording a test failure that says what
+// the player could not do, with a screenshot and the page's text saved in the test's output folder
+// (test-output/<suite>.<test>/ under the working folder, or under $ROZAVUDI_TEST_OUTPUT).
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/json/json.hpp"
+#include "core/result.hpp"
+#include "support/inspector.hpp"
+#include "support/launcher_process.hpp"
+#include "support/x11_display.hpp"
+
+// Where on the screen to look.
+struct Region {
+  enum class Kind { page, sidebar, status_bar, main_area, toast, dialog, card };
+  Kind kind = Kind::page;
+  std::string title;  // a card's title
+  std::string description() const;
+};
+
+Region whole_page();
+Region sidebar();     // the navigation column (the page's top-level header)
+Region status_bar();  // the bar along the bottom (the page's top-level footer)
+Region main_area();   // where the current screen is shown
+Region toast_area();  // the short message that comes and goes
+Region dialog();
+// The smallest card, panel, list item or table row whose title (a heading or bold text) reads `title`.
+Region card(std::string title);
+
+// Something on the screen, named as a player would name it.
+struct Target {
+  enum class Kind { button, field, heading, text };
+  Kind kind = Kind::text;
+  std::string name;
+  Region region;
+
+  // The same thing, looked for only inside `where`.
+  Target in(Region where) const;
+  std::string description() const;
+};
+
+// A button or link, by its accessible name or its visible text (a count beside the label ignored).
+Target button(std::string name);
+// A text field, by its label or its placeholder.
+Target field(std::string label);
+Target heading(std::string text);
+// The innermost element whose visible text holds `text`.
+Target text(std::string text);
+
+class Player {
+ public:
+  // Generous by design: CI may run on two cores beside other windows.
+  static constexpr std::chrono::milliseconds patience{std::chrono::seconds(30)};
+
+  // Connects to the launcher's main page once it has rendered and places its window at the
+  // screen's top-left corner. Records a test failure and gives null when that is not possible.
+  static std::unique_ptr<Player> attach(LauncherProcess& launcher);
+  ~Player();  // a test that failed leaves a screenshot, unless one was taken already
+  Player(const Player&) = delete;
+  Player& operator=(const Player&) = delete;
+
+  // Acting. A click scrolls the target into view and needs it shown, enabled and topmost at its
+  // centre; then a real pointer click goes there, and the page must receive it.
+  [[nodiscard]] bool click(const Target& target);
+  // Clicks the field and types printable ASCII at the end of what it holds.
+  [[nodiscard]] bool type(const Target& field, std::string_view text);
+  // Clicks the field, selects everything in it and deletes it.
+  [[nodiscard]] bool clear(const Target& field);
+  // Resizes the window and waits until the page has the new size (860x600 and 1180x760 matter).
+  [[nodiscard]] bool resize(int width, int height);
+  // Closes the window as its close button does and waits for the launcher to end with code 0:
+  // the launcher's own way out, which lets it finish writing what it keeps.
+  [[nodiscard]] bool quit();
+
+  // Looking, now, without waiting and without failing.
+  std::string read(const Region& where = whole_page());  // the visible text
+  bool shows(std::string_view text, const Region& where = whole_page());
+  bool sees(const Target& target);  // shown (maybe scrolled away)
+  std::optional<std::string> label_of(const Target& target);
+  std::optional<bool> is_enabled(const Target& target);
+  std::optional<std::string> value_of(const Target& field);
+  std::vector<std::string> toasts_seen();  // every toast text shown since attach, in order
+  // What breaks the layout as shown now, one sentence a fault (support/layout_faults.hpp): sideways
+  // scrolling, boxes and text outside their parent, words cut, placeholders cut, discs that vanish.
+  // A page that cannot be measured records a failure and gives nothing.
+  std::vector<std::string> layout_faults();
+
+  // Waiting for a state, up to `patience`.
+  [[nodiscard]] bool wait_for(const Target& target);
+  [[nodiscard]] bool wait_until_gone(const Target& target);
+  [[nodiscard]] bool wait_for_text(std::string_view text, const Region& where = whole_page());
+  // A toast holding `text` shown since the player's last action (click, typing).
+  [[nodiscard]] bool wait_for_toast(std::string_view text);
+  // The first toast shown since the player's last action; empty after a recorded failure.
+  std::string wait_for_next_toast();
+  // Any other state (a request that reached the stand-in, a file written), polled.
+  [[nodiscard]] bool wait_until(const std::function<bool()>& condition, std::string_view what);
+
+  // Saves a screenshot and the page's text into the test's output folder; says where.
+  std::string capture(std::string_view why);
+
+ private:
+  Player(LauncherProcess& launcher, std::unique_ptr<X11Display> display, std::unique_ptr<InspectorSession> page);
+  Result<Json> call(const std::string& function, const Json& argument = nullptr);
+  bool failed(const std::string& what);
+  bool poll(std::string_view what, const std::function<Result<bool>()>& check);
+  Result<ScreenPoint> screen_point_of(const Json& probe);
+  bool take_keyboard(const Target& field);  // clicks the field and waits for its focus
+
+  LauncherProcess& launcher_;
+  std::unique_ptr<X11Display> display_;
+  std::unique_ptr<InspectorSession> page_;
+  X11Display::Window window_ = 0;
+  std::size_t toast_mark_ = 0;  // how many toasts had been shown at the last action
+  int captures_ = 0;
+};

@@ -1,0 +1,189 @@
+#include "support/player_page_script.hpp"
+
+const char* const player_page_script = R"JS((window.__player ??= (() => {
+  const norm = (text) => String(text ?? '').replace(/\s+/g, ' ').trim();
+  const textOf = (el) => norm(el.innerText ?? el.textContent);
+  const ownText = (el) =>
+    norm([...el.childNodes].filter((node) => node.nodeType === Node.TEXT_NODE).map((node) => node.textContent).join(' '));
+  // The text that assistive technology reads: without the parts hidden from it (an avatar letter).
+  const spokenText = (el) => {
+    let text = '';
+    for (const node of el.childNodes) {
+      if (node.nodeType === Node.TEXT_NODE) text += node.textContent;
+      else if (node.nodeType === Node.ELEMENT_NODE && node.getAttribute('aria-hidden') !== 'true') text += spokenText(node);
+    }
+    return text;
+  };
+  const textOfIds = (ids) =>
+    ids.split(/\s+/).map((id) => document.getElementById(id)).filter(Boolean).map(textOf).join(' ');
+
+  function shown(el) {
+    if (!el || !el.isConnected) return false;
+    const box = el.getBoundingClientRect();
+    if (box.width < 1 || box.height < 1) return false;
+    for (let node = el; node; node = node.parentElement) {
+      const style = getComputedStyle(node);
+      if (style.display === 'none' || style.visibility === 'hidden' || style.visibility === 'collapse') return false;
+      if (Number(style.opacity) === 0) return false;
+    }
+    return true;
+  }
+
+  function describe(el) {
+    if (!el || !el.tagName) return 'nothing';
+    let text = el.tagName.toLowerCase();
+    if (el.id) text += `#${el.id}`;
+    if (typeof el.className === 'string' && el.className.trim()) text += `.${el.className.trim().split(/\s+/).join('.')}`;
+    const words = textOf(el).slice(0, 60);
+    return words ? `${text} "${words}"` : text;
+  }
+
+  const disabled = (el) =>
+    el.disabled === true || el.getAttribute('aria-disabled') === 'true' || el.closest('fieldset:disabled') != null;
+
+  // What a player may call the element: its accessible name and, for buttons, what it shows.
+  function namesOf(el, kind) {
+    const names = [];
+    const labelledBy = el.getAttribute('aria-labelledby');
+    if (labelledBy) names.push(textOfIds(labelledBy));
+    const label = el.getAttribute('aria-label');
+    if (label) names.push(label);
+    if (kind === 'field') {
+      for (const element of el.labels ?? []) names.push(textOf(element));
+      if (el.placeholder) names.push(el.placeholder);
+    } else {
+      names.push(textOf(el), norm(spokenText(el)));
+      // A count shown beside a label (a tab's downloads, a filter chip's games) is not its name.
+      names.push(ownText(el), textOf(el).replace(/\s*\d+$/, ''));
+      if (el.tagName === 'INPUT') names.push(el.value);
+    }
+    if (el.title) names.push(el.title);
+    return names.map(norm).filter(Boolean);
+  }
+
+  const ROLES = {
+    button:
+      'button, [role=button], a[href], [role=link], [role=tab], input[type=button], input[type=submit], summary',
+    field:
+      'input:not([type=hidden]):not([type=button]):not([type=submit]):not([type=reset]):not([type=checkbox])' +
+      ':not([type=radio]), textarea, select, [contenteditable=""], [contenteditable=true], [role=textbox], [role=searchbox]',
+    heading: 'h1, h2, h3, h4, h5, h6, [role=heading]',
+  };
+  const CARDS = 'article, section, li, tr, [role=group], [role=region], [role=listitem], [role=row], [role=article]';
+  const TITLES = 'h1, h2, h3, h4, h5, h6, [role=heading], strong, b, caption, legend, [class*=title]';
+  // A header or footer is the page's banner or bottom bar unless it belongs to a section.
+  const outermost = (el) => el.parentElement?.closest('article, aside, main, nav, section') == null;
+  const landmarks = (selector, role) =>
+    [...document.querySelectorAll(selector)].filter((el) => el.getAttribute('role') === role || outermost(el));
+  const REGIONS = {
+    page: () => [document.body],
+    sidebar: () => landmarks('[role=banner], header', 'banner'),
+    'status bar': () => landmarks('[role=contentinfo], footer', 'contentinfo'),
+    'main area': () => [...document.querySelectorAll('[role=main], main')],
+    toast: () => [...document.querySelectorAll('.toast')],
+    dialog: () => [...document.querySelectorAll('dialog[open], [role=dialog], [role=alertdialog]')],
+    card: (title) => {
+      const cards = new Set();
+      for (const heading of document.querySelectorAll(TITLES)) {
+        const card = textOf(heading) === title ? heading.closest(CARDS) : null;
+        if (card) cards.add(card);
+      }
+      return [...cards];
+    },
+  };
+
+  const regionsOf = (region) => REGIONS[region.kind](region.title).filter(shown);
+
+  function find(target) {
+    const hits = new Set();
+    for (const region of regionsOf(target.region)) {
+      if (target.kind === 'text') {
+        const holds = (el) => textOf(el).includes(target.name);
+        for (const el of [region, ...region.querySelectorAll('*')])
+          if (holds(el) && ![...el.children].some(holds)) hits.add(el);
+      } else {
+        for (const el of region.querySelectorAll(ROLES[target.kind])) {
+          const names = target.kind === 'heading' ? [textOf(el)] : namesOf(el, target.kind);
+          if (names.includes(target.name)) hits.add(el);
+        }
+      }
+    }
+    return [...hits].filter(shown);
+  }
+
+  // Every toast text in the order shown; a text shown again after it went away counts again.
+  const toasts = [];
+  let toastShown = null;
+  const noteToast = () => {
+    const el = document.querySelector('.toast');
+    const text = el ? textOf(el) : null;
+    if (text && text !== toastShown) toasts.push(text);
+    toastShown = text;
+  };
+  new MutationObserver(noteToast).observe(document.documentElement, {
+    childList: true,
+    subtree: true,
+    characterData: true,
+  });
+  noteToast();
+
+  // The element about to be clicked, and the clicks that the page received since.
+  let armed = null;
+  let clicks = [];
+  document.addEventListener('click', (event) => clicks.push(event.target), true);
+
+  return {
+    // Where to click, once the target is the only match, scrolled into view, enabled and on top.
+    probe(target) {
+      const found = find(target);
+      if (found.length === 0) return { ok: false, reason: 'it is not shown' };
+      if (found.length > 1)
+        return { ok: false, reason: `${found.length} things match: ${found.slice(0, 3).map(describe).join('; ')}` };
+      const el = found[0];
+      el.scrollIntoView({ block: 'center', inline: 'center', behavior: 'instant' });
+      const box = el.getBoundingClientRect();
+      const x = box.left + box.width / 2;
+      const y = box.top + box.height / 2;
+      if (x < 0 || y < 0 || x >= innerWidth || y >= innerHeight)
+        return { ok: false, reason: `its centre (${Math.round(x)}, ${Math.round(y)}) is outside the window` };
+      if (disabled(el)) return { ok: false, reason: 'it is disabled' };
+      const top = document.elementFromPoint(x, y);
+      if (!top || !(top === el || el.contains(top))) return { ok: false, reason: `${describe(top)} covers it` };
+      armed = el;
+      clicks = [];
+      return { ok: true, x, y, ratio: devicePixelRatio, toasts: toasts.length };
+    },
+    clickOutcome() {
+      if (clicks.length === 0) return { arrived: false };
+      const [el] = clicks;
+      return { arrived: true, hit: armed === el || armed.contains(el), target: describe(el) };
+    },
+    armedField() {
+      return armed ? { focused: document.activeElement === armed, value: armed.value ?? null } : null;
+    },
+    state(target) {
+      const found = find(target);
+      if (found.length === 0) return null;
+      const el = found[0];
+      return { count: found.length, label: textOf(el), enabled: !disabled(el), value: el.value ?? null };
+    },
+    read(region) {
+      return regionsOf(region).map((el) => el.innerText).join('\n');
+    },
+    shows([text, region]) {
+      return regionsOf(region).some((el) => textOf(el).includes(norm(text)));
+    },
+    toastsSince(count) {
+      return toasts.slice(count);
+    },
+    toastCount() {
+      return toasts.length;
+    },
+    viewport() {
+      return [innerWidth, innerHeight];
+    },
+    rendered() {
+      return document.readyState === 'complete' && (document.getElementById('root')?.childElementCount ?? 0) > 0;
+    },
+  };
+})()))JS";
