@@ -18,6 +18,7 @@ std::vector<std::unique_ptr<Plugin>> launcher_plugins(std::optional<std::filesys
 PageLoadHook report_smoke_loaded() {
   auto reported = std::make_shared<std::atomic<bool>>(false);
   return [reported](const AppHandle& app, const PageLoadEvent& event) {
+    // A failed load (and WebKit's error page after it) is not a loaded page: the timer reports.
     if (event.window_label != "main" || event.kind != PageLoadEvent::Kind::finished) return;
     if (reported->exchange(true)) return;  // a page that keeps loading is reported once
     std::printf("smoke-loaded %s\n", event.url.c_str());

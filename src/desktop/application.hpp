@@ -42,7 +42,9 @@ class Plugin {
 };
 
 struct PageLoadEvent {
-  enum class Kind { started, finished };
+  // A load that fails ends as `failed`, and so does the error page that WebKit then shows in its
+  // place: only `finished` means that the page itself has loaded.
+  enum class Kind { started, finished, failed };
   std::string window_label;
   std::string url;
   Kind kind;

@@ -1,6 +1,7 @@
 #include "library/activity.hpp"
 
 #include <thread>
+#include <utility>
 
 #include "core/clock.hpp"
 #include "core/state_file.hpp"
@@ -27,18 +28,31 @@ std::shared_ptr<Activity> Activity::load(std::optional<std::filesystem::path> pa
   return std::make_shared<Activity>(std::move(path), std::move(ledger));
 }
 
-void Activity::save(Ledger& ledger) const {
+bool write_playtime_file(const std::filesystem::path& path, const std::string& text) {
+  return make_directories(path.parent_path()) && replace_file(path, text, {.temp_extension = "tmp"});
+}
+
+void Activity::leave_text_to_write(Ledger& ledger) {
   if (!ledger.dirty() || !path_) return;
-  if (!make_directories(path_->parent_path())) return;
-  if (!replace_file(*path_, playtime_file_text(ledger.totals()), {.temp_extension = "tmp"})) return;
   ledger.mark_saved();
+  text_to_write_ = playtime_file_text(ledger.totals());
+}
+
+void Activity::write_left_text() {
+  std::lock_guard turn(write_mutex_);
+  const auto text = with_ledger([&](Ledger&) { return std::exchange(text_to_write_, std::nullopt); });
+  if (!text) return;
+  if (!writer_(*path_, *text)) with_ledger([](Ledger& ledger) { ledger.mark_unsaved(); });
 }
 
 void Activity::flush() {
   with_ledger([&](Ledger& ledger) {
     ledger.checkpoint(monotonic_now());
-    save(ledger);
+    leave_text_to_write(ledger);
   });
+  // Also when this flush found nothing new: a session end may have left its text an instant
+  // ago, and the exit flush must not end the process before it is written.
+  write_left_text();
 }
 
 void Activity::start(const std::string& key) {
@@ -48,8 +62,9 @@ void Activity::start(const std::string& key) {
 void Activity::finish(const std::string& key) {
   with_ledger([&](Ledger& ledger) {
     ledger.finish(key, monotonic_now());
-    save(ledger);
+    leave_text_to_write(ledger);
   });
+  write_left_text();
 }
 
 Totals Activity::checkpointed_totals() {

@@ -1,10 +1,13 @@
 // The play-time ledger as application state: one Activity behind one mutex, loaded from
 // playtime.json at set-up, written back by a flush thread, at every session end and at exit.
-// Every operation takes the lock once and never holds another lock with it.
+// The file is written outside the ledger's lock, so that the `playtime` command on the main thread
+// never waits for a disk: a save leaves the file's text behind under the ledger's lock, and the
+// writers take turns under a lock of their own, each writing the newest text left at its turn.
 #pragma once
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,11 +23,17 @@ namespace activity {
 
 inline constexpr std::chrono::milliseconds flush_interval{5'000};
 
+// Puts the text of playtime.json on disk; true when it is there whole.
+using PlaytimeWriter = std::function<bool(const std::filesystem::path& path, const std::string& text)>;
+// The launcher's writer: makes the folder, then replaces the file through "playtime.tmp".
+bool write_playtime_file(const std::filesystem::path& path, const std::string& text);
+
 class Activity {
  public:
   // Without a path (no app data folder) the ledger lives in memory for this run only.
-  explicit Activity(std::optional<std::filesystem::path> path, Ledger ledger = {})
-      : path_(std::move(path)), ledger_(std::move(ledger)) {}
+  explicit Activity(std::optional<std::filesystem::path> path, Ledger ledger = {},
+                    PlaytimeWriter writer = write_playtime_file)
+      : path_(std::move(path)), writer_(std::move(writer)), ledger_(std::move(ledger)) {}
 
   // Reads playtime.json; a missing, unreadable or malformed file gives an empty ledger.
   static std::shared_ptr<Activity> load(std::optional<std::filesystem::path> path);
@@ -38,20 +47,28 @@ class Activity {
     return work(ledger_);
   }
 
-  // Writes the ledger when it is dirty; on any failure it stays dirty so that the next flush
-  // tries again. Called with the lock held, from within with_ledger.
-  void save(Ledger& ledger) const;
-
-  // Each takes the lock once.
+  // Each changes the ledger under its lock; flush and finish then write the file. When flush
+  // returns, every change made before it is on disk (or its write failed and is due again).
   void flush();
   void start(const std::string& key);
   void finish(const std::string& key);
   Totals checkpointed_totals();
 
  private:
+  // Under the ledger's lock: when the ledger is dirty, leaves its file text to be written and
+  // counts the ledger as saved.
+  void leave_text_to_write(Ledger& ledger);
+  // Writes the newest text left, if a writer before did not take it already; the disk therefore
+  // never goes back to an older ledger. A failed write marks the ledger dirty again, so that the
+  // next flush tries again.
+  void write_left_text();
+
   const std::optional<std::filesystem::path> path_;
+  const PlaytimeWriter writer_;
+  std::mutex write_mutex_;  // taken before mutex_, never while holding it
   std::mutex mutex_;
   Ledger ledger_;
+  std::optional<std::string> text_to_write_;  // under mutex_
 };
 
 // Loads the ledger, registers it as managed state and starts the flush thread, which ends by

@@ -5,7 +5,7 @@
 #include "core/e2e_log.hpp"
 #include "core/text.hpp"
 #include "library/package_kinds.hpp"
-#include "library/path_locks.hpp"
+#include "desktop/path_locks.hpp"
 #include "library/placement.hpp"
 #include "library/safe_join.hpp"
 #include "library/versions.hpp"

@@ -4,7 +4,7 @@
 #include "core/json/record_reader.hpp"
 #include "core/state_file.hpp"
 #include "library/install_root.hpp"
-#include "library/path_locks.hpp"
+#include "desktop/path_locks.hpp"
 #include "library/safe_join.hpp"
 
 namespace fs = std::filesystem;

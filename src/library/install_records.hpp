@@ -31,6 +31,7 @@ Json to_json(const InstallState& state);
 Result<std::filesystem::path> install_state_path(const Host& app);
 // Nothing installed whenever the file is missing, unreadable or holds one bad record.
 InstallState read_install_state(const Host& app);
+// The caller holds lock_path() on the file, as record_install does.
 Result<void> write_install_state(const Host& app, const InstallState& state);
 // Adds or replaces the product's record, stamped now. Holds the file's lock from reading to
 // writing, so records that two installs add at once both stay.

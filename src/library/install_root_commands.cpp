@@ -12,7 +12,7 @@
 #include "library/install_records.hpp"
 #include "library/install_root.hpp"
 #include "library/install_root_rules.hpp"
-#include "library/path_locks.hpp"
+#include "desktop/path_locks.hpp"
 #include "library/safe_join.hpp"
 #include "library/settings.hpp"
 

@@ -52,6 +52,7 @@ class Ledger {
   const std::unordered_map<std::string, Running>& active() const { return active_; }
   bool dirty() const { return dirty_; }
   void mark_saved() { dirty_ = false; }
+  void mark_unsaved() { dirty_ = true; }
 
  private:
   Playtime& entry(const std::string& key);

@@ -11,7 +11,7 @@
 #include "core/state_file.hpp"
 #include "core/unique_fd.hpp"
 #include "library/folder_actions.hpp"
-#include "library/path_locks.hpp"
+#include "desktop/path_locks.hpp"
 
 namespace fs = std::filesystem;
 

@@ -3,7 +3,7 @@
 #include "core/clock.hpp"
 #include "core/json/record_reader.hpp"
 #include "core/state_file.hpp"
-#include "library/path_locks.hpp"
+#include "desktop/path_locks.hpp"
 #include "library/product_folders.hpp"
 #include "library/settings.hpp"
 

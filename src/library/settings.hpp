@@ -29,8 +29,8 @@ Settings read_settings(const Host& app);
 Result<std::filesystem::path> config_file(const Host& app, std::string_view name);
 
 // Replaces a JSON file whole through "<name>.json.tmp" beside it and a rename, so that a reader
-// sees the old file or the new one. Makes the parent folders. Callers that read, change and write
-// a file back hold lock_path() on it meanwhile.
+// sees the old file or the new one. Makes the parent folders. Callers hold lock_path() on the file
+// from reading it to writing it back: writers of one file share its temporary name.
 Result<void> write_json_file(const std::filesystem::path& path, std::string bytes);
 
 }  // namespace shell

@@ -1,7 +1,6 @@
 #include "platform/entitlements.hpp"
 
 #include <chrono>
-#include <filesystem>
 
 #include "core/http/client.hpp"
 #include "core/json/record_reader.hpp"
@@ -14,17 +13,6 @@ using namespace std::chrono_literals;
 
 // Entitlement maps are small; a body beyond this is not one and is not held in memory.
 constexpr std::size_t answer_cap = 8 * 1024 * 1024;
-
-// Signs the player out after the platform refused `sent_token`, unless the file holds another
-// session by now: a sign-in that finished while this request was under way must stay.
-void end_expired_session(const Host& app, const std::string& sent_token) {
-  const auto stored = read_session(app);
-  if (!stored || !*stored || (*stored)->token != sent_token) return;
-  const auto path = session_file(app);
-  if (!path) return;
-  std::error_code ignored;
-  std::filesystem::remove(*path, ignored);
-}
 
 }  // namespace
 
@@ -41,7 +29,7 @@ Result<Entitlements> parse_entitlements(std::string_view bytes) {
   return entitlements;
 }
 
-Result<Entitlements> platform_entitlements(const Host& app) {
+Result<Entitlements> platform_entitlements(Host& app) {
   const auto stored = TRY(read_session(app));
   if (!stored) return fail("You are not signed in to the Rozavudi platform.");
   auto client = http::Client::create({.time_limit = 20s, .follow_redirects = true});
@@ -52,7 +40,8 @@ Result<Entitlements> platform_entitlements(const Host& app) {
   if (!fetched) return fail("Could not reach the Rozavudi platform: " + fetched.error().text);
   const long status = fetched->head.status;
   if (status == 401) {
-    end_expired_session(app, stored->token);
+    // A sign-in that finished while this request was under way keeps its new session.
+    end_session_with_token(app, stored->token);
     return fail("Your Rozavudi session expired. Sign in again.");
   }
   if (status >= 400 && status <= 599)

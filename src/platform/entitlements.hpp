@@ -16,5 +16,5 @@ Result<Entitlements> read_entitlements_response(const JsonNode& node);
 Result<Entitlements> parse_entitlements(std::string_view bytes);
 
 // The command. A 401 ends the stored session (the platform no longer takes its token).
-Result<Entitlements> platform_entitlements(const Host& app);
+Result<Entitlements> platform_entitlements(Host& app);
 Json to_json(const Entitlements& entitlements);

@@ -2,6 +2,7 @@
 
 #include "core/json/record_reader.hpp"
 #include "core/state_file.hpp"
+#include "desktop/path_locks.hpp"
 
 namespace fs = std::filesystem;
 
@@ -50,8 +51,9 @@ Result<std::optional<StoredSession>> read_session(const Host& app) {
   return std::optional<StoredSession>(std::move(*stored));
 }
 
-Result<void> write_session(const Host& app, const StoredSession& stored) {
+Result<void> write_session(Host& app, const StoredSession& stored) {
   const fs::path path = TRY(session_file(app));
+  const PathLock held = lock_path(app, path);
   if (auto made = make_directories(path.parent_path()); !made)
     return fail("Could not create the session directory: " + made.error());
   const std::string bytes = to_json_text(to_json(stored));
@@ -70,9 +72,20 @@ Result<Json> platform_session(const Host& app) {
   return to_json(stored->session);
 }
 
-Result<void> platform_sign_out(const Host& app) {
+void end_session_with_token(Host& app, std::string_view token) {
+  const auto path = session_file(app);
+  if (!path) return;
+  const PathLock held = lock_path(app, *path);
+  const auto stored = read_session(app);
+  if (!stored || !*stored || (*stored)->token != token) return;
+  std::error_code ignored;
+  fs::remove(*path, ignored);
+}
+
+Result<void> platform_sign_out(Host& app) {
   const auto path = session_file(app);
   if (!path) return {};  // no folder, so no file to remove
+  const PathLock held = lock_path(app, *path);
   std::error_code error;
   fs::remove(*path, error);
   if (error && error != std::errc::no_such_file_or_directory)

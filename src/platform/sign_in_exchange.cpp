@@ -55,7 +55,7 @@ Result<SessionResponse> parse_session_response(std::string_view bytes) {
   return response;
 }
 
-Result<PlatformSession> platform_exchange(const Host& app, std::string_view code) {
+Result<PlatformSession> platform_exchange(Host& app, std::string_view code) {
   if (is_blank(code) || code.size() > max_code_bytes) return fail("The sign-in code is invalid.");
   const std::string body = TRY(exchange_code(code));
   SessionResponse response = TRY(parse_session_response(body));

@@ -20,4 +20,4 @@ Result<SessionResponse> parse_session_response(std::string_view bytes);
 
 // The command: exchanges the code, stores the session (the token goes only into the file) and
 // answers the player's public details.
-Result<PlatformSession> platform_exchange(const Host& app, std::string_view code);
+Result<PlatformSession> platform_exchange(Host& app, std::string_view code);

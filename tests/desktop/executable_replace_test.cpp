@@ -1,6 +1,9 @@
 #include "desktop/plugins/updater/executable_replace.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,8 +11,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <thread>
 
+#include "desktop/plugins/updater/updater_plugin.hpp"
 #include "minisign_test_signer.hpp"
+#include "support/fake_host.hpp"
 #include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
@@ -141,6 +147,108 @@ TEST(ReplaceExecutable, LeavesTheOldExecutableWhenAStepFails) {
     EXPECT_EQ(mode_of(layout.target), 0755u) << row.name;
     EXPECT_EQ(names_in(layout.folder), std::vector<std::string>{"rozavudi-launcher"}) << row.name;
   }
+}
+
+using namespace std::chrono_literals;
+
+bool wait_for(const std::function<bool()>& condition) {
+  for (int i = 0; i < 2000; ++i) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return condition();
+}
+
+TEST(UpdateLeftovers, RemovesOnlyUnlockedCopiesOfOurOwnNaming) {
+  const Layout layout("package");
+  const fs::path elsewhere = layout.root.write("elsewhere/file", "not ours");
+  struct Row {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    bool removed;
+  };
+  const auto file = [](const fs::path& path) { ::close(::open(path.c_str(), O_WRONLY | O_CREAT, 0600)); };
+  const Row rows[] = {
+      {".rozavudi-launcher.update-Ab3xY9", file, true},
+      {".rozavudi-launcher.update-000000", file, true},
+      {".rozavudi-launcher.update-Ab3xY", file, false},
+      {".rozavudi-launcher.update-Ab3xY9Z", file, false},
+      {".rozavudi-launcher.update-Ab3x-9", file, false},
+      {"rozavudi-launcher.update-Ab3xY9", file, false},
+      {".rozavudi-launcher.Update-Ab3xY9", file, false},
+      {".other-program.update-Ab3xY9", file, false},
+      {".rozavudi-launcher.update-Link01", [&](const fs::path& path) { fs::create_symlink(elsewhere, path); }, false},
+      {".rozavudi-launcher.update-Dir001", [](const fs::path& path) { fs::create_directory(path); }, false},
+  };
+  for (const Row& row : rows) row.make(layout.folder / row.name);
+  // Another launcher writing its copy right now holds it locked.
+  const fs::path being_written = layout.folder / ".rozavudi-launcher.update-Held01";
+  const int writer = ::open(being_written.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+
+  remove_update_leftovers(layout.target);
+  for (const Row& row : rows)
+    EXPECT_EQ(fs::exists(fs::symlink_status(layout.folder / row.name)), !row.removed) << row.name;
+  EXPECT_TRUE(fs::exists(being_written));
+  EXPECT_EQ(read_file_bytes(elsewhere), "not ours");
+  EXPECT_EQ(read_file_bytes(layout.target), old_launcher);
+
+  ::close(writer);  // the writer was killed: its copy is a leftover now
+  remove_update_leftovers(layout.target);
+  EXPECT_FALSE(fs::exists(being_written));
+}
+
+// A real update in another process, stopped in the middle of its copy (its package is a FIFO that
+// the test feeds), then killed: while it runs, the clean-up leaves its copy alone; once it is
+// killed, the copy is a leftover, and the next update removes it.
+TEST(UpdateLeftovers, AKilledUpdatesCopyStaysWhileItRunsAndGoesAtTheNextUpdate) {
+  const std::string package_bytes(3 << 20, 'n');
+  const Layout layout(package_bytes);
+  const fs::path fifo = layout.root / "download/stalled";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::fflush(nullptr);
+  const pid_t updater = ::fork();
+  if (updater == 0) {
+    (void)replace_executable(layout.target, fifo, blake2b(package_bytes));
+    ::_exit(0);
+  }
+  const int feed = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);  // waits for the updater to open it
+  ASSERT_GE(feed, 0);
+  const std::string first_piece(1 << 20, 'n');
+  ASSERT_EQ(::write(feed, first_piece.data(), first_piece.size()), static_cast<ssize_t>(first_piece.size()));
+  const auto copies = [&] {
+    std::vector<std::string> names = names_in(layout.folder);
+    std::erase(names, "rozavudi-launcher");
+    return names;
+  };
+  ASSERT_TRUE(wait_for([&] {
+    const auto names = copies();
+    return names.size() == 1 && fs::file_size(layout.folder / names[0]) == first_piece.size();
+  }));
+
+  remove_update_leftovers(layout.target);
+  EXPECT_EQ(copies().size(), 1u) << "the copy being written was removed";
+
+  ::kill(updater, SIGKILL);
+  int status = 0;
+  ::waitpid(updater, &status, 0);
+  ::close(feed);
+  ASSERT_EQ(copies().size(), 1u);
+  EXPECT_EQ(read_file_bytes(layout.target), old_launcher);
+
+  ASSERT_TRUE(replace_executable(layout.target, layout.package, blake2b(package_bytes)));
+  EXPECT_EQ(names_in(layout.folder), std::vector<std::string>{"rozavudi-launcher"});
+  EXPECT_EQ(read_file_bytes(layout.target), package_bytes);
+}
+
+TEST(UpdateLeftovers, AreRemovedAtStart) {
+  const Layout layout("package");
+  const fs::path leftover = layout.root.write("bin/.rozavudi-launcher.update-k1LLed", std::string(4096, 'x'));
+  const auto host = make_fake_host();
+  UpdaterPlugin plugin{layout.target};
+  plugin.setup(host, AppContext{});
+  EXPECT_TRUE(wait_for([&] { return !fs::exists(leftover); }));
+  EXPECT_EQ(read_file_bytes(layout.target), old_launcher);
 }
 
 }  // namespace

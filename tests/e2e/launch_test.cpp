@@ -1,5 +1,6 @@
 // Starting a game from the real launcher page, and what the launcher keeps of it at exit.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <thread>
 
@@ -104,6 +105,24 @@ TEST_F(GameFromThePage, RunsAndIsStillCountedWhenTheLauncherExits) {
   EXPECT_EQ(saved["tower-field"]["running"], true) << saved;
   EXPECT_GE(saved["tower-field"]["milliseconds"].get<std::uint64_t>(), seen_by_page);
   EXPECT_TRUE(fs::exists(game_.seen / "env"));
+}
+
+// A log-out or shutdown sends SIGTERM: the launcher ends through its exit path as when its window
+// closes, so the exit hook credits the running game up to that moment and writes it.
+TEST_F(GameFromThePage, ATerminationSignalEndsThroughTheExitHook) {
+  const Evaluation launched = invoke("launch_product", Json{{"productId", "tower-field"},
+                                                            {"executable", "TowerField/tower-field.sh"},
+                                                            {"handoffClientId", nullptr}});
+  ASSERT_FALSE(launched.thrown) << launched.value;
+  const Evaluation running = invoke("playtime", Json::object());
+  ASSERT_EQ(running.value["tower-field"]["running"], true) << running.value;
+  const auto seen_by_page = running.value["tower-field"]["milliseconds"].get<std::uint64_t>();
+
+  launcher_.send_signal(SIGTERM);
+  ASSERT_EQ(launcher_.wait(20s), 128 + SIGTERM) << launcher_.standard_error();
+  const Json saved = Json::parse(read_file_bytes(launcher_.data_dir() / "playtime.json"), nullptr, false);
+  EXPECT_EQ(saved["tower-field"]["running"], true) << saved;
+  EXPECT_GE(saved["tower-field"]["milliseconds"].get<std::uint64_t>(), seen_by_page);
 }
 
 }  // namespace

@@ -35,7 +35,12 @@ inline std::string base64_of(std::string_view bytes) {
 // A minisign key pair in a folder of its own.
 class MinisignKeyPair {
  public:
-  MinisignKeyPair() { run({"-G", "-W", "-p", "key.pub", "-s", "key.sec"}); }
+  // minisign writes the key id without leading zeros, so about one key in 300 gives a shorter
+  // public-key file than the 152 Base64 characters that the launcher holds: make another.
+  MinisignKeyPair() {
+    for (int attempt = 0; attempt < 20 && configured().size() != 152; ++attempt)
+      run({"-G", "-W", "-f", "-p", "key.pub", "-s", "key.sec"});
+  }
 
   // The key as the launcher is configured with it: the Base64 of the public-key file.
   std::string configured() const { return base64_of(dir_.read("key.pub")); }

@@ -1,5 +1,11 @@
 // The real launcher window: start-up modes and the page bridge.
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "support/inspector.hpp"
 #include "support/launcher_process.hpp"
@@ -14,6 +20,15 @@ TEST(SmokeMode, ReportsTheLoadedPageAndExitsWithZero) {
   EXPECT_EQ(launcher.standard_output(), "smoke-loaded rozavudi://localhost/index.html\n");
 }
 
+// The failed load and WebKit's error page after it both end as "finished" in WebKit's terms;
+// neither is the page, so the timer's report is the one that ends the run.
+TEST(SmokeMode, AFailedPageLoadIsLeftToTheTimer) {
+  LauncherProcess launcher({.executable = std::filesystem::path(ROZAVUDI_FAILING_PAGE_HOST_PATH)});
+  ASSERT_EQ(launcher.wait(60s), 2) << launcher.standard_output() << launcher.standard_error();
+  EXPECT_EQ(launcher.standard_output(), "");
+  EXPECT_NE(launcher.standard_error().find("smoke-timeout the window did not finish loading\n"), std::string::npos);
+}
+
 TEST(SmokeMode, IsNotSwitchedOnByLookalikeArguments) {
   LauncherProcess launcher({.arguments = {"--smoke=1", "-smoke", "--SMOKE"}, .inspector = true});
   auto session = InspectorSession::connect(launcher.inspector_port(), "/socket/1/1/WebPage");
@@ -21,6 +36,46 @@ TEST(SmokeMode, IsNotSwitchedOnByLookalikeArguments) {
   ASSERT_TRUE((*session)->wait_until("document.readyState === 'complete'"));
   EXPECT_FALSE(launcher.wait(2s)) << "the launcher ended by itself";
   EXPECT_EQ(launcher.standard_output(), "");
+}
+
+// Waits until the page runs: the event loop and its signal watch are up by then.
+void wait_for_the_page(const LauncherProcess& launcher) {
+  auto session = InspectorSession::connect(launcher.inspector_port(), "/socket/1/1/WebPage");
+  ASSERT_TRUE(session) << session.error();
+  ASSERT_TRUE((*session)->wait_until("typeof window.__ROZAVUDI__ === 'object'"));
+}
+
+// The process state letter of /proc/<pid>/stat ('T' while stopped).
+char process_state(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const auto after_name = text.rfind(") ");
+  return after_name == std::string::npos ? '?' : text[after_name + 2];
+}
+
+TEST(ExitSignals, EachAsksForTheNormalExitWithTheShellsCode) {
+  for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+    LauncherProcess launcher({.inspector = true});
+    wait_for_the_page(launcher);
+    launcher.send_signal(number);
+    EXPECT_EQ(launcher.wait(20s), 128 + number) << strsignal(number) << ": " << launcher.standard_error();
+  }
+}
+
+// Two signals before the launcher can act on the first: the second ends it at once, by the
+// signal's own default action, whichever of the two is handled first.
+TEST(ExitSignals, ASecondSignalEndsTheProcessAtOnce) {
+  LauncherProcess launcher({.inspector = true});
+  wait_for_the_page(launcher);
+  launcher.send_signal(SIGSTOP);
+  for (int i = 0; i < 1000 && process_state(launcher.pid()) != 'T'; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(process_state(launcher.pid()), 'T');
+  launcher.send_signal(SIGINT);
+  launcher.send_signal(SIGTERM);
+  launcher.send_signal(SIGCONT);
+  const auto code = launcher.wait(20s);
+  ASSERT_TRUE(code.has_value());
+  EXPECT_TRUE(*code == -SIGINT || *code == -SIGTERM) << "exit code " << *code;
 }
 
 class PageBridge : public ::testing::Test {

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "core/state_file.hpp"
 #include "support/fake_host.hpp"
@@ -114,6 +117,56 @@ TEST(Activity, WithoutADataFolderCountsInMemoryOnly) {
   const Json answer = activity::playtime(*host, "main").value();
   EXPECT_EQ(answer["qhr"]["running"], false);
   EXPECT_FALSE(fs::exists(host->data_dir()));
+}
+
+// Sessions of several games start and end on their watch threads while the flush runs: each end
+// saves, and however the writes interleave, the file ends with the newest ledger.
+TEST(Activity, ConcurrentSavesLeaveTheNewestLedgerOnDisk) {
+  auto host = make_fake_host();
+  activity::setup(host, no_flush);
+  std::vector<std::thread> games;
+  for (const char* key : {"qhr", "kw", "bg", "tower-field"}) {
+    games.emplace_back([&host, key = std::string(key)] {
+      for (int round = 0; round < 50; ++round) {
+        activity::start(*host, key);
+        activity::flush(*host);
+        activity::finish(*host, key);
+      }
+    });
+  }
+  for (std::thread& game : games) game.join();
+  const Json ledger = activity::playtime(*host, "main").value();
+  EXPECT_EQ(ledger.size(), 4u);
+  EXPECT_EQ(read_json(playtime_file(*host)), ledger);
+  EXPECT_FALSE(fs::exists(host->data_dir() / "playtime.tmp"));
+}
+
+TEST(PlaytimeCommand, AnswersWhileASaveIsOnTheDisk) {
+  auto host = make_fake_host();
+  std::once_flag first_write;
+  std::promise<void> writing, release;
+  std::shared_future<void> released = release.get_future().share();
+  // The first write stays on the "disk" until the test lets it go.
+  auto ledger = std::make_shared<activity::Activity>(
+      playtime_file(*host), activity::Ledger{}, [&](const fs::path& path, const std::string& text) {
+        std::call_once(first_write, [&] {
+          writing.set_value();
+          released.wait();
+        });
+        return activity::write_playtime_file(path, text);
+      });
+  host->state().manage(ledger);
+  activity::start(*host, "qhr");
+  std::thread flush([&] { activity::flush(*host); });
+  writing.get_future().wait();
+
+  auto answer = std::async(std::launch::async, [&] { return activity::playtime(*host, "main"); });
+  const bool answered = answer.wait_for(60s) == std::future_status::ready;
+  release.set_value();
+  flush.join();
+  EXPECT_TRUE(answered) << "the command waited for the file write";
+  EXPECT_EQ(answer.get().value()["qhr"]["running"], true);
+  EXPECT_EQ(read_json(playtime_file(*host))["qhr"]["running"], true);
 }
 
 TEST(PlaytimeCommand, AnswersTheLauncherWindowOnly) {

@@ -154,10 +154,11 @@ TEST_F(GameLaunch, StartsTheGameWithItsHandoffCodeAndWatchesIt) {
   const auto credited = playtime()["tower-field"]["milliseconds"].get<std::uint64_t>();
   EXPECT_GE(credited, 100u);
 
+  // The watch thread ends the session, then writes the file outside the ledger's lock.
   release();
   ASSERT_TRUE(wait_for([&] { return playtime()["tower-field"]["running"] == false; }));
+  ASSERT_TRUE(wait_for([&] { return Json::parse(read_file_bytes(ledger))["tower-field"]["running"] == false; }));
   const Json saved = Json::parse(read_file_bytes(ledger));
-  EXPECT_EQ(saved["tower-field"]["running"], false);
   EXPECT_GE(saved["tower-field"]["milliseconds"].get<std::uint64_t>(), credited);
 
   const auto lines = log_lines_with("tower-field-client");

@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
 #include "support/fake_host.hpp"
 
 namespace {
@@ -83,6 +89,50 @@ TEST(SessionStore, AFailedWriteLeavesTheEarlierSession) {
   ASSERT_FALSE(written);
   EXPECT_TRUE(written.error().starts_with("Could not write the session: ")) << written.error();
   EXPECT_EQ((*read_session(*host))->token, "secret-token");
+}
+
+// Two sign-ins finishing together each write the session from their own thread. Every write must
+// succeed, every read meanwhile must see a whole session, and the file must end with the content
+// of the last rename, which is the last write of one of the writers.
+TEST(SessionStore, ConcurrentWritersNeverExposeAPartialFile) {
+  auto host = make_fake_host();
+  constexpr int writers = 4;
+  constexpr int writes_each = 150;
+  auto token = [](int writer, int index) { return "tok-" + std::to_string(writer) + "-" + std::to_string(index); };
+
+  std::atomic<int> writers_left = writers;
+  std::vector<std::string> write_failures, read_failures;
+  std::mutex failures_mutex;
+  std::vector<std::thread> threads;
+  for (int writer = 0; writer < writers; ++writer) {
+    threads.emplace_back([&, writer] {
+      for (int index = 0; index < writes_each; ++index) {
+        const auto written = write_session(*host, StoredSession{token(writer, index), sample.session});
+        if (!written) {
+          std::lock_guard lock(failures_mutex);
+          write_failures.push_back(written.error());
+        }
+      }
+      --writers_left;
+    });
+  }
+  int reads = 0;
+  while (writers_left > 0) {
+    const auto read = read_session(*host);
+    ++reads;
+    if (!read) read_failures.push_back(read.error());
+  }
+  for (std::thread& thread : threads) thread.join();
+
+  EXPECT_TRUE(write_failures.empty()) << write_failures.size() << " failed writes, the first: " << write_failures[0];
+  EXPECT_TRUE(read_failures.empty()) << read_failures.size() << " of " << reads
+                                     << " reads failed, the first: " << read_failures[0];
+  std::set<std::string> last_writes;
+  for (int writer = 0; writer < writers; ++writer) last_writes.insert(token(writer, writes_each - 1));
+  const auto stored = read_session(*host);
+  ASSERT_TRUE(stored && *stored);
+  EXPECT_TRUE(last_writes.contains((*stored)->token)) << (*stored)->token;
+  EXPECT_FALSE(fs::exists(host->config_dir() / "session.json.tmp"));
 }
 
 }  // namespace

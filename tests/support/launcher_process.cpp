@@ -84,6 +84,10 @@ void LauncherProcess::kill() {
   wait(std::chrono::seconds(10));
 }
 
+void LauncherProcess::send_signal(int number) const {
+  if (!exit_code_ && pid_ > 0) ::kill(pid_, number);
+}
+
 std::string LauncherProcess::standard_output() const { return own_.read("stdout.txt"); }
 std::string LauncherProcess::standard_error() const { return own_.read("stderr.txt"); }
 

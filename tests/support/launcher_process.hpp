@@ -36,6 +36,8 @@ class LauncherProcess {
   // The exit code, or nothing if it did not end in time (-signal for a signal).
   std::optional<int> wait(std::chrono::milliseconds timeout);
   void kill();
+  // Sends a signal to the launcher while it runs.
+  void send_signal(int number) const;
 
   std::string standard_output() const;
   std::string standard_error() const;

@@ -2,9 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "desktop/app_dirs.hpp"
 #include "desktop/gtk/bridge_script.hpp"
+#include "desktop/gtk/exit_signals.hpp"
 #include "desktop/gtk/main_thread.hpp"
 
 struct WebWindow {
@@ -13,6 +16,9 @@ struct WebWindow {
   GtkWidget* window = nullptr;  // owned by GTK as a toplevel
   WebKitWebView* view = nullptr;
   bool app_window = false;  // shows the app's own pages and has the bridge
+  bool load_failed = false;  // the current load has failed
+  // The address under which WebKit is about to show its error page for a failed load.
+  std::optional<std::string> error_page_uri;
   std::vector<std::move_only_function<void()>> destroyed_handlers;
 };
 
@@ -33,6 +39,21 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* window = static_cast<WebWindow*>(data);
   window->app->handle_load_changed(*window, event);
+}
+
+// WebKit's own handler, which runs after this one, shows an error page for every failure but
+// these, as a load of its own under the failed address.
+bool shows_error_page(const GError* error) {
+  return !g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) &&
+         !g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) &&
+         !g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD);
+}
+
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error, gpointer data) {
+  auto* window = static_cast<WebWindow*>(data);
+  window->load_failed = true;
+  if (error && failing_uri && shows_error_page(error)) window->error_page_uri = failing_uri;
+  return FALSE;  // the player still sees WebKit's error page
 }
 
 void on_destroy(GtkWidget*, gpointer data) {
@@ -145,6 +166,12 @@ int Application::Impl::run(RunEventHook on_run_event) {
     }
     if (self->setup_) self->setup_(self);
   });
+  // A log-out, a shutdown or Ctrl-C ends the launcher like closing its window does, through the
+  // exit hook, with the shell's code for a signal's end (128 + its number).
+  auto signals = ExitSignals::install([weak = weak_from_this()](int number) {
+    if (const auto self = weak.lock()) self->request_exit(128 + number);
+  });
+  if (!signals) std::fprintf(stderr, "%s\n", signals.error().c_str());
   gtk_main();
   return exit_code_;
 }
@@ -249,6 +276,7 @@ Result<void> Application::Impl::create(const WindowSpec& spec) {
   }
 
   g_signal_connect(window->view, "load-changed", G_CALLBACK(on_load_changed), window.get());
+  g_signal_connect(window->view, "load-failed", G_CALLBACK(on_load_failed), window.get());
   g_signal_connect(window->view, "create", G_CALLBACK(on_create), nullptr);
   if (!window->app_window)
     g_signal_connect(window->view, "decide-policy", G_CALLBACK(on_external_decide_policy), nullptr);
@@ -281,11 +309,24 @@ void Application::Impl::handle_window_destroyed(WebWindow& window) {
 }
 
 void Application::Impl::handle_load_changed(WebWindow& window, WebKitLoadEvent event) {
-  if (!page_load_) return;
-  if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_FINISHED) return;
-  page_load_(shared_from_this(),
-             PageLoadEvent{window.label, view_uri(window.view),
-                           event == WEBKIT_LOAD_STARTED ? PageLoadEvent::Kind::started : PageLoadEvent::Kind::finished});
+  const std::string uri = view_uri(window.view);
+  PageLoadEvent::Kind kind = PageLoadEvent::Kind::started;
+  if (event == WEBKIT_LOAD_STARTED) {
+    window.load_failed = false;
+    if (window.error_page_uri != uri) window.error_page_uri.reset();  // a new navigation instead
+  } else if (event == WEBKIT_LOAD_FINISHED) {
+    // WebKit ends a failed load as finished too, and then its error page, also as finished.
+    kind = PageLoadEvent::Kind::finished;
+    if (window.load_failed) {
+      kind = PageLoadEvent::Kind::failed;
+    } else if (window.error_page_uri == uri) {
+      kind = PageLoadEvent::Kind::failed;
+      window.error_page_uri.reset();  // shown; a later load of the address is a load again
+    }
+  } else {
+    return;
+  }
+  if (page_load_) page_load_(shared_from_this(), PageLoadEvent{window.label, uri, kind});
 }
 
 void Application::Impl::handle_script_message(WebWindow& window, JSCValue* value, WebKitScriptMessageReply* reply) {

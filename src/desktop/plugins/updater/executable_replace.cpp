@@ -1,9 +1,13 @@
 #include "desktop/plugins/updater/executable_replace.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -14,6 +18,51 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// mkostemp replaces these six characters with letters and digits.
+constexpr std::string_view copy_suffix = "XXXXXX";
+
+std::string copy_prefix(const fs::path& target) { return "." + target.filename().string() + ".update-"; }
+
+bool is_copy_name(std::string_view name, std::string_view prefix) {
+  if (name.size() != prefix.size() + copy_suffix.size() || !name.starts_with(prefix)) return false;
+  return std::ranges::all_of(name.substr(prefix.size()), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  });
+}
+
+// A leftover: our own regular file, reached without following a link, that no writer holds.
+// The lock taken here keeps a writer from starting on it meanwhile; the check that the name
+// still leads to this very file comes last, right before the removal.
+void remove_if_leftover(int folder, const char* name) {
+  const UniqueFd file(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!file) return;
+  struct stat opened {};
+  if (::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_uid != ::geteuid()) return;
+  if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) return;  // being written right now
+  struct stat named {};
+  if (::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0) return;
+  if (named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) return;
+  ::unlinkat(folder, name, 0);
+}
+
+// Makes the copy and locks it. A clean-up in another launcher may have removed the name between
+// the two steps (it saw an unlocked file): then the copy has no name, and a new one is made.
+Result<std::pair<UniqueFd, fs::path>> make_locked_copy(const fs::path& target) {
+  const fs::path folder = target.parent_path();
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    std::string name = (folder / (copy_prefix(target) + std::string(copy_suffix))).string();
+    UniqueFd copy(::mkostemp(name.data(), O_CLOEXEC));
+    if (!copy) return fail(system_error_text(errno));
+    if (::flock(copy.get(), LOCK_EX) != 0) {
+      const int error = errno;
+      ::unlink(name.c_str());
+      return fail(system_error_text(error));
+    }
+    struct stat info {};
+    if (::fstat(copy.get(), &info) == 0 && info.st_nlink > 0) return std::pair(std::move(copy), fs::path(name));
+  }
+  return fail("the copy was removed while it was made");
+}
 
 std::unexpected<std::string> install_failed(const std::string& why) {
   return fail("Could not install the update: " + why + ".");
@@ -48,12 +97,19 @@ Result<void> replace_executable(const fs::path& target, const fs::path& package,
   UniqueFd source(::open(package.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
   if (!source) return install_failed("the downloaded package cannot be read (" + system_error_text(errno) + ")");
 
-  std::string copy_name = (folder / ("." + target.filename().string() + ".update-XXXXXX")).string();
-  UniqueFd copy(::mkostemp(copy_name.data(), O_CLOEXEC));
-  if (!copy)
-    return install_failed("the launcher's folder " + path_to_text(folder) + " cannot be written (" +
-                          system_error_text(errno) + ")");
-  CopyGuard guard{fs::path(copy_name)};
+  remove_update_leftovers(target);
+  auto made = make_locked_copy(target);
+  if (!made)
+    return install_failed("the launcher's folder " + path_to_text(folder) + " cannot be written (" + made.error() +
+                          ")");
+  auto [copy, copy_path] = std::move(*made);
+  const std::string copy_name = copy_path.string();
+  // The lock lives as long as any descriptor of the copy: this one holds it through the rename
+  // (or the removal), after `copy` is closed to learn whether its writes reached the disk.
+  const UniqueFd lock_holder(::dup(copy.get()));
+  CopyGuard guard{copy_path};
+  if (!lock_holder)
+    return install_failed("writing beside the launcher failed (" + system_error_text(errno) + ")");
 
   Blake2bHasher hasher;
   std::string buffer(1 << 20, '\0');
@@ -82,4 +138,15 @@ Result<void> replace_executable(const fs::path& target, const fs::path& package,
   const UniqueFd folder_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder_fd) ::fsync(folder_fd.get());
   return {};
+}
+
+void remove_update_leftovers(const fs::path& target) {
+  const fs::path folder = target.parent_path();
+  const std::string prefix = copy_prefix(target);
+  const std::unique_ptr<DIR, int (*)(DIR*)> listing(
+      ::opendir((folder.empty() ? fs::path(".") : folder).c_str()), ::closedir);
+  if (!listing) return;
+  while (const dirent* entry = ::readdir(listing.get())) {
+    if (is_copy_name(entry->d_name, prefix)) remove_if_leftover(::dirfd(listing.get()), entry->d_name);
+  }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "desktop/plugins/updater/executable_replace.hpp"
 #include "desktop/plugins/updater/updater.hpp"
 
 namespace {
@@ -48,6 +49,8 @@ bool is_valid_event_name(std::string_view name) {
 void UpdaterPlugin::setup(const AppHandle& app, const AppContext& context) {
   app->state().manage(
       std::make_shared<UpdaterConfig>(UpdaterConfig{context.updater, context.identity.version, own_executable_}));
+  // An update killed while it replaced the executable left its copy beside it.
+  if (own_executable_) app->runtime().spawn([target = *own_executable_] { remove_update_leftovers(target); });
 }
 
 bool UpdaterPlugin::handle(PluginCall& call) {

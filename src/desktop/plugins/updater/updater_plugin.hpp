@@ -13,7 +13,8 @@ class UpdaterPlugin : public Plugin {
       : own_executable_(std::move(own_executable)) {}
 
   std::string_view name() const override { return "updater"; }
-  // Registers the updater's configuration (UpdaterConfig) as managed state.
+  // Registers the updater's configuration (UpdaterConfig) as managed state, and removes what
+  // killed updates left beside the executable, in the background.
   void setup(const AppHandle& app, const AppContext& context) override;
   // "check" answers null or { version, currentVersion, date, body }. "download_and_install"
   // { event } checks again, downloads, verifies and installs the update, reporting to the calling

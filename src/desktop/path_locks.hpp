@@ -1,7 +1,9 @@
-// One lock per file path, kept in the application's managed state: two installs finishing
-// together must not both read installs.json, add their record and write it back (the second
-// write would drop the first record), and two downloads of the same file name into the Downloads
-// folder must not write one file at once.
+// One lock per file path, kept in the application's managed state. Every writer of a state file
+// holds it: two writers of one file share its fixed temporary name, so one could rename the
+// other's half-written file into place; two installs finishing together must not both read
+// installs.json, add their record and write it back (the second write would drop the first
+// record); and two downloads of the same file name into the Downloads folder must not write one
+// file at once. Readers need no lock: a replaced file shows only through its rename.
 #pragma once
 
 #include <filesystem>

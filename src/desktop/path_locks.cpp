@@ -1,4 +1,4 @@
-#include "library/path_locks.hpp"
+#include "desktop/path_locks.hpp"
 
 PathLock PathLocks::lock(const std::filesystem::path& path) {
   std::shared_ptr<std::mutex> mutex;

@@ -1,0 +1,22 @@
+// What the test hosts register as the launcher does: its plugins, its setup hook and its command
+// dispatcher, built from the launcher's own libraries. Each host adds what it varies.
+#pragma once
+
+#include <optional>
+#include <span>
+
+#include "app/hooks.hpp"
+#include "commands/dispatcher.hpp"
+#include "desktop/application.hpp"
+#include "desktop/plugins/process/launch_command.hpp"
+
+inline Builder launcher_builder(int argc, char** argv) {
+  const auto launch = capture_launch_command(std::span<const char* const>(argv, static_cast<std::size_t>(argc)));
+  Builder builder;
+  for (auto& plugin :
+       launcher_plugins(launch ? std::optional(launch->executable) : std::nullopt, std::make_shared<RestartRequest>()))
+    builder.plugin(std::move(plugin));
+  builder.setup(setup_launcher);
+  builder.invoke_handler(dispatch_command);
+  return builder;
+}
