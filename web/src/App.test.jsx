@@ -280,6 +280,67 @@ describe('purchases', () => {
   });
 });
 
+// The native side on a 401 from the platform: the entitlements request deletes the stored
+// session and fails with its sentence, and platform_session answers null from then on.
+describe('a session the launcher ended', () => {
+  const ADA = { username: 'ada', email: null, provider: 'qhr', avatarUrl: null };
+  const EXPIRED = 'Your Rozavudi session expired. Sign in again.';
+
+  // `refuse` says whether the next entitlements request meets the 401 (or another failure that
+  // keeps the session, when it holds that failure's sentence).
+  function platform(refuse) {
+    let session = ADA;
+    let sessionRead;
+    const read = new Promise((resolve) => { sessionRead = resolve; });
+    const shell = nativeSide({
+      platform_session: () => {
+        sessionRead();
+        return session;
+      },
+      // Answered only after the session was read, as at start when the two race.
+      platform_entitlements: async () => {
+        await read;
+        if (refuse.next === EXPIRED) session = null;
+        if (refuse.next) throw refuse.next;
+        return { 'boardroom-gambit': 'owned' };
+      },
+    });
+    return shell;
+  }
+
+  test.each([
+    { name: 'player', guest: false, shown: () => screen.getByRole('heading', { name: 'Sign in' }) },
+    { name: 'guest', guest: true, shown: () => screen.getByRole('heading', { name: 'Library' }) },
+  ])('"Refresh purchases" that meets it shows the $name signed out', async ({ guest, shown }) => {
+    if (guest) localStorage.setItem('rozavudi.launcher.guest', '"1"');
+    const refuse = { next: null };
+    await renderApp(platform(refuse));
+    fireEvent.click(sidebar().getByRole('button', { name: /ada/ }));
+    refuse.next = EXPIRED;
+    fireEvent.click(screen.getByRole('button', { name: 'Refresh purchases' }));
+    expect(await screen.findByText(EXPIRED)).toBeTruthy();
+    expect(shown()).toBeTruthy();
+    expect(sidebar().getByRole('button', { name: 'Sign in' })).toBeTruthy();
+    expect(sidebar().queryByText('ada')).toBeNull();
+    expect(localStorage.getItem('rozavudi.launcher.entitlements')).toBeNull();
+  });
+
+  test.each([
+    { name: 'ended', failure: EXPIRED, signedIn: false },
+    { name: 'kept (the platform unreachable)', failure: 'Could not reach the Rozavudi platform: Timeout was reached', signedIn: true },
+  ])('at start, a session the entitlements request $name', async ({ failure, signedIn }) => {
+    localStorage.setItem('rozavudi.launcher.entitlements', JSON.stringify({ 'tower-field': 'owned' }));
+    await renderApp(platform({ next: failure }));
+    expect(screen.queryByRole('heading', { name: 'Sign in' }) == null).toBe(signedIn);
+    expect(sidebar().queryByText('ada') != null).toBe(signedIn);
+    expect(localStorage.getItem('rozavudi.launcher.entitlements')).toBe(signedIn ? JSON.stringify({ 'tower-field': 'owned' }) : null);
+    if (signedIn) {
+      fireEvent.click(sidebar().getByRole('button', { name: /ada/ }));
+      expect(screen.getByRole('columnheader', { name: 'Receipt' }).closest('table').textContent).toContain('Tower Field');
+    }
+  });
+});
+
 describe('toasts', () => {
   test('the same text set again does not restart its seven seconds', async () => {
     await renderApp(null);
