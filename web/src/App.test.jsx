@@ -236,6 +236,36 @@ describe('inside the desktop launcher', () => {
     expect(screen.getByText('/srv/games')).toBeTruthy();
   });
 
+  // The package download reports install-progress under the game's product id, as a queue entry
+  // does: an entry of the game started beside it would take the package's figures as its own.
+  test('while a .deb download runs, the game is not queued and its button says the download is under way', async () => {
+    const DEB = { name: 'qhr_2.11.0_amd64.deb', kind: 'deb', url: 'https://github.com/rozavudi/qhr/q.deb', size: 900, sha256: 'cd' };
+    let saveDeb;
+    const shell = nativeSide({
+      platform_session: { username: 'ada', email: null, provider: 'qhr', avatarUrl: null },
+      platform_entitlements: { 'qhr-client': 'owned' },
+      get_release_manifest: { ...MANIFEST, products: { qhr: { ...MANIFEST.products.qhr, artifacts: { 'linux-x64': APPIMAGE, 'linux-deb': DEB } } } },
+      install_release: (args) => (args.package === 'deb' ? new Promise((resolve) => { saveDeb = resolve; }) : new Promise(() => {})),
+    });
+    const installs = () => shell.invoke.mock.calls.filter(([name, args]) => name === 'install_release' && args.package == null);
+    await renderApp(shell);
+    fireEvent.click(sidebar().getByRole('button', { name: 'Library' }));
+    fireEvent.click(await screen.findByRole('button', { name: 'Details for Rarod Aruruz' }));
+    fireEvent.click(await screen.findByRole('button', { name: 'Download .deb' }));
+    await waitFor(() => expect(saveDeb).toBeTypeOf('function'));
+    const debButton = screen.getByRole('button', { name: 'Download .deb' });
+    expect([debButton.disabled, debButton.title]).toEqual([true, 'The .deb download of this game is under way']);
+    fireEvent.click(screen.getByRole('button', { name: 'Install' }));
+    expect(await screen.findByText('Wait until the Rarod Aruruz .deb download has finished.')).toBeTruthy();
+    expect(statusBar().getByText('No downloads running')).toBeTruthy();
+    await act(async () => saveDeb({ version: '2.11.0', executable: '', action: 'opened' }));
+    expect(await screen.findByText('Saved the Rarod Aruruz package to Downloads.')).toBeTruthy();
+    expect(screen.getByRole('button', { name: 'Download .deb' }).disabled).toBe(false);
+    expect(installs()).toEqual([]);
+    fireEvent.click(screen.getByRole('button', { name: 'Install' }));
+    await waitFor(() => expect(installs()).toHaveLength(1));
+  });
+
   test('the account screen lists the purchases and signs out to the sign-in screen', async () => {
     const shell = nativeSide({
       platform_session: { username: 'ada', email: 'ada@example.com', provider: 'qhr', avatarUrl: null },
