@@ -98,6 +98,9 @@ export function App() {
   const [releaseChecked, setReleaseChecked] = useState({});
   const [installs, setInstalls] = useState(() => (isDemo ? DEMO_INSTALLS : {}));
   const [queue, setQueue] = useState(() => (isDemo ? DEMO_QUEUE.map((entry) => ({ ...entry })) : []));
+  // Product ids whose .deb download is under way: it runs outside the queue, yet reports progress
+  // under the same product id, so the game is not queued meanwhile.
+  const [debDownloads, setDebDownloads] = useState([]);
   const [catalog, setCatalog] = useState(null);
   const [capabilities, setCapabilities] = useState([]);
   const [patchNotes, setPatchNotes] = useState(() => (isDemo ? DEMO_PATCH_NOTES : {}));
@@ -141,7 +144,7 @@ export function App() {
   useToastTimer(toast, setToast);
 
   // Operations, read against the state of the render that runs them.
-  const page = { ...rowState, inShell, invoke: invokeCommand, setQueue, setInstalls, showToast };
+  const page = { ...rowState, inShell, invoke: invokeCommand, debDownloads, setQueue, setInstalls, setDebDownloads, showToast };
   const game = { invokeCommand, setBusyId, setInstalls, setBuildCheck, showToast, platform };
   const account = {
     provider,
@@ -249,6 +252,7 @@ export function App() {
         capabilities={capabilities}
         busyId={busyId}
         queue={queue}
+        debDownloads={debDownloads}
         buildOptions={buildOptions(selectedRow, rowState, inShell)}
         canReinstall={canReinstall(selectedRow, rowState)}
         actions={actions}

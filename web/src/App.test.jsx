@@ -236,6 +236,36 @@ describe('inside the desktop launcher', () => {
     expect(screen.getByText('/srv/games')).toBeTruthy();
   });
 
+  // The package download reports install-progress under the game's product id, as a queue entry
+  // does: an entry of the game started beside it would take the package's figures as its own.
+  test('while a .deb download runs, the game is not queued and its button says the download is under way', async () => {
+    const DEB = { name: 'qhr_2.11.0_amd64.deb', kind: 'deb', url: 'https://github.com/rozavudi/qhr/q.deb', size: 900, sha256: 'cd' };
+    let saveDeb;
+    const shell = nativeSide({
+      platform_session: { username: 'ada', email: null, provider: 'qhr', avatarUrl: null },
+      platform_entitlements: { 'qhr-client': 'owned' },
+      get_release_manifest: { ...MANIFEST, products: { qhr: { ...MANIFEST.products.qhr, artifacts: { 'linux-x64': APPIMAGE, 'linux-deb': DEB } } } },
+      install_release: (args) => (args.package === 'deb' ? new Promise((resolve) => { saveDeb = resolve; }) : new Promise(() => {})),
+    });
+    const installs = () => shell.invoke.mock.calls.filter(([name, args]) => name === 'install_release' && args.package == null);
+    await renderApp(shell);
+    fireEvent.click(sidebar().getByRole('button', { name: 'Library' }));
+    fireEvent.click(await screen.findByRole('button', { name: 'Details for Rarod Aruruz' }));
+    fireEvent.click(await screen.findByRole('button', { name: 'Download .deb' }));
+    await waitFor(() => expect(saveDeb).toBeTypeOf('function'));
+    const debButton = screen.getByRole('button', { name: 'Download .deb' });
+    expect([debButton.disabled, debButton.title]).toEqual([true, 'The .deb download of this game is under way']);
+    fireEvent.click(screen.getByRole('button', { name: 'Install' }));
+    expect(await screen.findByText('Wait until the Rarod Aruruz .deb download has finished.')).toBeTruthy();
+    expect(statusBar().getByText('No downloads running')).toBeTruthy();
+    await act(async () => saveDeb({ version: '2.11.0', executable: '', action: 'opened' }));
+    expect(await screen.findByText('Saved the Rarod Aruruz package to Downloads.')).toBeTruthy();
+    expect(screen.getByRole('button', { name: 'Download .deb' }).disabled).toBe(false);
+    expect(installs()).toEqual([]);
+    fireEvent.click(screen.getByRole('button', { name: 'Install' }));
+    await waitFor(() => expect(installs()).toHaveLength(1));
+  });
+
   test('the account screen lists the purchases and signs out to the sign-in screen', async () => {
     const shell = nativeSide({
       platform_session: { username: 'ada', email: 'ada@example.com', provider: 'qhr', avatarUrl: null },
@@ -277,6 +307,67 @@ describe('purchases', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Refresh purchases' }));
     expect(await screen.findByText('Purchases refreshed.')).toBeTruthy();
     expect(purchases()).toEqual(['Boardroom GambitBoardroom GambitView', 'Tower FieldTower FieldView']);
+  });
+});
+
+// The native side on a 401 from the platform: the entitlements request deletes the stored
+// session and fails with its sentence, and platform_session answers null from then on.
+describe('a session the launcher ended', () => {
+  const ADA = { username: 'ada', email: null, provider: 'qhr', avatarUrl: null };
+  const EXPIRED = 'Your Rozavudi session expired. Sign in again.';
+
+  // `refuse` says whether the next entitlements request meets the 401 (or another failure that
+  // keeps the session, when it holds that failure's sentence).
+  function platform(refuse) {
+    let session = ADA;
+    let sessionRead;
+    const read = new Promise((resolve) => { sessionRead = resolve; });
+    const shell = nativeSide({
+      platform_session: () => {
+        sessionRead();
+        return session;
+      },
+      // Answered only after the session was read, as at start when the two race.
+      platform_entitlements: async () => {
+        await read;
+        if (refuse.next === EXPIRED) session = null;
+        if (refuse.next) throw refuse.next;
+        return { 'boardroom-gambit': 'owned' };
+      },
+    });
+    return shell;
+  }
+
+  test.each([
+    { name: 'player', guest: false, shown: () => screen.getByRole('heading', { name: 'Sign in' }) },
+    { name: 'guest', guest: true, shown: () => screen.getByRole('heading', { name: 'Library' }) },
+  ])('"Refresh purchases" that meets it shows the $name signed out', async ({ guest, shown }) => {
+    if (guest) localStorage.setItem('rozavudi.launcher.guest', '"1"');
+    const refuse = { next: null };
+    await renderApp(platform(refuse));
+    fireEvent.click(sidebar().getByRole('button', { name: /ada/ }));
+    refuse.next = EXPIRED;
+    fireEvent.click(screen.getByRole('button', { name: 'Refresh purchases' }));
+    expect(await screen.findByText(EXPIRED)).toBeTruthy();
+    expect(shown()).toBeTruthy();
+    expect(sidebar().getByRole('button', { name: 'Sign in' })).toBeTruthy();
+    expect(sidebar().queryByText('ada')).toBeNull();
+    expect(localStorage.getItem('rozavudi.launcher.entitlements')).toBeNull();
+  });
+
+  test.each([
+    { name: 'ended', failure: EXPIRED, signedIn: false },
+    { name: 'kept (the platform unreachable)', failure: 'Could not reach the Rozavudi platform: Timeout was reached', signedIn: true },
+  ])('at start, a session the entitlements request $name', async ({ failure, signedIn }) => {
+    localStorage.setItem('rozavudi.launcher.entitlements', JSON.stringify({ 'tower-field': 'owned' }));
+    await renderApp(platform({ next: failure }));
+    expect(screen.queryByRole('heading', { name: 'Sign in' }) == null).toBe(signedIn);
+    expect(sidebar().queryByText('ada') != null).toBe(signedIn);
+    expect(localStorage.getItem('rozavudi.launcher.entitlements')).toBe(signedIn ? JSON.stringify({ 'tower-field': 'owned' }) : null);
+    if (signedIn) {
+      fireEvent.click(sidebar().getByRole('button', { name: /ada/ }));
+      expect(screen.getByRole('columnheader', { name: 'Receipt' }).closest('table').textContent).toContain('Tower Field');
+    }
   });
 });
 

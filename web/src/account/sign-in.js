@@ -4,6 +4,7 @@
 // the sign-in attempt under way) and entitlementLoads (a ref that numbers entitlement requests).
 import { errorText } from '../lib/native.js';
 import { platformAddress } from '../products/hosts.js';
+import { SessionEnded } from '../state/providers.js';
 import { GUEST_KEY, writeStored } from '../state/storage.js';
 
 export const ACCOUNT_PAGE = platformAddress('/account');
@@ -32,10 +33,37 @@ function startEntitlementLoad(page) {
   return () => ticket === page.entitlementLoads.current;
 }
 
-export async function refreshEntitlements(page) {
+// The page as after "Sign out": also where it goes when the native side has ended the session,
+// so that it never shows a player signed in whom the launcher has signed out.
+function showSignedOut(page) {
+  page.entitlementLoads.current += 1;
+  page.setSession(null);
+  page.setEntitlements({});
+  page.setSelectedId(null);
+  page.setView('library');
+}
+
+// Asks the provider through `request` and applies the answer while it is the latest request's;
+// answers whether it did. A failure of the latest request goes to the caller, after the page has
+// gone signed out when the session ended with it.
+async function applyEntitlements(page, request) {
   const isLatest = startEntitlementLoad(page);
-  const map = await page.provider.getEntitlements();
-  if (isLatest()) page.setEntitlements(map);
+  let map;
+  try {
+    map = await request();
+  } catch (failure) {
+    if (!isLatest()) return false;
+    if (failure instanceof SessionEnded) showSignedOut(page);
+    throw failure;
+  }
+  if (!isLatest()) return false;
+  page.setEntitlements(map);
+  return true;
+}
+
+// After a sign-in: the provider's stored map stands in for a failure while the session lasts.
+export async function refreshEntitlements(page) {
+  await applyEntitlements(page, () => page.provider.getEntitlements());
 }
 
 // One sign-in attempt's hold on the sign-in-code event. Closing it ends the subscription, at once
@@ -109,11 +137,7 @@ export async function signOutPlayer(page) {
   } catch {
     return;
   }
-  page.entitlementLoads.current += 1;
-  page.setSession(null);
-  page.setEntitlements({});
-  page.setSelectedId(null);
-  page.setView('library');
+  showSignedOut(page);
   page.showToast('Signed out.');
 }
 
@@ -123,17 +147,12 @@ export function continueAsGuest(page) {
 }
 
 // "Refresh purchases" on the account screen and the store. Unlike the refresh after a sign-in, a
-// failure here is the player's to see, and the purchases shown stay as they were.
+// failure here is the player's to see, and the purchases shown stay as they were, unless the
+// session ended with it.
 export async function refreshPurchases(page) {
-  const isLatest = startEntitlementLoad(page);
-  let map;
   try {
-    map = await page.provider.fetchEntitlements();
+    if (await applyEntitlements(page, () => page.provider.fetchEntitlements())) page.showToast('Purchases refreshed.');
   } catch (failure) {
-    if (isLatest()) page.showToast(errorText(failure));
-    return;
+    page.showToast(errorText(failure));
   }
-  if (!isLatest()) return;
-  page.setEntitlements(map);
-  page.showToast('Purchases refreshed.');
 }

@@ -1,5 +1,6 @@
 // @vitest-environment jsdom
 import { beforeEach, describe, expect, test, vi } from 'vitest';
+import { SessionEnded } from '../state/providers.js';
 import { continueAsGuest, providerLabel, refreshPurchases, signInStartAddress, signOutPlayer, startSignIn } from './sign-in.js';
 
 beforeEach(() => localStorage.clear());
@@ -167,6 +168,40 @@ describe('refreshing purchases', () => {
     await refreshPurchases(page);
     expect(page.setEntitlements).not.toHaveBeenCalled();
     expect(page.showToast.mock.calls).toEqual([['The Rozavudi platform returned 502 Bad Gateway for https://rozavudi.com/account/api/entitlements']]);
+  });
+});
+
+// The native side ended the session on a 401 and the provider found none left: the page shows
+// the player signed out, as a sign-out does, and the failure's sentence instead of its success.
+describe('a session that ended with an entitlements request', () => {
+  const EXPIRED = 'Your Rozavudi session expired. Sign in again.';
+  test.each([
+    {
+      name: '"Refresh purchases"',
+      run: async (page) => {
+        page.provider.fetchEntitlements.mockRejectedValue(new SessionEnded(EXPIRED));
+        await refreshPurchases(page);
+      },
+      sessions: [[null]],
+    },
+    {
+      name: 'the refresh after a sign-in',
+      run: async (page, deliver) => {
+        page.provider.getEntitlements.mockRejectedValue(new SessionEnded(EXPIRED));
+        await startSignIn('qhr', page);
+        page.showToast.mockClear();
+        await deliver('abc');
+      },
+      sessions: [[{ username: 'p-abc' }], [null]],
+    },
+  ])('$name shows the player signed out and says why', async ({ run, sessions }) => {
+    const { page, deliver } = livePage({ begin_sign_in: { port: 5, state: 's' }, open_external: null });
+    await run(page, deliver);
+    expect(page.setSession.mock.calls).toEqual(sessions);
+    expect(page.setEntitlements.mock.calls).toEqual([[{}]]);
+    expect(page.setSelectedId).toHaveBeenCalledWith(null);
+    expect(page.setView).toHaveBeenCalledWith('library');
+    expect(page.showToast.mock.calls).toEqual([[EXPIRED]]);
   });
 });
 

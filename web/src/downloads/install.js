@@ -1,7 +1,8 @@
 // The install actions of a desktop product and the run of one queue entry. `page` carries what
-// they read and change: platform, releases, previews, installs, queue, inShell, and the
-// functions setQueue, setInstalls (both take an updater of the current value), showToast and
-// invoke (the command wrapper).
+// they read and change: platform, releases, previews, installs, queue, debDownloads (the product
+// ids whose .deb download is under way), inShell, and the functions setQueue, setInstalls,
+// setDebDownloads (all three take an updater of the current value), showToast and invoke (the
+// command wrapper).
 import { errorText } from '../lib/native.js';
 import { macAccountDownload } from '../products/rows.js';
 import { artifactFor, installedChannel, releaseFor } from '../products/releases.js';
@@ -38,7 +39,16 @@ async function openInBrowser(address, message, page) {
   }
 }
 
+const debUnderWay = (page, id) => (page.debDownloads ?? []).includes(id);
+const waitForDeb = (title) => `Wait until the ${title} .deb download has finished.`;
+
+// The one way into the queue (install, update, reinstall, a build switch, "Try again"). While the
+// game's .deb download runs, its progress events would move the new entry too: see downloadDeb.
 export function enqueueInstall(product, channel, page) {
+  if (debUnderWay(page, product.id)) {
+    page.showToast(waitForDeb(product.title));
+    return;
+  }
   const chosen = channel ?? installedChannel(product, page.installs);
   const release = releaseFor(product, chosen, page);
   const artifact = artifactFor(product, chosen, page);
@@ -112,10 +122,15 @@ const debWaitsForQueue = (title) => `Wait until the ${title} download in the que
 
 // The package runs outside the queue, but its progress events carry the same product id as a
 // queue entry's: beside a waiting or running entry of the same game it would take over that
-// entry's progress, so it waits until the entry has finished.
+// entry's progress, so it waits until the entry has finished; and while it runs, the game is not
+// queued (enqueueInstall) and no second package download of it starts.
 export async function downloadDeb(product, page) {
   if (activeEntryFor(page.queue ?? [], product.id)) {
     page.showToast(debWaitsForQueue(product.title));
+    return;
+  }
+  if (debUnderWay(page, product.id)) {
+    page.showToast(waitForDeb(product.title));
     return;
   }
   const channel = installedChannel(product, page.installs);
@@ -125,10 +140,13 @@ export async function downloadDeb(product, page) {
     page.showToast(NO_PACKAGE);
     return;
   }
+  page.setDebDownloads((ids) => (ids.includes(product.id) ? ids : [...ids, product.id]));
   try {
     await page.invoke('install_release', installArguments(product, release, deb, channel, 'deb'));
     page.showToast(`Saved the ${product.title} package to Downloads.`);
   } catch (failure) {
     page.showToast(errorText(failure));
+  } finally {
+    page.setDebDownloads((ids) => ids.filter((id) => id !== product.id));
   }
 }

@@ -17,11 +17,13 @@ function page(overrides = {}, answer = async () => null) {
     previews: {},
     installs: {},
     queue: [],
+    debDownloads: [],
     toasts: [],
     invoke: vi.fn(answer),
     ...overrides,
   };
   p.setQueue = (update) => { p.queue = update(p.queue); };
+  p.setDebDownloads = (update) => { p.debDownloads = update(p.debDownloads); };
   p.setInstalls = (update) => { p.installs = update(p.installs); };
   p.showToast = (text) => p.toasts.push(text);
   return p;
@@ -181,5 +183,45 @@ describe('the .deb download', () => {
     await downloadDeb(productById('qhr'), p);
     expect(p.invoke).not.toHaveBeenCalled();
     expect(p.toasts).toEqual(['No verified package is published for this system yet.']);
+  });
+
+  test.each([
+    { name: 'is saved', answer: async () => ({ version: '2.11.0', executable: '', action: 'opened' }) },
+    { name: 'fails', answer: async () => { throw 'The download did not match its published checksum.'; } },
+  ])('is under way until it $name, and a second one meanwhile is refused', async ({ answer }) => {
+    let settle;
+    const p = page({ debDownloads: ['tower-field'] }, () => new Promise((resolve) => { settle = resolve; }).then(answer));
+    const first = downloadDeb(productById('qhr'), p);
+    expect(p.debDownloads).toEqual(['tower-field', 'qhr']);
+    await downloadDeb(productById('qhr'), p);
+    expect(p.invoke).toHaveBeenCalledTimes(1);
+    expect(p.toasts).toEqual(['Wait until the Rarod Aruruz .deb download has finished.']);
+    settle();
+    await first;
+    expect(p.debDownloads).toEqual(['tower-field']);
+  });
+});
+
+// The package's install-progress events carry the game's product id, as a queue entry's do: a
+// queue entry of the game beside the package download would take the package's figures as its own.
+describe('while a .deb download of the game is under way', () => {
+  const failedEntry = { ...newQueueEntry('qhr', 'Rarod Aruruz', 'install', '2.11.0'), status: 'failed', error: 'x' };
+  test.each([
+    { name: 'an install', installs: {}, queue: [], run: (p) => startInstall(productById('qhr'), undefined, p) },
+    { name: 'an update', installs: { qhr: { version: '2.10.4' } }, queue: [], run: (p) => startInstall(productById('qhr'), undefined, p) },
+    { name: 'a reinstall', installs: { qhr: { version: '2.11.0' } }, queue: [], run: (p) => startInstall(productById('qhr'), undefined, p) },
+    { name: '"Try again"', installs: {}, queue: [failedEntry], run: (p) => enqueueInstall(productById('qhr'), 'full', p) },
+  ])('$name is refused and says why', async ({ installs, queue, run }) => {
+    const p = page({ installs, queue, debDownloads: ['qhr'] });
+    await run(p);
+    expect(p.queue).toEqual(queue);
+    expect(p.toasts).toEqual(['Wait until the Rarod Aruruz .deb download has finished.']);
+  });
+
+  test("another game's .deb download does not hold it back", () => {
+    const p = page({ debDownloads: ['vadu-zodid-desktop'] });
+    enqueueInstall(productById('qhr'), undefined, p);
+    expect(p.queue).toEqual([newQueueEntry('qhr', 'Rarod Aruruz', 'install', '2.11.0', 'full')]);
+    expect(p.toasts).toEqual([]);
   });
 });

@@ -3,6 +3,7 @@
 // App's removal) have made stale.
 import { useEffect, useRef } from 'react';
 import { PRODUCTS } from '../products/table.js';
+import { SessionEnded } from './providers.js';
 import { accountGatedProducts, mergeManifest, withEntry, withoutIds } from './releases.js';
 
 const isMap = (value) => value != null && typeof value === 'object' && !Array.isArray(value);
@@ -11,13 +12,15 @@ const ignore = () => {};
 export const PLAYTIME_PERIOD = 5_000;
 
 // Session and entitlements together. A session that cannot be read counts as signed out, so the
-// page never stays on its loading line.
+// page never stays on its loading line; so does one that the entitlements request ended, which
+// was read a moment before it went.
 export function useStartupLoad(provider, { setSession, setEntitlements, setLoaded }) {
   useEffect(() => {
     let gone = false;
     Promise.allSettled([provider.getSession(), provider.getEntitlements()]).then(([session, entitlements]) => {
       if (gone) return;
-      setSession(session.status === 'fulfilled' ? session.value ?? null : null);
+      const ended = entitlements.status === 'rejected' && entitlements.reason instanceof SessionEnded;
+      setSession(session.status === 'fulfilled' && !ended ? session.value ?? null : null);
       setEntitlements(entitlements.status === 'fulfilled' && isMap(entitlements.value) ? entitlements.value : {});
       setLoaded(true);
     });

@@ -2,6 +2,7 @@
 import { act, cleanup, renderHook } from '@testing-library/react';
 import { afterEach, expect, test, vi } from 'vitest';
 import { usePatchNotes, usePlaytimePoll, useStartupLoad } from './loads.js';
+import { SessionEnded } from './providers.js';
 
 afterEach(() => {
   cleanup();
@@ -51,6 +52,17 @@ test('a session that cannot be read counts as signed out, so loading ends', asyn
   expect(set.setSession).toHaveBeenCalledWith(null);
   expect(set.setEntitlements).toHaveBeenCalledWith({ a: 'owned' });
   expect(set.setLoaded).toHaveBeenCalledWith(true);
+});
+
+test('a session that the entitlements request ended is not shown, though it was read', async () => {
+  const set = { setSession: vi.fn(), setEntitlements: vi.fn(), setLoaded: vi.fn() };
+  const provider = {
+    getSession: async () => ({ username: 'ada' }),
+    getEntitlements: async () => { throw new SessionEnded('Your Rozavudi session expired. Sign in again.'); },
+  };
+  renderHook(() => useStartupLoad(provider, set));
+  await act(async () => {});
+  expect([set.setSession.mock.calls, set.setEntitlements.mock.calls, set.setLoaded.mock.calls]).toEqual([[[null]], [[{}]], [[true]]]);
 });
 
 test('patch notes are asked once per product, with the limit 3', async () => {

@@ -2,7 +2,7 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { DEMO_ENTITLEMENTS, DEMO_USER } from './demo.js';
 import { detectPlatform } from './platform.js';
-import { demoProvider, liveProvider } from './providers.js';
+import { SessionEnded, demoProvider, liveProvider } from './providers.js';
 import { ENTITLEMENTS_KEY, SESSION_KEY, readStored, storedGuest, writeStored } from './storage.js';
 
 beforeEach(() => localStorage.clear());
@@ -38,6 +38,30 @@ describe('the live provider', () => {
     platform.failing = true;
     await expect(provider.fetchEntitlements()).rejects.toThrow('Could not reach the Rozavudi platform: timeout');
     expect(readStored(ENTITLEMENTS_KEY)).toEqual({ 'qhr-client': 'owned' });
+  });
+
+  // The native side deletes the stored session when the platform answers 401, so a failed request
+  // may have signed the player out; only the session asked for again tells.
+  test.each([
+    { name: 'ended the session', failure: 'Your Rozavudi session expired. Sign in again.', session: () => null, ended: true },
+    { name: 'left the session', failure: 'The Rozavudi platform returned 502 Bad Gateway', session: () => ({ username: 'ada' }), ended: false },
+    { name: 'left a session that cannot be read', failure: 'Could not read the session file.', session: () => { throw 'Could not read the session file.'; }, ended: false },
+  ])('an entitlements request that $name', async ({ failure, session, ended }) => {
+    writeStored(ENTITLEMENTS_KEY, { 'qhr-client': 'owned' });
+    const invoke = vi.fn(async (name) => {
+      if (name === 'platform_session') return session();
+      throw failure;
+    });
+    const provider = liveProvider(invoke, true);
+    const fetched = await provider.fetchEntitlements().catch((reason) => reason);
+    const fallback = await provider.getEntitlements().catch((reason) => reason);
+    if (ended) {
+      expect([fetched, fallback].map((reason) => [reason instanceof SessionEnded, reason.message])).toEqual([[true, failure], [true, failure]]);
+      expect(readStored(ENTITLEMENTS_KEY)).toBeUndefined();
+    } else {
+      expect([fetched, fallback]).toEqual([failure, { 'qhr-client': 'owned' }]);
+      expect(readStored(ENTITLEMENTS_KEY)).toEqual({ 'qhr-client': 'owned' });
+    }
   });
 
   test('a refused sign-out removes nothing and passes the failure on', async () => {

@@ -10,6 +10,7 @@
 //   capabilities           the optional feature names (a Set or an array)
 //   busyId                 product id whose launch is under way, or null
 //   queue                  the download queue
+//   debDownloads           product ids whose .deb download is under way
 //   buildOptions           buildOptions(row, state) of this row
 //   canReinstall           canReinstall(row, state): a verified installer can be run again
 //   actions                { select(id), runPrimaryAction(row), playInBrowser(product),
@@ -32,6 +33,7 @@ const PLATFORM_NAMES = { windows: 'Windows', macos: 'macOS', linux: 'Linux', and
 const NOT_AVAILABLE = 'Not available in this version of the launcher';
 // A package download beside a queued or running install of the same game would mix their progress.
 const DEB_WAITS = 'Wait until the download of this game in the queue has finished';
+const DEB_UNDER_WAY = 'The .deb download of this game is under way';
 
 const hasCapability = (capabilities, name) =>
   capabilities instanceof Set ? capabilities.has(name) : Array.isArray(capabilities) && capabilities.includes(name);
@@ -254,6 +256,7 @@ export function GamePage({
   capabilities,
   busyId,
   queue,
+  debDownloads,
   buildOptions = [],
   canReinstall = false,
   actions,
@@ -261,6 +264,7 @@ export function GamePage({
   const { product, desktop } = row;
   const launching = desktop != null && busyId === desktop.id;
   const changing = desktop != null && (queue ?? []).some((entry) => entry.id === desktop.id && isActive(entry));
+  const debUnderWay = desktop != null && (debDownloads ?? []).includes(desktop.id);
   const installed = desktop != null && row.installedVersion != null;
   const canCheck = isDesktopShell && desktop != null && row.owned;
   const noOptions = buildOptions.length === 0;
@@ -289,8 +293,8 @@ export function GamePage({
               <button
                 type="button"
                 className="btn s"
-                disabled={changing}
-                title={changing ? DEB_WAITS : undefined}
+                disabled={changing || debUnderWay}
+                title={changing ? DEB_WAITS : debUnderWay ? DEB_UNDER_WAY : undefined}
                 onClick={() => actions.downloadDeb(desktop)}
               >
                 {row.extraDownload.label}

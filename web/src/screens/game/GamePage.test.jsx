@@ -122,6 +122,14 @@ describe('GamePage head', () => {
     expect(actions.downloadDeb).not.toHaveBeenCalled();
   });
 
+  test('while its .deb download runs, "Download .deb" says so and waits', () => {
+    const actions = renderPage({ page: { releases: { qhr: release('2.11.0', { 'linux-x64': appimage(), 'linux-deb': deb() }) } }, debDownloads: ['qhr'] });
+    const button = screen.getByRole('button', { name: 'Download .deb' });
+    expect([button.disabled, button.title]).toEqual([true, 'The .deb download of this game is under way']);
+    fireEvent.click(button);
+    expect(actions.downloadDeb).not.toHaveBeenCalled();
+  });
+
   test('while the launch runs the primary button reads "Opening..." and waits', () => {
     renderPage({ busyId: 'qhr', page: { installs: { qhr: installed('2.11.0') } } });
     expect(screen.getByRole('button', { name: 'Opening...' }).disabled).toBe(true);
