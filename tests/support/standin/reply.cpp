@@ -6,7 +6,7 @@ namespace standin {
 
 bool Body::sent_in_one_go() const {
   return !generated_size && framing == Framing::length && !announced_length &&
-         pause_between_pieces.count() == 0;
+         pause_between_pieces.count() == 0 && !before_next_piece;
 }
 
 Body Body::text(std::string content) { return Body{.content = std::move(content)}; }
@@ -23,6 +23,11 @@ Body Body::chunked(std::string content, std::size_t piece_size) {
 Body Body::slow(std::string content, std::size_t piece_size, std::chrono::milliseconds pause) {
   return Body{.content = std::move(content), .piece_size = std::max<std::size_t>(piece_size, 1),
               .pause_between_pieces = pause};
+}
+
+Body Body::paced(std::string content, std::size_t piece_size, std::function<bool(std::uint64_t sent)> go_on) {
+  return Body{.content = std::move(content), .piece_size = std::max<std::size_t>(piece_size, 1),
+              .before_next_piece = std::move(go_on)};
 }
 
 Body Body::generated(std::uint64_t size) { return Body{.generated_size = size}; }

@@ -1,10 +1,12 @@
 // What the stand-in answers to one request: status, headers and a body that can be sent whole,
-// in slow pieces, chunked without a length, or cut short after announcing more than it sends.
+// in slow pieces, in pieces paced by the test, chunked without a length, or cut short after
+// announcing more than it sends.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -25,6 +27,10 @@ struct Body {
   std::optional<std::uint64_t> announced_length;
   std::size_t piece_size = 256 * 1024;
   std::chrono::milliseconds pause_between_pieces{0};
+  // Asked before every piece but the first, with the bytes sent so far: the next piece goes out
+  // once it returns true, and false cuts the answer there. A test paces a body by what its client
+  // has reported, rather than by a time that a loaded machine may not keep.
+  std::function<bool(std::uint64_t sent)> before_next_piece;
 
   std::uint64_t size() const { return generated_size ? *generated_size : content.size(); }
   bool sent_in_one_go() const;
@@ -33,6 +39,7 @@ struct Body {
   static Body cut_short(std::string sent, std::uint64_t announced);
   static Body chunked(std::string content, std::size_t piece_size);
   static Body slow(std::string content, std::size_t piece_size, std::chrono::milliseconds pause);
+  static Body paced(std::string content, std::size_t piece_size, std::function<bool(std::uint64_t sent)> go_on);
   static Body generated(std::uint64_t size);
 };
 

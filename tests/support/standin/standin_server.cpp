@@ -131,6 +131,7 @@ struct Server::Impl {
     auto send_piece = [this, body](std::size_t offset, httplib::DataSink& sink) -> bool {
       if (offset > 0 && body.pause_between_pieces.count() > 0 && !pause(body.pause_between_pieces))
         return false;
+      if (offset > 0 && body.before_next_piece && !body.before_next_piece(offset)) return false;
       const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(body.piece_size, body.size() - offset));
       if (!body.generated_size) return sink.write(body.content.data() + offset, count);
       const std::string& pattern = generated_pattern();
