@@ -157,10 +157,10 @@ Result<ScreenPoint> Player::screen_point_of(const Json& probe) {
                      origin.y + static_cast<int>(std::lround(probe["y"].get<double>() * ratio))};
 }
 
-bool Player::click(const Target& target) {
+bool Player::send_click(const Target& target, bool even_if_disabled) {
   Json probe;
   const bool ready = poll(target.description() + " to be clickable", [&]() -> Result<bool> {
-    probe = TRY(call("probe", to_json(target)));
+    probe = TRY(call(even_if_disabled ? "probeAnyway" : "probe", to_json(target)));
     if (probe.value("ok", false)) return true;
     return fail(probe.value("reason", std::string("it cannot be clicked")));
   });
@@ -170,6 +170,13 @@ bool Player::click(const Target& target) {
   if (!point) return failed("Could not click " + target.description() + ": " + point.error());
   if (auto clicked = display_->click_at(*point); !clicked)
     return failed("Could not click " + target.description() + ": " + clicked.error());
+  return true;
+}
+
+bool Player::click_even_if_disabled(const Target& target) { return send_click(target, true); }
+
+bool Player::click(const Target& target) {
+  if (!send_click(target, false)) return false;
   Json outcome;
   const bool arrived = poll("the click on " + target.description() + " to reach the page", [&]() -> Result<bool> {
     outcome = TRY(call("clickOutcome"));
@@ -240,6 +247,11 @@ std::string Player::read(const Region& where) {
   return text && text->is_string() ? text->get<std::string>() : "";
 }
 
+std::vector<std::string> Player::cells_of(const Region& row) {
+  const auto cells = call("cells", to_json(row));
+  return cells && cells->is_array() ? cells->get<std::vector<std::string>>() : std::vector<std::string>{};
+}
+
 bool Player::shows(std::string_view text, const Region& where) {
   return call("shows", Json::array({std::string(text), to_json(where)})).value_or(Json(false)) == true;
 }
@@ -253,6 +265,12 @@ std::optional<std::string> Player::label_of(const Target& target) {
   const auto state = call("state", to_json(target));
   if (!state || !state->is_object()) return std::nullopt;
   return (*state)["label"].get<std::string>();
+}
+
+std::optional<std::string> Player::tooltip_of(const Target& target) {
+  const auto state = call("state", to_json(target));
+  if (!state || !state->is_object() || !(*state)["tooltip"].is_string()) return std::nullopt;
+  return (*state)["tooltip"].get<std::string>();
 }
 
 std::optional<bool> Player::is_enabled(const Target& target) {
