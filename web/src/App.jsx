@@ -97,6 +97,7 @@ export function App() {
   const [releaseChecked, setReleaseChecked] = useState({});
   const [installs, setInstalls] = useState(() => (isDemo ? DEMO_INSTALLS : {}));
   const [queue, setQueue] = useState(() => (isDemo ? DEMO_QUEUE.map((entry) => ({ ...entry })) : []));
+  const [packageDownloads, setPackageDownloads] = useState([]);
   const [catalog, setCatalog] = useState(null);
   const [capabilities, setCapabilities] = useState([]);
   const [patchNotes, setPatchNotes] = useState(() => (isDemo ? DEMO_PATCH_NOTES : {}));
@@ -140,7 +141,7 @@ export function App() {
   useToastTimer(toast, setToast);
 
   // Operations, read against the state of the render that runs them.
-  const page = { ...rowState, inShell, invoke: invokeCommand, setQueue, setInstalls, showToast };
+  const page = { ...rowState, packageDownloads, inShell, invoke: invokeCommand, setQueue, setInstalls, setPackageDownloads, showToast };
   const game = { invokeCommand, setBusyId, setInstalls, setBuildCheck, showToast, platform };
   const account = {
     provider,

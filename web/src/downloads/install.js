@@ -1,7 +1,8 @@
 // The install actions of a desktop product and the run of one queue entry. `page` carries what
-// they read and change: platform, releases, previews, installs, queue, inShell, and the
-// functions setQueue, setInstalls (both take an updater of the current value), showToast and
-// invoke (the command wrapper).
+// they read and change: platform, releases, previews, installs, queue, packageDownloads (ids of
+// the games whose package is downloading, once per download), inShell, and the functions
+// setQueue, setInstalls, setPackageDownloads (each takes an updater of the current value),
+// showToast and invoke (the command wrapper).
 import { errorText } from '../lib/native.js';
 import { macAccountDownload } from '../products/rows.js';
 import { artifactFor, installedChannel, releaseFor } from '../products/releases.js';
@@ -38,12 +39,25 @@ async function openInBrowser(address, message, page) {
   }
 }
 
+const installWaitsForPackage = (title) => `Wait until the ${title} package has finished downloading.`;
+
+function withoutOne(ids, id) {
+  const at = ids.indexOf(id);
+  return at < 0 ? ids : [...ids.slice(0, at), ...ids.slice(at + 1)];
+}
+
 export function enqueueInstall(product, channel, page) {
   const chosen = channel ?? installedChannel(product, page.installs);
   const release = releaseFor(product, chosen, page);
   const artifact = artifactFor(product, chosen, page);
   if (!release || !artifact?.sha256) {
     page.showToast(NO_INSTALLER);
+    return;
+  }
+  // The package's progress events carry the game's id, as the entry's would: the entry would
+  // show the package's progress as its own.
+  if (page.packageDownloads?.includes(product.id)) {
+    page.showToast(installWaitsForPackage(product.title));
     return;
   }
   const installed = page.installs?.[product.id];
@@ -112,7 +126,8 @@ const debWaitsForQueue = (title) => `Wait until the ${title} download in the que
 
 // The package runs outside the queue, but its progress events carry the same product id as a
 // queue entry's: beside a waiting or running entry of the same game it would take over that
-// entry's progress, so it waits until the entry has finished.
+// entry's progress, so it waits until the entry has finished (and enqueueInstall, the other way
+// round, waits for the package).
 export async function downloadDeb(product, page) {
   if (activeEntryFor(page.queue ?? [], product.id)) {
     page.showToast(debWaitsForQueue(product.title));
@@ -125,10 +140,13 @@ export async function downloadDeb(product, page) {
     page.showToast(NO_PACKAGE);
     return;
   }
+  page.setPackageDownloads((ids) => [...ids, product.id]);
   try {
     await page.invoke('install_release', installArguments(product, release, deb, channel, 'deb'));
     page.showToast(`Saved the ${product.title} package to Downloads.`);
   } catch (failure) {
     page.showToast(errorText(failure));
+  } finally {
+    page.setPackageDownloads((ids) => withoutOne(ids, product.id));
   }
 }

@@ -17,12 +17,14 @@ function page(overrides = {}, answer = async () => null) {
     previews: {},
     installs: {},
     queue: [],
+    packageDownloads: [],
     toasts: [],
     invoke: vi.fn(answer),
     ...overrides,
   };
   p.setQueue = (update) => { p.queue = update(p.queue); };
   p.setInstalls = (update) => { p.installs = update(p.installs); };
+  p.setPackageDownloads = (update) => { p.packageDownloads = update(p.packageDownloads); };
   p.showToast = (text) => p.toasts.push(text);
   return p;
 }
@@ -49,6 +51,20 @@ describe('queueing an install', () => {
     enqueueInstall(productById('qhr'), 'full', p);
     expect(p.queue).toEqual([]);
     expect(p.toasts).toEqual(['No verified installer is published for this platform yet.']);
+  });
+
+  // The package's progress events carry the same product id as the entry's would.
+  test('while the package of the same game downloads it queues nothing and says why', () => {
+    const p = page({ packageDownloads: ['qhr'] });
+    enqueueInstall(productById('qhr'), undefined, p);
+    expect(p.queue).toEqual([]);
+    expect(p.toasts).toEqual(['Wait until the Rarod Aruruz package has finished downloading.']);
+  });
+
+  test('the package of another game does not hold it back', () => {
+    const p = page({ packageDownloads: ['tower-field'] });
+    enqueueInstall(productById('qhr'), undefined, p);
+    expect(p.queue).toEqual([newQueueEntry('qhr', 'Rarod Aruruz', 'install', '2.11.0', 'full')]);
   });
 
   test('a product already in the queue is left alone, silently', () => {
@@ -174,6 +190,17 @@ describe('the .deb download', () => {
     const p = page({ queue: [entry] });
     await downloadDeb(productById('qhr'), p);
     expect(p.invoke).toHaveBeenCalledWith('install_release', expect.objectContaining({ package: 'deb' }));
+  });
+
+  test.each([
+    { name: 'saved', answer: async () => ({ version: '2.11.0', executable: '', action: 'opened' }) },
+    { name: 'failed', answer: async () => { throw 'Download did not match the signed release manifest.'; } },
+  ])('the game counts as downloading its package until the download has $name', async ({ answer }) => {
+    let during = null;
+    const p = page({ packageDownloads: ['qhr'] }, async () => { during = [...p.packageDownloads]; return answer(); });
+    await downloadDeb(productById('qhr'), p);
+    expect(during).toEqual(['qhr', 'qhr']);
+    expect(p.packageDownloads).toEqual(['qhr']);
   });
 
   test('without a checksummed package it says so', async () => {
