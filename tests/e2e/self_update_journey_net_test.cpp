@@ -49,7 +49,9 @@ TEST(SelfUpdateJourney, UpdatesFromTheBarWhileTheBarFollowsTheDownloadThenRestar
 
   // The rest arrives: the launcher is replaced and restarts as the new one, with its arguments.
   package_route.open();
-  EXPECT_EQ(launcher.wait(Player::patience), 0) << launcher.standard_error();
+  const std::vector<std::string> toasts = player->toasts_seen();  // the page goes with the restart
+  EXPECT_EQ(launcher.wait(Player::patience), 0)
+      << "the launcher did not restart; toasts: " << to_json_text(Json(toasts)) << "\n" << launcher.standard_error();
   EXPECT_EQ(notes.read("ran-with"), "--started-by=journey\n") << "the new launcher ran with the same arguments";
   EXPECT_TRUE(updater_trusting.current() == package) << "the update replaced the launcher's file";
 }

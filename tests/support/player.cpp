@@ -173,7 +173,13 @@ bool Player::send_click(const Target& target, bool even_if_disabled) {
   return true;
 }
 
-bool Player::click_even_if_disabled(const Target& target) { return send_click(target, true); }
+bool Player::click_even_if_disabled(const Target& target) {
+  if (!send_click(target, true)) return false;
+  // Handled once the release arrived, so that a late click cannot pass for the next one.
+  return poll("the click on " + target.description() + " to reach the page", [&]() -> Result<bool> {
+    return TRY(call("released")) == true;
+  });
+}
 
 bool Player::click(const Target& target) {
   if (!send_click(target, false)) return false;

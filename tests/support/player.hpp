@@ -81,8 +81,8 @@ class Player {
   // Acting. A click scrolls the target into view and needs it shown, enabled and topmost at its
   // centre; then a real pointer click goes there, and the page must receive it.
   [[nodiscard]] bool click(const Target& target);
-  // Clicks where the target is shown even while it is disabled, as an impatient player does; the
-  // page may well receive nothing. False only when the target is not there to be clicked.
+  // Clicks where the target is shown even while it is disabled, as an impatient player does, and
+  // waits until the page has had the pointer's release (a disabled control gets no click).
   [[nodiscard]] bool click_even_if_disabled(const Target& target);
   // Clicks the field and types printable ASCII at the end of what it holds.
   [[nodiscard]] bool type(const Target& field, std::string_view text);

@@ -127,10 +127,13 @@ const char* const player_page_script = R"JS((window.__player ??= (() => {
   });
   noteToast();
 
-  // The element about to be clicked, and the clicks that the page received since.
+  // The element about to be clicked, and the clicks that the page received since. A disabled
+  // control gets no click, but the pointer's release reaches the page all the same.
   let armed = null;
   let clicks = [];
+  let releases = 0;
   document.addEventListener('click', (event) => clicks.push(event.target), true);
+  window.addEventListener('pointerup', () => releases++, true);
 
   return {
     // Where to click, once the target is the only match, scrolled into view, enabled (unless the
@@ -152,10 +155,14 @@ const char* const player_page_script = R"JS((window.__player ??= (() => {
       if (!top || !(top === el || el.contains(top))) return { ok: false, reason: `${describe(top)} covers it` };
       armed = el;
       clicks = [];
+      releases = 0;
       return { ok: true, x, y, ratio: devicePixelRatio, toasts: toasts.length };
     },
     probeAnyway(target) {
       return this.probe(target, true);
+    },
+    released() {
+      return releases > 0;
     },
     clickOutcome() {
       if (clicks.length === 0) return { arrived: false };
