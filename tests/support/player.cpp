@@ -91,7 +91,12 @@ Player::~Player() {
 }
 
 std::unique_ptr<Player> Player::attach(LauncherProcess& launcher) {
+  // A loaded X server may turn a connection away for a moment: it counts only once it lasts.
   auto display = X11Display::open();
+  for (const auto deadline = Clock::now() + patience; !display && Clock::now() < deadline;) {
+    std::this_thread::sleep_for(poll_interval);
+    display = X11Display::open();
+  }
   if (!display) {
     ADD_FAILURE() << "The player cannot reach the screen: " << display.error();
     return nullptr;
