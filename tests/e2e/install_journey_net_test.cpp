@@ -167,7 +167,8 @@ TEST(InstallJourney, InstallsThroughTheQueueOverASlowRouteSecondWaitsThenPlays) 
   EXPECT_THAT(player->read(main_area()), ContainsRegex(R"(Long Reign desktop app 1\.0\.0\s+Installed, files checked)"));
   ASSERT_TRUE(player->wait_for_text("1 running, 0 waiting", main_area()));
   EXPECT_EQ(download_row(*player, boardroom_row).control, "Downloading");
-  EXPECT_EQ(requests_to(platform, boardroom_download), 1);
+  EXPECT_TRUE(player->wait_until([&] { return requests_to(platform, boardroom_download) == 1; },
+                                 "Boardroom Gambit's download to start"));
   EXPECT_FALSE(player->shows("more waiting", status_bar()));
   boardroom_route.open();
   ASSERT_TRUE(player->wait_for_toast("Installed Boardroom Gambit 1.9.0."));
