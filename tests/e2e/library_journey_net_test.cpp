@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "build_config.hpp"
-#include "platform/manifest_test_key.hpp"
+#include "long_reign_release.hpp"
 #include "support/launcher_process.hpp"
 #include "support/player.hpp"
 #include "support/standin/standin_server.hpp"
@@ -19,10 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
-using standin::Reply;
 using ::testing::HasSubstr;
 
-const std::string platform_host(build_config::platform_host);
 const std::string identifier(build_config::identifier);
 
 // Long Reign's desktop app, installed by an earlier run of the launcher.
@@ -41,32 +39,6 @@ void install_long_reign_before_the_start(const fs::path& home, const std::string
   }
   ::chmod((root / "LongReign" / "LongReign.AppImage").c_str(), 0755);
   ::chmod((config / "installs.json").c_str(), 0600);
-}
-
-std::string manifest_with_long_reign(const std::string& version) {
-  const std::string file = "LongReign-" + version + ".AppImage";
-  return to_json_text(Json{
-      {"schema", 2},
-      {"channel", "stable"},
-      {"generatedAt", "2026-12-01T10:00:00Z"},
-      {"products",
-       {{"vadu-zodid-desktop",
-         {{"name", "Long Reign desktop app"},
-          {"version", version},
-          {"tag", "v" + version},
-          {"publishedAt", "2026-12-01T09:00:00Z"},
-          {"artifacts",
-           {{"linux-x64",
-             {{"name", file},
-              {"kind", "appimage"},
-              {"url", "https://" + platform_host + "/download/long-reign/" + file},
-              {"size", 52428800},
-              {"sha256", "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08"}}}}}}}}}});
-}
-
-void publish_signed_manifest(standin::Server& platform, const ManifestTestKey& key, const std::string& manifest) {
-  platform.route(platform_host, "/download/launcher/manifest.json", Reply::json(200, manifest));
-  platform.route(platform_host, "/download/launcher/manifest.json.sig", Reply::text(200, key.sign_base64(manifest)));
 }
 
 bool open_library_as_a_guest(Player& player) {
@@ -131,7 +103,8 @@ TEST(LibraryJourney, CountsOneInstalledGameThenOffersItsNewBuild) {
   EXPECT_FALSE(player->sees(button("Details for Swing District")));
 
   // The platform publishes 1.1.0; the player asks for it on the game's page.
-  publish_signed_manifest(platform, key, manifest_with_long_reign("1.1.0"));
+  publish_long_reign(platform, key, "1.1.0",
+                     {{"linux-x64", long_reign_artifact("LongReign-1.1.0.AppImage", "appimage", "a build not downloaded")}});
   ASSERT_TRUE(player->click(button("Details for Long Reign")));
   ASSERT_TRUE(player->wait_for(heading("Long Reign")));
   ASSERT_TRUE(player->click(button("Check for builds")));

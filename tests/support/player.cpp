@@ -92,7 +92,12 @@ Player::~Player() {
 }
 
 std::unique_ptr<Player> Player::attach(LauncherProcess& launcher) {
+  // A loaded X server may turn a connection away for a moment: it counts only once it lasts.
   auto display = X11Display::open();
+  for (const auto deadline = Clock::now() + patience; !display && Clock::now() < deadline;) {
+    std::this_thread::sleep_for(poll_interval);
+    display = X11Display::open();
+  }
   if (!display) {
     ADD_FAILURE() << "The player cannot reach the screen: " << display.error();
     return nullptr;
@@ -158,10 +163,10 @@ Result<ScreenPoint> Player::screen_point_of(const Json& probe) {
                      origin.y + static_cast<int>(std::lround(probe["y"].get<double>() * ratio))};
 }
 
-bool Player::click(const Target& target) {
+bool Player::send_click(const Target& target, bool even_if_disabled) {
   Json probe;
   const bool ready = poll(target.description() + " to be clickable", [&]() -> Result<bool> {
-    probe = TRY(call("probe", to_json(target)));
+    probe = TRY(call(even_if_disabled ? "probeAnyway" : "probe", to_json(target)));
     if (probe.value("ok", false)) return true;
     return fail(probe.value("reason", std::string("it cannot be clicked")));
   });
@@ -171,6 +176,19 @@ bool Player::click(const Target& target) {
   if (!point) return failed("Could not click " + target.description() + ": " + point.error());
   if (auto clicked = display_->click_at(*point); !clicked)
     return failed("Could not click " + target.description() + ": " + clicked.error());
+  return true;
+}
+
+bool Player::click_even_if_disabled(const Target& target) {
+  if (!send_click(target, true)) return false;
+  // Handled once the release arrived, so that a late click cannot pass for the next one.
+  return poll("the click on " + target.description() + " to reach the page", [&]() -> Result<bool> {
+    return TRY(call("released")) == true;
+  });
+}
+
+bool Player::click(const Target& target) {
+  if (!send_click(target, false)) return false;
   Json outcome;
   const bool arrived = poll("the click on " + target.description() + " to reach the page", [&]() -> Result<bool> {
     outcome = TRY(call("clickOutcome"));
@@ -241,6 +259,11 @@ std::string Player::read(const Region& where) {
   return text && text->is_string() ? text->get<std::string>() : "";
 }
 
+std::vector<std::string> Player::cells_of(const Region& row) {
+  const auto cells = call("cells", to_json(row));
+  return cells && cells->is_array() ? cells->get<std::vector<std::string>>() : std::vector<std::string>{};
+}
+
 bool Player::shows(std::string_view text, const Region& where) {
   return call("shows", Json::array({std::string(text), to_json(where)})).value_or(Json(false)) == true;
 }
@@ -263,6 +286,12 @@ std::optional<std::string> Player::label_of(const Target& target) {
   const auto state = call("state", to_json(target));
   if (!state || !state->is_object()) return std::nullopt;
   return (*state)["label"].get<std::string>();
+}
+
+std::optional<std::string> Player::tooltip_of(const Target& target) {
+  const auto state = call("state", to_json(target));
+  if (!state || !state->is_object() || !(*state)["tooltip"].is_string()) return std::nullopt;
+  return (*state)["tooltip"].get<std::string>();
 }
 
 std::optional<bool> Player::is_enabled(const Target& target) {

@@ -81,6 +81,9 @@ class Player {
   // Acting. A click scrolls the target into view and needs it shown, enabled and topmost at its
   // centre; then a real pointer click goes there, and the page must receive it.
   [[nodiscard]] bool click(const Target& target);
+  // Clicks where the target is shown even while it is disabled, as an impatient player does, and
+  // waits until the page has had the pointer's release (a disabled control gets no click).
+  [[nodiscard]] bool click_even_if_disabled(const Target& target);
   // Clicks the field and types printable ASCII at the end of what it holds.
   [[nodiscard]] bool type(const Target& field, std::string_view text);
   // Clicks the field, selects everything in it and deletes it.
@@ -94,9 +97,13 @@ class Player {
   // Looking, now, without waiting and without failing.
   std::string read(const Region& where = whole_page());  // the visible text
   bool shows(std::string_view text, const Region& where = whole_page());
+  // The visible text of each cell of a table row (a card that is one), in order; empty otherwise.
+  std::vector<std::string> cells_of(const Region& row);
   bool sees(const Target& target);  // shown (maybe scrolled away)
   std::optional<std::string> label_of(const Target& target);
   std::optional<bool> is_enabled(const Target& target);
+  // The hint shown while the pointer rests on the target (its title), if it has one.
+  std::optional<std::string> tooltip_of(const Target& target);
   std::optional<std::string> value_of(const Target& field);
   std::vector<std::string> toasts_seen();  // every toast text shown since attach, in order
   // What breaks the layout as shown now, one sentence a fault (support/layout_faults.hpp): sideways
@@ -123,6 +130,7 @@ class Player {
   Result<Json> call(const std::string& function, const Json& argument = nullptr);
   bool failed(const std::string& what);
   bool poll(std::string_view what, const std::function<Result<bool>()>& check);
+  bool send_click(const Target& target, bool even_if_disabled);  // no wait for the page to receive it
   Result<ScreenPoint> screen_point_of(const Json& probe);
   bool take_keyboard(const Target& field);  // clicks the field and waits for its focus
 

@@ -127,14 +127,18 @@ const char* const player_page_script = R"JS((window.__player ??= (() => {
   });
   noteToast();
 
-  // The element about to be clicked, and the clicks that the page received since.
+  // The element about to be clicked, and the clicks that the page received since. A disabled
+  // control gets no click, but the pointer's release reaches the page all the same.
   let armed = null;
   let clicks = [];
+  let releases = 0;
   document.addEventListener('click', (event) => clicks.push(event.target), true);
+  window.addEventListener('pointerup', () => releases++, true);
 
   return {
-    // Where to click, once the target is the only match, scrolled into view, enabled and on top.
-    probe(target) {
+    // Where to click, once the target is the only match, scrolled into view, enabled (unless the
+    // player means to click it anyway) and on top.
+    probe(target, anyway = false) {
       const found = find(target);
       if (found.length === 0) return { ok: false, reason: 'it is not shown' };
       if (found.length > 1)
@@ -146,12 +150,19 @@ const char* const player_page_script = R"JS((window.__player ??= (() => {
       const y = box.top + box.height / 2;
       if (x < 0 || y < 0 || x >= innerWidth || y >= innerHeight)
         return { ok: false, reason: `its centre (${Math.round(x)}, ${Math.round(y)}) is outside the window` };
-      if (disabled(el)) return { ok: false, reason: 'it is disabled' };
+      if (disabled(el) && !anyway) return { ok: false, reason: 'it is disabled' };
       const top = document.elementFromPoint(x, y);
       if (!top || !(top === el || el.contains(top))) return { ok: false, reason: `${describe(top)} covers it` };
       armed = el;
       clicks = [];
+      releases = 0;
       return { ok: true, x, y, ratio: devicePixelRatio, toasts: toasts.length };
+    },
+    probeAnyway(target) {
+      return this.probe(target, true);
+    },
+    released() {
+      return releases > 0;
     },
     clickOutcome() {
       if (clicks.length === 0) return { arrived: false };
@@ -165,10 +176,14 @@ const char* const player_page_script = R"JS((window.__player ??= (() => {
       const found = find(target);
       if (found.length === 0) return null;
       const el = found[0];
-      return { count: found.length, label: textOf(el), enabled: !disabled(el), value: el.value ?? null };
+      return { count: found.length, label: textOf(el), enabled: !disabled(el), value: el.value ?? null, tooltip: el.title || null };
     },
     read(region) {
       return regionsOf(region).map((el) => el.innerText).join('\n');
+    },
+    cells(region) {
+      const [row] = regionsOf(region);
+      return row?.cells ? [...row.cells].map(textOf) : [];
     },
     shows([text, region]) {
       return regionsOf(region).some((el) => textOf(el).includes(norm(text)));
