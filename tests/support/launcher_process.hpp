@@ -21,6 +21,8 @@ struct LauncherOptions {
   std::map<std::string, std::string> environment;  // added to (or replacing) the inherited one
   std::optional<std::filesystem::path> executable;  // a copy to run instead of the built one
   bool inspector = false;                           // start WebKit's remote inspector
+  // Leads a session of its own, so that its WebKit child processes can be told apart by session id.
+  bool own_session = false;
 };
 
 class LauncherProcess {
@@ -36,6 +38,7 @@ class LauncherProcess {
 
   std::string standard_output() const;
   std::string standard_error() const;
+  pid_t pid() const { return pid_; }
   int inspector_port() const { return inspector_port_; }
   const TempDir& home() const { return home_; }
   std::filesystem::path config_dir() const;  // the launcher's app config folder
