@@ -130,6 +130,12 @@ constexpr char pictures_and_fonts_ready[] =
     "[...document.images].every((picture) => picture.complete && picture.naturalWidth > 0)"
     " && document.fonts.status === 'loaded'";
 
+// Which file (or scaled copy) each picture shows, and its size in page pixels.
+constexpr char pictures_shown[] =
+    "[...document.images].filter((picture) => !picture.currentSrc.startsWith('data:'))"
+    " .map((picture) => `${picture.currentSrc.split('/').pop()}"
+    " ${picture.naturalWidth}x${picture.naturalHeight}`).join(', ')";
+
 const std::string sign_in_settled = std::string("!!document.querySelector('button.guest') && ") + pictures_and_fonts_ready;
 const std::string home_settled =
     std::string("!!document.querySelector('.story-picture img') && ") + pictures_and_fonts_ready;
@@ -179,6 +185,7 @@ Result<Figures> measure_when(const char* title, std::unique_ptr<InspectorSession
                              const Options& options) {
   TRY_VOID(session->wait_until(settled, 60s));
   TRY(session->evaluate(frames_drawn, 30s));
+  const Evaluation pictures = TRY(session->evaluate(pictures_shown));
   auto bare_session = TRY(connect_page(bare));
   TRY(bare_session->evaluate(frames_drawn, 30s));
   if (options.webkit_categories) {
@@ -194,6 +201,7 @@ Result<Figures> measure_when(const char* title, std::unique_ptr<InspectorSession
   std::printf("  %s: launcher %.1f MiB, bare window %.1f MiB, ratio %.2f (anonymous part: %.1f, %.1f, ratio %.2f)\n",
               title, mib(figures.launcher), mib(figures.bare), figures.ratio(), mib(launcher_tree.anon()),
               mib(bare_tree.anon()), static_cast<double>(launcher_tree.anon()) / static_cast<double>(bare_tree.anon()));
+  if (pictures.value.is_string()) std::printf("    pictures  %s\n", pictures.value.get<std::string>().c_str());
   print_tree("launcher", launcher_tree);
   print_tree("bare", bare_tree);
   std::fflush(stdout);
