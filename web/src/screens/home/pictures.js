@@ -27,3 +27,9 @@ const STORY_COPY_WIDTHS = [640, 960, 1280, 1600, 1920];
 export function storyPictureSet(picture) {
   return Object.values(HERO_ART).includes(picture) ? renditionSrcSet(picture, HERO_WIDTH, STORY_COPY_WIDTHS) : undefined;
 }
+
+// A tile's strip covers at most 90 px by about 100 px with a 2:1 picture, some 200 px wide: one of
+// the page's own pictures (a hero or a product's), as a copy for the screen's pixel density.
+export function tileBackground(picture) {
+  return `image-set(url("${picture}?w=320") 1x, url("${picture}?w=640") 2x)`;
+}
