@@ -34,6 +34,7 @@ LauncherProcess::LauncherProcess(LauncherOptions options) {
     environment["WEBKIT_INSPECTOR_HTTP_SERVER"] = "127.0.0.1:" + std::to_string(inspector_port_);
   }
   for (const auto& [key, value] : options.environment) environment[key] = value;
+  for (const auto& [relative, content] : options.files) home_.write(relative, content);
 
   std::vector<std::string> env_texts;
   for (const auto& [key, value] : environment) env_texts.push_back(key + "=" + value);

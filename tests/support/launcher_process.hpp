@@ -23,6 +23,8 @@ struct LauncherOptions {
   bool inspector = false;                           // start WebKit's remote inspector
   // Leads a session of its own, so that its WebKit child processes can be told apart by session id.
   bool own_session = false;
+  // Files written under the home folder (relative path, content) before the launcher starts.
+  std::map<std::string, std::string> files;
 };
 
 class LauncherProcess {
