@@ -8,6 +8,7 @@ packages=(
   # build
   cmake ninja-build g++ pkg-config
   libwebkit2gtk-4.1-dev libgtk-3-dev libcurl4-openssl-dev libsodium-dev nlohmann-json3-dev libbrotli-dev
+  libjpeg-dev libwebp-dev
   # run time: the desktop's default handler opens pages and folders
   xdg-utils ca-certificates
   # tests: GoogleTest, a display, the platform stand-in (namespaces, TLS server, test CA), signing tools

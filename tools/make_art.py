@@ -447,7 +447,10 @@ def main():
         if name.endswith('.webp'):
             picture.save(path, 'WEBP', quality=80, method=6)
         else:
-            picture.save(path, 'JPEG', quality=82, optimize=True, progressive=True, subsampling='4:2:0')
+            # Baseline, not progressive: decoding a progressive JPEG holds every coefficient of the
+            # picture at once (megabytes for a hero), in the web view and in the launcher, which
+            # scales pictures down for the page.
+            picture.save(path, 'JPEG', quality=82, optimize=True, progressive=False, subsampling='4:2:0')
         print(f'{name}: {os.path.getsize(path) // 1024} KiB')
 
 

@@ -134,6 +134,40 @@ TEST_F(PageBridge, ServesThePageWithItsPolicy) {
   EXPECT_EQ(page.value, Json::array({"en", "Rozavudi", 1, true}));
 }
 
+TEST_F(PageBridge, ServesPicturesScaledToTheWidthTheyAreDrawnAt) {
+  // The sign-in screen's thumbnails are 1600-pixel product pictures drawn 76 pixels wide.
+  ASSERT_TRUE(session_->wait_until(
+      "document.querySelectorAll('img.thumb').length > 0 &&"
+      " [...document.querySelectorAll('img.thumb')].every((thumb) => thumb.complete && thumb.naturalWidth > 0)",
+      std::chrono::seconds(30)));
+  const Evaluation chosen = evaluate(
+      "[...document.querySelectorAll('img.thumb')].every((thumb) => thumb.currentSrc.endsWith('?w=80'))");
+  EXPECT_EQ(chosen.value, true) << "the thumbnails should show the smallest copy";
+
+  struct Row {
+    const char* query;
+    int width, height;
+  };
+  const Row rows[] = {
+      {"?w=120", 120, 60},    // a copy
+      {"?w=1600", 1600, 800},  // as wide as the picture: the file itself
+      {"?w=5000", 1600, 800},  // wider than the picture: the file itself
+      {"?w=abc", 1600, 800},   // not a width: the file itself
+      {"", 1600, 800},
+  };
+  for (const Row& row : rows) {
+    const Evaluation picture = evaluate(std::string(R"((async () => {
+        const address = document.querySelector('img.thumb').getAttribute('src') + ')") + row.query + R"(';
+        const image = new Image();
+        image.src = address;
+        await image.decode();
+        return [image.naturalWidth, image.naturalHeight];
+      })())");
+    ASSERT_FALSE(picture.thrown) << row.query << ": " << picture.value;
+    EXPECT_EQ(picture.value, Json::array({row.width, row.height})) << row.query;
+  }
+}
+
 TEST_F(PageBridge, PluginCallsNeedTheMainWindowAndARegisteredPlugin) {
   // The launcher window may call plugin commands of its capability set; an unknown one is refused.
   const Evaluation refused = evaluate("window.__ROZAVUDI__.plugin('shell', 'open', {})");

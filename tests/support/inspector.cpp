@@ -225,6 +225,17 @@ Result<Json> InspectorSession::call(const std::string& method, const Json& param
   }
 }
 
+Result<Json> InspectorSession::next_event(const std::string& method, std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    const std::string text = TRY(socket_->receive_text(deadline));
+    const Json message = Json::parse(text, nullptr, false);
+    if (!message.is_object() || message.value("method", "") != "Target.dispatchMessageFromTarget") continue;
+    const Json inner = Json::parse(message["params"]["message"].get<std::string>(), nullptr, false);
+    if (inner.is_object() && inner.value("method", "") == method) return inner.value("params", Json::object());
+  }
+}
+
 Result<Evaluation> InspectorSession::evaluate(const std::string& expression, std::chrono::milliseconds timeout) {
   // Always a promise, so a value, a thrown error and a rejection all come back the same way.
   const std::string wrapped = "(async () => (" + expression + "\n))()";

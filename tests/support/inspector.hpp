@@ -39,9 +39,13 @@ class InspectorSession {
   // Evaluates until the expression gives true (polling), or fails after the timeout.
   Result<void> wait_until(const std::string& expression, std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
+  // Sends one protocol command to the page and gives its result; events arriving meanwhile are dropped.
+  Result<Json> call(const std::string& method, const Json& params, std::chrono::milliseconds timeout);
+  // The parameters of the next event of that name from the page, skipping every other message.
+  Result<Json> next_event(const std::string& method, std::chrono::milliseconds timeout);
+
  private:
   InspectorSession() = default;
-  Result<Json> call(const std::string& method, const Json& params, std::chrono::milliseconds timeout);
 
   std::unique_ptr<WebSocketConnection> socket_;
   std::string target_id_;

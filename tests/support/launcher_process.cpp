@@ -35,6 +35,7 @@ LauncherProcess::LauncherProcess(LauncherOptions options)
     environment["WEBKIT_INSPECTOR_HTTP_SERVER"] = "127.0.0.1:" + std::to_string(inspector_port_);
   }
   for (const auto& [key, value] : options.environment) environment[key] = value;
+  for (const auto& [relative, content] : options.files) write_file_bytes(home_ / relative, content);
 
   std::vector<std::string> env_texts;
   for (const auto& [key, value] : environment) env_texts.push_back(key + "=" + value);
@@ -56,7 +57,11 @@ LauncherProcess::LauncherProcess(LauncherOptions options)
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (options.own_session) posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  const int spawned = posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) throw std::runtime_error("could not start the launcher");
 }

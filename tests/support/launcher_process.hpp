@@ -24,6 +24,10 @@ struct LauncherOptions {
   // A home folder to run in, kept after the process ends, so that a second run finds what the
   // first one left (session, web storage, installs); empty: a fresh folder removed with the process.
   std::filesystem::path home;
+  // Leads a session of its own, so that its WebKit child processes can be told apart by session id.
+  bool own_session = false;
+  // Files written under the home folder (relative path, content) before the launcher starts.
+  std::map<std::string, std::string> files;
 };
 
 class LauncherProcess {

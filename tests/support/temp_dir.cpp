@@ -32,9 +32,13 @@ TempDir::~TempDir() {
 
 fs::path TempDir::write(std::string_view relative, std::string_view content) const {
   const fs::path target = path_ / relative;
-  fs::create_directories(target.parent_path());
-  std::ofstream(target, std::ios::binary) << content;
+  write_file_bytes(target, content);
   return target;
+}
+
+void write_file_bytes(const fs::path& path, std::string_view content) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << content;
 }
 
 std::string TempDir::read(std::string_view relative) const { return read_file_bytes(path_ / relative); }

@@ -27,3 +27,5 @@ class TempDir {
 };
 
 std::string read_file_bytes(const std::filesystem::path& path);
+// Writes `content` to a file, creating its parent folders.
+void write_file_bytes(const std::filesystem::path& path, std::string_view content);

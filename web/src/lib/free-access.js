@@ -33,19 +33,22 @@ export async function loadFreeAccess() {
 }
 
 // The platform announces its free periods in the studio's own time zone, whatever the player's.
-const EASTERN = new Intl.DateTimeFormat('en-US', {
-  timeZone: 'America/New_York',
-  weekday: 'long',
-  month: 'long',
-  day: 'numeric',
-  hour: 'numeric',
-  minute: '2-digit',
-  hour12: true,
-});
+// Made on first use: the time zone's rules and the date formats are megabytes in the web view,
+// and most pages never show a free period.
+let eastern = null;
 
 function easternParts(moment) {
+  eastern ??= new Intl.DateTimeFormat('en-US', {
+    timeZone: 'America/New_York',
+    weekday: 'long',
+    month: 'long',
+    day: 'numeric',
+    hour: 'numeric',
+    minute: '2-digit',
+    hour12: true,
+  });
   const parts = {};
-  for (const { type, value } of EASTERN.formatToParts(moment)) parts[type] = value;
+  for (const { type, value } of eastern.formatToParts(moment)) parts[type] = value;
   return parts;
 }
 

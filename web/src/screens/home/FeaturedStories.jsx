@@ -7,7 +7,7 @@
 
 import { useState } from 'react';
 import { accentClass, feedGameNames } from '../../lib/feed.js';
-import { focusPosition, slidePicture } from './pictures.js';
+import { focusPosition, slidePicture, STORY_PICTURE_SIZES, storyPictureSet } from './pictures.js';
 
 const KIND_LABELS = { release: 'New release', update: 'Update ready', free: 'Free to play', pack: 'Country pack', news: 'Studio news' };
 const EVENT_LABELS = { free: 'Free access', countdown: 'Coming soon', offer: 'Offer' };
@@ -49,6 +49,8 @@ export function FeaturedStories({ slides, events, onAction }) {
   if (index !== 0 && index >= count) setIndex(0);
   if (count === 0 && events.length === 0) return null;
   const current = count > 0 ? slides[index % count] : null;
+  const picture = current ? slidePicture(current, failed.has(current.id)) : null;
+  const pictureSet = storyPictureSet(picture);
 
   const onKeyDown = (event) => {
     if (event.key === 'ArrowLeft' || event.key === 'ArrowRight') {
@@ -76,8 +78,11 @@ export function FeaturedStories({ slides, events, onAction }) {
             <Buttons primary={current.primary} secondary={current.secondary} onAction={onAction} />
           </div>
           <div className="story-picture">
+            {/* The copies come before the address, so that the web view never starts on the full picture. */}
             <img
-              src={slidePicture(current, failed.has(current.id))}
+              srcSet={pictureSet}
+              sizes={pictureSet && STORY_PICTURE_SIZES}
+              src={picture}
               alt=""
               style={{ objectPosition: focusPosition(current.focus) }}
               onError={() => {

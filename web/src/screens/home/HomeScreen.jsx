@@ -16,6 +16,7 @@ import { accentClass, feedCodeOf } from '../../lib/feed.js';
 import { coverArt } from '../../lib/feed-art.js';
 import { composeShow } from '../../lib/feed-show.js';
 import { FeaturedStories } from './FeaturedStories.jsx';
+import { tileBackground } from './pictures.js';
 import { publishedDay, relativeDay, versionTag } from './sections.js';
 import './home.css';
 
@@ -47,7 +48,7 @@ function ContinueTile({ tile, now, onPlay, onUpdate, onOpenGame }) {
   const art = coverArt(row.product);
   return (
     <div className={`continue-tile ${accentClass(feedCodeOf(row.product.id))}`}>
-      <div className="continue-art" style={art ? { backgroundImage: `url("${art}")` } : undefined} />
+      <div className="continue-art" style={art ? { backgroundImage: tileBackground(art) } : undefined} />
       <button type="button" className="continue-open" onClick={() => onOpenGame(row.product.id)}>
         <span className="continue-title">{row.title}</span>
         <span className="continue-line">{playedAt !== null ? `Last played ${relativeDay(playedAt, now)}` : 'Not played yet'}</span>

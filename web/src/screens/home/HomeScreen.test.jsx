@@ -117,9 +117,15 @@ describe('the featured show', () => {
     renderHome({ feed });
     const img = screen.getByRole('article').querySelector('img');
     expect(img.getAttribute('src')).toBe('https://assets.rozavudi.com/a.jpg');
+    expect(img.getAttribute('srcset')).toBeNull(); // the platform's picture has no smaller copies
     expect(img.style.objectPosition).toBe('10% 80%');
     fireEvent.error(img);
-    expect(screen.getByRole('article').querySelector('img').getAttribute('src')).toBe(HERO_ART.qhr);
+    const hero = screen.getByRole('article').querySelector('img');
+    expect(hero.getAttribute('src')).toBe(HERO_ART.qhr);
+    expect(hero.getAttribute('srcset')).toBe(
+      [640, 960, 1280, 1600, 1920].map((width) => `${HERO_ART.qhr}?w=${width} ${width}w`).concat(`${HERO_ART.qhr} 2400w`).join(', '),
+    );
+    expect(hero.getAttribute('sizes')).toBe('(min-width: 1467px) 60vw, 880px');
     expect(screen.queryByRole('group', { name: 'Stories' })).toBeNull();
   });
 
