@@ -6,8 +6,8 @@
 
 #include "support/inspector.hpp"
 #include "support/launcher_process.hpp"
+#include "support/x11_display.hpp"
 #include "support/temp_dir.hpp"
-#include "x11_closer.hpp"
 
 namespace {
 
@@ -98,8 +98,7 @@ TEST_F(GameFromThePage, RunsAndIsStillCountedWhenTheLauncherExits) {
 
   // Closing the launcher window ends the launcher; the game outlives it, and the exit hook
   // writes its session as still running, credited up to the exit.
-  X11Closer closer;
-  ASSERT_TRUE(closer.close_window_titled("Rozavudi"));
+  ASSERT_TRUE(close_window_titled("Rozavudi"));
   ASSERT_EQ(launcher_.wait(20s), 0) << launcher_.standard_error();
   const Json saved = Json::parse(read_file_bytes(launcher_.data_dir() / "playtime.json"), nullptr, false);
   EXPECT_EQ(saved["tower-field"]["running"], true) << saved;

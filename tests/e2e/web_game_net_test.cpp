@@ -7,8 +7,8 @@
 #include "build_config.hpp"
 #include "support/inspector.hpp"
 #include "support/launcher_process.hpp"
+#include "support/x11_display.hpp"
 #include "support/standin/standin_server.hpp"
-#include "x11_closer.hpp"
 
 namespace {
 
@@ -104,8 +104,7 @@ TEST_F(WebGameWindow, OpensOnceWithoutTheBridgeAndCountsPlayTimeUntilClosed) {
   ASSERT_TRUE(wait_for([&] { return fs::exists(ledger); })) << "playtime.json was never written";
   EXPECT_EQ(Json::parse(read_file_bytes(ledger), nullptr, false)["qhr"]["running"], true);
 
-  X11Closer closer;
-  ASSERT_TRUE(closer.close_window_titled(game_title));
+  ASSERT_TRUE(close_window_titled(game_title));
   ASSERT_TRUE(wait_for([&] { return playtime()["qhr"]["running"] == false; })) << playtime().dump();
   const Json saved = Json::parse(read_file_bytes(ledger), nullptr, false);
   EXPECT_EQ(saved["qhr"]["running"], false);

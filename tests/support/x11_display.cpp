@@ -270,3 +270,9 @@ Result<void> X11Display::save_screenshot(const std::filesystem::path& png_file, 
   image->f.destroy_image(image);
   return write_png_file(png_file, columns, rows, rgb);
 }
+
+Result<void> close_window_titled(std::string_view title) {
+  const auto display = TRY(X11Display::open());
+  const X11Display::Window window = TRY(display->find_window(title));
+  return display->close(window);
+}

@@ -58,3 +58,6 @@ class X11Display {
   std::unique_ptr<Library> x_;
   void* display_ = nullptr;  // Display*
 };
+
+// Asks the window with this title to close, as a window manager's close button does.
+Result<void> close_window_titled(std::string_view title);
