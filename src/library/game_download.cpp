@@ -1,7 +1,6 @@
 #include "library/game_download.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -11,8 +10,6 @@
 #include "platform/platform_address.hpp"
 
 namespace {
-
-constexpr std::chrono::seconds download_time_limit{900};
 
 // What a download makes of the final answer's head: nothing to go on and read the body as the
 // file, or the sentence to stop with.
@@ -84,16 +81,17 @@ Result<DownloadedGame> receive_file(Host& app, std::string_view product_id, http
   return DownloadedGame{std::move(*file), hash->hex_digest(), downloaded};
 }
 
-Result<http::Client> download_client(bool follow_redirects) {
-  auto client = http::Client::create({.time_limit = download_time_limit, .follow_redirects = follow_redirects});
+// A game takes as long as it needs to arrive while its bytes keep coming.
+Result<http::Client> download_client(bool follow_redirects, const http::StallLimits& limits) {
+  auto client = http::Client::create({.follow_redirects = follow_redirects, .stall_limits = limits});
   if (!client) return fail("Could not build the download client: " + client.error().text);
   return std::move(*client);
 }
 
 Result<DownloadedGame> download_direct(Host& app, std::string_view product_id, const DirectSource& source,
-                                       const DownloadTarget& target) {
+                                       const DownloadTarget& target, const http::StallLimits& limits) {
   const Url address = TRY(validate_url(source.url, DOWNLOAD_HOSTS));
-  http::Client client = TRY(download_client(true));
+  http::Client client = TRY(download_client(true, limits));
   // The address where the redirects ended must be a download host too; its body is never read
   // otherwise.
   const HeadCheck check = [](const http::ResponseHead& head) -> std::optional<std::string> {
@@ -106,12 +104,12 @@ Result<DownloadedGame> download_direct(Host& app, std::string_view product_id, c
 }
 
 Result<DownloadedGame> download_from_account(Host& app, std::string_view product_id, const AccountSource& source,
-                                             const DownloadTarget& target) {
+                                             const DownloadTarget& target, const http::StallLimits& limits) {
   const std::string text = TRY(
       installer::account_download_url(source.base, source.product_id, source.platform_key, source.channel));
   const auto address = parse_absolute_url(text);
   if (!address) return fail("The download address is not valid.");
-  http::Client client = TRY(download_client(false));
+  http::Client client = TRY(download_client(false, limits));
 
   std::optional<http::ResponseHead> head;
   const auto asked = client.stream(
@@ -152,10 +150,10 @@ Result<DownloadedGame> download_from_account(Host& app, std::string_view product
 }  // namespace
 
 Result<DownloadedGame> download_to_file(Host& app, std::string_view product_id, const DownloadSource& source,
-                                        const DownloadTarget& target) {
+                                        const DownloadTarget& target, const http::StallLimits& limits) {
   if (const auto* account = std::get_if<AccountSource>(&source))
-    return download_from_account(app, product_id, *account, target);
-  return download_direct(app, product_id, std::get<DirectSource>(source), target);
+    return download_from_account(app, product_id, *account, target, limits);
+  return download_direct(app, product_id, std::get<DirectSource>(source), target, limits);
 }
 
 namespace installer {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <variant>
 
+#include "core/http/client.hpp"
 #include "core/result.hpp"
 #include "core/url.hpp"
 #include "desktop/host.hpp"
@@ -36,9 +37,11 @@ struct DownloadedGame {
   std::uint64_t size = 0;
 };
 
-// The file, written and closed, with its digest; on failure nothing of it is left behind.
+// The file, written and closed, with its digest; on failure nothing of it is left behind. There is
+// no limit on the whole download while bytes keep coming; `limits` holds the connecting, the
+// answer's head and the silence within the body (a minute without a byte) to limits of their own.
 Result<DownloadedGame> download_to_file(Host& app, std::string_view product_id, const DownloadSource& source,
-                                        const DownloadTarget& target);
+                                        const DownloadTarget& target, const http::StallLimits& limits = {});
 
 namespace installer {
 

@@ -13,6 +13,7 @@
 #include "desktop/plugins/updater/updater_plugin.hpp"
 #include "minisign_test_signer.hpp"
 #include "support/fake_host.hpp"
+#include "support/standin/body_pacer.hpp"
 #include "support/standin/standin_server.hpp"
 #include "support/temp_dir.hpp"
 
@@ -296,6 +297,7 @@ TEST(PackageDownload, ReportsEveryPieceAndTheEnd) {
 
 TEST(PackageDownload, FailsWithoutFinishingOrLeavingAnything) {
   standin::Server server;
+  const standin::Pacer pacer;
   const TempDir temp;
   const std::string package = package_bytes(200 * 1024);
   struct Row {
@@ -304,6 +306,7 @@ TEST(PackageDownload, FailsWithoutFinishingOrLeavingAnything) {
     Reply reply;
     std::string error;
     bool started;
+    http::StallLimits limits = {};
   };
   const Row rows[] = {
       {"error status", package_url, Reply::text(404, "no such build"),
@@ -313,17 +316,21 @@ TEST(PackageDownload, FailsWithoutFinishingOrLeavingAnything) {
        "Could not download the launcher update: request or response body error for url (" + package_url + ")", true},
       {"unreachable", "https://" + platform + ":1/p", Reply{},
        "Could not download the launcher update: error sending request for url (https://" + platform + ":1/p)", false},
+      {"falls silent", package_url, Reply{.body = pacer.falling_silent(package)},
+       "Could not download the launcher update: request or response body error for url (" + package_url + ")", true,
+       {.connect = 10min, .head = 10min, .stall = 1s}},
   };
   for (const Row& row : rows) {
     server.route(platform, package_path, row.reply);
     Reports reports;
-    const auto downloaded = download_package(row.url, reports.observer(), {.temp_parent = temp.path()});
+    const auto downloaded = download_package(row.url, reports.observer(), {.limits = row.limits, .temp_parent = temp.path()});
     ASSERT_FALSE(downloaded) << row.name;
     EXPECT_EQ(downloaded.error(), row.error) << row.name;
     EXPECT_EQ(std::ranges::count(reports.order, "finished"), 0) << row.name;
     EXPECT_EQ(std::ranges::count(reports.order, "started"), row.started ? 1 : 0) << row.name;
     EXPECT_TRUE(fs::is_empty(temp.path())) << row.name << ": nothing is left on disk";
   }
+  EXPECT_TRUE(pacer.holding()) << "the updater gave up on the silent package by itself";
 }
 
 TEST(UpdaterInstall, ReplacesTheLauncherOnlyWithAPackageSignedByItsKey) {

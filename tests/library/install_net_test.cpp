@@ -9,11 +9,13 @@
 
 #include "build_config.hpp"
 #include "core/http/global_init.hpp"
+#include "library/game_download.hpp"
 #include "library/install_records.hpp"
 #include "library/install_release.hpp"
 #include "install_support.hpp"
 #include "platform/session_store.hpp"
 #include "support/fake_host.hpp"
+#include "support/standin/body_pacer.hpp"
 #include "support/standin/standin_server.hpp"
 #include "support/temp_dir.hpp"
 
@@ -276,6 +278,21 @@ TEST_F(InstallTest, ASlowDownloadReportsEachWriteAsItArrives) {
   for (std::uint64_t downloaded = write; downloaded <= bytes.size(); downloaded += write)
     expected.push_back(R"({"productId":"tower-field","downloaded":)" + std::to_string(downloaded) + R"(,"total":196608})");
   EXPECT_EQ(reported, expected);
+}
+
+TEST_F(InstallTest, ADownloadWhoseServerFallsSilentStopsOnceTheStallLimitHasPassed) {
+  const standin::Pacer pacer;
+  server.route(storage, "/Game.deb", Reply{.body = pacer.falling_silent(deb_bytes)});
+  const std::string url = standin::Server::url(storage, "/Game.deb");
+  const auto downloaded = download_to_file(*host, "studio-game", DirectSource{url},
+                                           DownloadTarget{sandbox->downloads(), "Game.deb"},
+                                           {.connect = std::chrono::minutes(10), .head = std::chrono::minutes(10),
+                                            .stall = std::chrono::seconds(1)});
+  ASSERT_FALSE(downloaded);
+  EXPECT_EQ(downloaded.error(), "Game download stopped: request or response body error for url (" + url + ")");
+  EXPECT_TRUE(pacer.holding()) << "the launcher gave up by itself";
+  EXPECT_EQ(progress_of("studio-game").size(), 1u) << "the first piece arrived before the silence";
+  EXPECT_TRUE(tree_of(sandbox->downloads()).empty());
 }
 
 TEST_F(InstallTest, ADebLandsInDownloadsAndItsFolderOpens) {

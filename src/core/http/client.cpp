@@ -101,7 +101,16 @@ bool configure(CURL* handle, const ClientOptions& options, const Request& reques
   set(CURLOPT_MAXREDIRS, max_redirects);
   // Off: our own authorization header must stay behind when a redirect leads to another host.
   set(CURLOPT_UNRESTRICTED_AUTH, 0L);
-  set(CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::chrono::milliseconds::rep>(options.time_limit.count(), 1)));
+  const auto milliseconds = [](std::chrono::milliseconds limit) {
+    return static_cast<long>(std::max<std::chrono::milliseconds::rep>(limit.count(), 1));
+  };
+  if (options.stall_limits) {
+    // The transfer loop holds the head and the body to their limits; libcurl only the connecting.
+    set(CURLOPT_TIMEOUT_MS, 0L);
+    set(CURLOPT_CONNECTTIMEOUT_MS, milliseconds(options.stall_limits->connect));
+  } else {
+    set(CURLOPT_TIMEOUT_MS, milliseconds(options.time_limit));
+  }
   // Larger reads cut the per-piece overhead on multi-GiB downloads.
   set(CURLOPT_BUFFERSIZE, static_cast<long>(piece_size));
   set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);  // a proxy's CONNECT answer is not the server's head
@@ -118,8 +127,9 @@ bool configure(CURL* handle, const ClientOptions& options, const Request& reques
 }
 
 // libcurl's transfer loop, spelled out so that it also wakes when a piece is due while no bytes
-// arrive. Gives the transfer's result code.
-CURLcode run_transfer(CURLM* multi, CURL* handle, Transfer& transfer) {
+// arrive, and when a download has run out of one of its stall limits. Gives the transfer's
+// result code.
+CURLcode run_transfer(CURLM* multi, CURL* handle, Transfer& transfer, const std::optional<StallLimits>& limits) {
   if (curl_multi_add_handle(multi, handle) != CURLM_OK) return CURLE_FAILED_INIT;
   CURLcode result = CURLE_FAILED_INIT;
   for (bool done = false; !done;) {
@@ -132,13 +142,19 @@ CURLcode run_transfer(CURLM* multi, CURL* handle, Transfer& transfer) {
       done = true;
     }
     if (done || running == 0) break;
+    if (limits && transfer.time_left(*limits) <= std::chrono::steady_clock::duration::zero()) {
+      result = CURLE_OPERATION_TIMEDOUT;
+      break;
+    }
     // A refusal here leaves the transfer unfinished: removing the handle below ends it.
     if (!transfer.hand_on_if_due()) break;
     // libcurl shortens the wait to its own next deadline (the time limit, a connect step).
     constexpr auto idle_wait = std::chrono::milliseconds(1000);
-    const auto due = transfer.time_until_due();
-    const auto wait = std::min<std::chrono::milliseconds>(
-        idle_wait, due ? std::chrono::ceil<std::chrono::milliseconds>(*due) : idle_wait);
+    auto wait = idle_wait;
+    if (const auto due = transfer.time_until_due())
+      wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(*due));
+    if (limits) wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(transfer.time_left(*limits)));
+    wait = std::max(wait, std::chrono::milliseconds(0));
     if (curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr) != CURLM_OK) break;
   }
   curl_multi_remove_handle(multi, handle);
@@ -184,7 +200,7 @@ HttpResult<ResponseHead> Client::stream(const Request& request, const HeadCallba
     if (!guard.emplace(handle, *address).attach()) return std::unexpected(make_error(ErrorKind::builder, address->shown));
     transfer.check_redirects_with([&guard](std::string_view location) { return guard->allows_redirect(location); });
   }
-  const CURLcode code = run_transfer(multi_.get(), handle, transfer);
+  const CURLcode code = run_transfer(multi_.get(), handle, transfer, options_.stall_limits);
   const std::string shown = effective_address(handle, request.hide_query_in_errors, *address);
 
   if (transfer.aborted()) return std::unexpected(make_error(ErrorKind::aborted, shown));

@@ -25,11 +25,26 @@ inline constexpr std::size_t piece_size = 512 * 1024;
 inline constexpr std::chrono::milliseconds longest_piece_wait{100};
 inline constexpr long max_redirects = 10;
 
+// The limits of a download, which takes as long as it needs while its bytes keep coming: a
+// multi-GiB game on a slow line must arrive, and one whose server went silent must fail soon.
+struct StallLimits {
+  // Name resolution, connection and TLS handshake, for each connection the request makes.
+  std::chrono::milliseconds connect{30'000};
+  // From sending until the final answer's head is complete, redirects followed on the way included.
+  std::chrono::milliseconds head{60'000};
+  // Once the head is complete: a body from which no byte has arrived for this long has stopped.
+  std::chrono::milliseconds stall{60'000};
+};
+
 struct ClientOptions {
-  // The whole request, from sending until the last body byte.
+  // The whole request, from sending until the last body byte. Not used with `stall_limits`.
   std::chrono::milliseconds time_limit{20'000};
   // Followed: at most 10 in a row. Not followed: a 3xx comes back unchanged.
   bool follow_redirects = true;
+  // Set for downloads: no limit on the whole request, only these. A request that runs out of
+  // one fails as one past `time_limit` would: "error sending request" before the head is
+  // complete, "request or response body error" after.
+  std::optional<StallLimits> stall_limits;
 };
 
 // The final answer's head, known before the first body byte.

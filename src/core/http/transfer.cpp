@@ -68,6 +68,7 @@ bool Transfer::take_header_line(std::string_view line) {
     const bool redirect_to_follow = following_redirects_ && status_ >= 300 && status_ < 400 && location &&
                                     !trim(*location).empty();
     final_headers_complete_ = !interim && !redirect_to_follow;
+    if (final_headers_complete_) last_progress_ = std::chrono::steady_clock::now();
     return !redirect_to_follow || !check_redirect_ || check_redirect_(trim(*location));
   }
   if (head_delivered_) return true;  // trailers are not part of the head the caller saw
@@ -100,19 +101,26 @@ bool Transfer::deliver_head() {
 
 bool Transfer::take_body(const char* data, std::size_t length) {
   if (!deliver_head()) return false;
+  last_progress_ = std::chrono::steady_clock::now();
   return pieces_.add(std::string_view(data, length));
 }
 
 bool Transfer::emit_piece(std::string piece) {
-  if (on_body_ && !on_body_(std::move(piece))) {
-    aborted_ = true;
-    return false;
-  }
-  return true;
+  const bool taken = !on_body_ || on_body_(std::move(piece));
+  // A consumer that kept the piece a while (a slow disk) held the transfer, not the server.
+  last_progress_ = std::chrono::steady_clock::now();
+  if (!taken) aborted_ = true;
+  return taken;
 }
 
 bool Transfer::hand_on_if_due() { return !aborted_ && pieces_.hand_on_if_due(); }
 
 bool Transfer::flush() { return !aborted_ && pieces_.finish(); }
+
+std::chrono::steady_clock::duration Transfer::time_left(const StallLimits& limits) const {
+  const auto now = std::chrono::steady_clock::now();
+  if (!final_headers_complete_) return started_ + limits.head - now;
+  return last_progress_ + limits.stall - now;
+}
 
 }  // namespace http

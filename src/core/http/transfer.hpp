@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -45,6 +46,10 @@ class Transfer {
   std::optional<PieceCollector::Clock::duration> time_until_due() const { return pieces_.time_until_due(); }
   // Hands over the partly filled last piece; false when the caller refuses it.
   bool flush();
+  // How long the request may still go on under `limits`: until its head is complete, counted
+  // from the start; after that, counted from the last body byte. Zero or less: it ran out. Time
+  // spent in the caller's own callbacks is not the network's silence and does not count.
+  std::chrono::steady_clock::duration time_left(const StallLimits& limits) const;
   const ResponseHead& head() const { return head_; }
 
  private:
@@ -66,6 +71,8 @@ class Transfer {
   bool final_headers_complete_ = false;
   bool head_delivered_ = false;
   bool aborted_ = false;
+  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point last_progress_ = started_;
   ResponseHead head_;
   PieceCollector pieces_;
 };

@@ -41,7 +41,7 @@ Result<DownloadedPackage> download_package(const std::string& url, const Downloa
   UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!fd) return fail("Could not save the launcher update: " + system_error_text(errno) + ".");
 
-  auto client = http::Client::create({.time_limit = options.time_limit, .follow_redirects = true});
+  auto client = http::Client::create({.follow_redirects = true, .stall_limits = options.limits});
   if (!client) return fail("Could not download the launcher update: " + client.error().text);
   const http::Request request{.address = url, .headers = {{"accept", "application/octet-stream"}}};
 

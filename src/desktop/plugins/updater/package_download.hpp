@@ -2,7 +2,6 @@
 // while hashing it the way minisign prehashes a file.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "core/http/client.hpp"
 #include "core/result.hpp"
 #include "desktop/plugins/updater/minisign.hpp"
 
@@ -46,10 +46,9 @@ struct DownloadedPackage {
   std::uint64_t size = 0;
 };
 
-inline constexpr std::chrono::seconds package_time_limit{900};
-
 struct DownloadOptions {
-  std::chrono::milliseconds time_limit = package_time_limit;
+  // No limit on the whole download while bytes keep coming; a minute without a byte stops it.
+  http::StallLimits limits;
   std::filesystem::path temp_parent;  // where the private folder is made; empty: the system's
 };
 
