@@ -6,6 +6,7 @@
 #include "app/headless_update.hpp"
 #include "desktop/plugins/updater/updater_plugin.hpp"
 #include "library/activity.hpp"
+#include "library/staging_folder.hpp"
 
 std::vector<std::unique_ptr<Plugin>> launcher_plugins(std::optional<std::filesystem::path> own_executable,
                                                       std::shared_ptr<RestartRequest> restart) {
@@ -27,8 +28,12 @@ PageLoadHook report_smoke_loaded() {
   };
 }
 
-// Both setup hooks load the play-time ledger and start its flush thread.
-void setup_launcher(const AppHandle& app) { activity::setup(app); }
+// Both setup hooks load the play-time ledger and start its flush thread, and remove in the
+// background what downloads killed with an earlier launcher left in the temporary folder.
+void setup_launcher(const AppHandle& app) {
+  activity::setup(app);
+  app->runtime().spawn([] { remove_staging_leftovers(); });
+}
 
 void setup_headless_update(const AppHandle& app) {
   setup_launcher(app);

@@ -19,6 +19,7 @@ std::vector<std::unique_ptr<Plugin>> launcher_plugins(std::optional<std::filesys
 // and asks the application to exit with code 0.
 PageLoadHook report_smoke_loaded();
 
+// Loads the play-time ledger; removes staging folders that killed downloads left, on a worker.
 void setup_launcher(const AppHandle& app);
 // setup_launcher, then the headless self-update on the async run time; returns at once.
 void setup_headless_update(const AppHandle& app);

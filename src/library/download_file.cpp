@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <system_error>
 #include <utility>
 
@@ -19,7 +18,6 @@ namespace {
 
 constexpr int create_flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
 
-
 std::string random_suffix() {
   unsigned char bytes[6] = {};
   if (::getentropy(bytes, sizeof bytes) != 0) return std::to_string(::getpid());
@@ -29,45 +27,17 @@ std::string random_suffix() {
   return suffix;
 }
 
-fs::path temporary_folder() {
-  std::error_code error;
-  fs::path folder = fs::temp_directory_path(error);
-  return error ? fs::path("/tmp") : folder;
-}
-
-// mkdtemp gives a folder that no one else can have made or entered: mode 0700, fresh name.
-Result<fs::path> make_staging_folder() {
-  const fs::path parent = temporary_folder();
-  if (auto made = make_directories(parent); !made) return fail(made.error());
-  std::string pattern = (parent / "rozavudi-launcher-downloads-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) return fail(system_error_text(errno));
-  return fs::path(pattern);
-}
-
 }  // namespace
-
-std::optional<fs::path> downloads_dir() {
-  const char* home = std::getenv("HOME");
-  if (!home) return std::nullopt;
-  fs::path folder = fs::path(home) / "Downloads";
-  std::error_code error;
-  if (!fs::is_directory(folder, error)) return std::nullopt;
-  return folder;
-}
 
 Result<DownloadFile> DownloadFile::create(const DownloadTarget& target) {
   if (!target.folder) {
-    auto folder = make_staging_folder();
+    remove_staging_leftovers(target.temporary);
+    auto folder = StagingFolder::create(target.temporary);
     if (!folder) return fail("Could not create the download directory: " + folder.error());
-    fs::path file = *folder / target.asset_name;
-    const int fd = ::open(file.c_str(), create_flags, 0666);
-    if (fd < 0) {
-      const int error = errno;
-      std::error_code ignored;
-      fs::remove_all(*folder, ignored);
-      return fail("Could not write the download: " + system_error_text(error));
-    }
-    return DownloadFile(fd, file, file, *folder);
+    const int fd = ::openat(folder->fd(), target.asset_name.c_str(), create_flags, 0666);
+    if (fd < 0) return fail("Could not write the download: " + system_error_text(errno));
+    fs::path file = folder->path() / target.asset_name;
+    return DownloadFile(fd, file, file, std::move(*folder));
   }
 
   if (auto made = make_directories(*target.folder); !made)
@@ -122,7 +92,10 @@ Result<void> DownloadFile::commit() {
 void DownloadFile::discard() {
   settled_ = true;
   if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  if (staging_) {
+    staging_->remove();
+    return;
+  }
   std::error_code ignored;
   fs::remove(working_, ignored);
-  if (staging_) fs::remove_all(*staging_, ignored);
 }

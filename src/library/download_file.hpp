@@ -1,11 +1,11 @@
 // The file a game download is written into, and the folders it goes to.
 //
 // A download never writes at a path that someone else could have prepared: a file saved to the
-// Downloads folder is written under a fresh hidden name beside its final one and renamed only
+// downloads folder is written under a fresh hidden name beside its final one and renamed only
 // once its digest matched (so a failed download never destroys an earlier good copy), and a
-// file that is staged (an AppImage on its way into the install root, or a package when there is
-// no Downloads folder) goes into a new owner-only folder made for this one download, never into a
-// fixed folder in the shared temporary directory.
+// file that is staged (an AppImage on its way into the install root) goes into a new owner-only
+// folder made and locked for this one download (StagingFolder), never into a fixed folder in the
+// shared temporary directory.
 #pragma once
 
 #include <filesystem>
@@ -14,22 +14,21 @@
 #include <string_view>
 
 #include "core/result.hpp"
-
-// $HOME/Downloads when that is a folder (a link to one counts); none otherwise, and then the
-// download is staged in a private folder of its own. Never fails and creates nothing.
-std::optional<std::filesystem::path> downloads_dir();
+#include "library/staging_folder.hpp"
 
 struct DownloadTarget {
   std::optional<std::filesystem::path> folder;  // none: a private staging folder, made when the file is
   std::string asset_name;                       // the file's name in it
+  std::filesystem::path temporary;              // where staging folders go; empty: the system's
 };
 
-// A download's file from creation to its final place. Dropping it before commit() removes the
-// file, and the private staging folder when it made one.
+// A download's file from creation to its final place. Dropping it removes a staged file with its
+// folder, and any other file unless it was committed.
 class DownloadFile {
  public:
   // Makes the folder (with every missing parent) and the file, exclusively and without following
   // a link: "Could not create the download directory: {}" or "Could not write the download: {}".
+  // Before staging, removes what killed downloads left in the temporary folder.
   static Result<DownloadFile> create(const DownloadTarget& target);
 
   DownloadFile(DownloadFile&& other) noexcept;
@@ -48,19 +47,20 @@ class DownloadFile {
   const std::filesystem::path& final_path() const { return final_; }
 
   // Renames the verified file to its final name, replacing a file of that name; from then on the
-  // file and its folder stay. The error is the system's text.
+  // file stays. A staged file is placed from path() instead, and goes with its folder. The error
+  // is the system's text.
   Result<void> commit();
   // Removes the file and a staging folder now; failures are ignored.
   void discard();
 
  private:
   DownloadFile(int fd, std::filesystem::path working, std::filesystem::path final_path,
-               std::optional<std::filesystem::path> staging_folder)
+               std::optional<StagingFolder> staging_folder)
       : fd_(fd), working_(std::move(working)), final_(std::move(final_path)), staging_(std::move(staging_folder)) {}
 
   int fd_ = -1;
   std::filesystem::path working_;
   std::filesystem::path final_;
-  std::optional<std::filesystem::path> staging_;  // made for this download; removed with it
-  bool settled_ = false;                          // committed or discarded
+  std::optional<StagingFolder> staging_;  // made for this download; removed with it
+  bool settled_ = false;                  // committed or discarded
 };

@@ -5,6 +5,7 @@
 #include "core/e2e_log.hpp"
 #include "core/text.hpp"
 #include "library/package_kinds.hpp"
+#include "desktop/downloads_dir.hpp"
 #include "desktop/path_locks.hpp"
 #include "library/placement.hpp"
 #include "library/safe_join.hpp"
@@ -29,7 +30,7 @@ void log_finished(std::string_view product_id, std::string_view kind, bool ok) {
           " ok=" + (ok ? "true" : "false"));
 }
 
-// A disk image or package stays in Downloads (or its private folder) and the folder is shown.
+// A disk image or package stays in the downloads folder, which is shown.
 Result<InstallResult> finish_package(Host& app, DownloadedGame downloaded, const InstallArtifact& artifact) {
   auto committed = app.runtime().blocking([&] { return downloaded.file.commit(); });
   if (!committed) return fail("Could not finish the download: " + committed.error());
@@ -96,9 +97,11 @@ Result<InstallResult> install_artifact(Host& app, const fs::path& root, const Do
     relative = installer::linux_appimage_relative(artifact.product_id);
     if (!relative) return fail("Automatic installation is not configured for this product.");
   } else {
+    // A package is left for the player: in the folder the desktop keeps downloads in, where it
+    // lasts, never in a temporary folder that the machine or our own clean-up may empty.
     target.folder = downloads_dir();
     // The same file in Downloads is never written by two downloads at once.
-    if (target.folder) saving.emplace(lock_path(app, *target.folder / *asset));
+    saving.emplace(lock_path(app, *target.folder / *asset));
   }
 
   DownloadedGame downloaded = TRY(download_to_file(app, artifact.product_id, source, target));

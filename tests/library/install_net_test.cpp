@@ -26,12 +26,13 @@ using standin::Body;
 using standin::Reply;
 
 // One home, temporary folder, end-to-end log and file manager for the whole program, set before
-// any thread starts: HOME/Downloads is where packages land, and a fake xdg-open first (and alone)
-// in PATH records the folders it was asked to open.
+// any thread starts: packages land in the download folder that the player's folder settings name
+// in their language, and a fake xdg-open first (and alone) in PATH records the folders it was
+// asked to open.
 struct Sandbox {
   TempDir dir;
   fs::path home() const { return dir / "home"; }
-  fs::path downloads() const { return home() / "Downloads"; }
+  fs::path downloads() const { return home() / "Téléchargements"; }
   fs::path temporary() const { return dir / "tmp"; }
   fs::path e2e_log() const { return dir / "e2e.log"; }
   fs::path opened_log() const { return home() / "opened.log"; }
@@ -44,10 +45,12 @@ class InstallEnvironment : public testing::Environment {
     ASSERT_TRUE(http::init_http());
     sandbox = new Sandbox;
     fs::create_directories(sandbox->downloads());
+    sandbox->dir.write("home/.config/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"\n");
     fs::create_directories(sandbox->temporary());
     sandbox->dir.write("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$HOME/opened.log\"\n");
     ::chmod(sandbox->opener().c_str(), 0755);
     ::setenv("HOME", sandbox->home().c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (sandbox->home() / ".config").c_str(), 1);
     ::setenv("TMPDIR", sandbox->temporary().c_str(), 1);
     ::setenv("PATH", sandbox->opener().parent_path().c_str(), 1);
     ::setenv("ROZAVUDI_E2E_LOG", sandbox->e2e_log().c_str(), 1);
@@ -89,8 +92,7 @@ class InstallTest : public testing::Test {
   }
   void TearDown() override {
     // Staging folders never outlive an AppImage install, failed or not.
-    std::vector<std::string> left = staging_entries();
-    std::erase_if(left, [&](const std::string& entry) { return kept_staging && entry.starts_with(*kept_staging); });
+    const std::vector<std::string> left = staging_entries();
     EXPECT_TRUE(left.empty()) << "left in the temporary folder: " << testing::PrintToString(left);
     for (const std::string& entry : staging_entries()) fs::remove_all(sandbox->temporary() / entry);
   }
@@ -128,7 +130,6 @@ class InstallTest : public testing::Test {
 
   standin::Server server;
   std::shared_ptr<FakeHost> host = make_fake_host();
-  std::optional<std::string> kept_staging;  // a package's private folder that stays with it
 };
 
 const std::string appimage_bytes = standin::generated_bytes(0, (3 << 20) + 4321);
@@ -196,7 +197,7 @@ TEST_F(InstallTest, AWrongDigestLeavesNothingPlacedAndLogsTheMismatch) {
 }
 
 TEST_F(InstallTest, AWrongDigestKeepsAnEarlierGoodCopyInDownloads) {
-  sandbox->dir.write("home/Downloads/Game.deb", "the earlier good copy");
+  write_file_bytes(sandbox->downloads() / "Game.deb", "the earlier good copy");
   server.route(storage, "/g/Game.deb", Reply::text(200, deb_bytes));
   const auto result = install_direct("some-game", "2.0.0", standin::Server::url(storage, "/g/Game.deb"),
                                      std::string(64, '0'), "Game.deb", "deb");
@@ -240,7 +241,7 @@ TEST_F(InstallTest, HostsOutsideTheDownloadListAreRefusedBeforeAndAfterRedirects
 }
 
 TEST_F(InstallTest, DownloadFailuresKeepAnEarlierFileAndLeaveNothingNew) {
-  sandbox->dir.write("home/Downloads/Game.deb", "earlier");
+  write_file_bytes(sandbox->downloads() / "Game.deb", "earlier");
   server.route(storage, "/missing.deb", Reply::text(404, "no"));
   server.route(storage, "/broken.deb", Reply{.body = Body::cut_short(deb_bytes.substr(0, 1000), deb_bytes.size())});
   struct Row {
@@ -296,7 +297,7 @@ TEST_F(InstallTest, ADownloadWhoseServerFallsSilentStopsOnceTheStallLimitHasPass
 }
 
 TEST_F(InstallTest, ADebLandsInDownloadsAndItsFolderOpens) {
-  sandbox->dir.write("home/Downloads/Game-1.2.deb", "an older download");
+  write_file_bytes(sandbox->downloads() / "Game-1.2.deb", "an older download");
   server.route(code_content, "/r/Game-1.2.deb", Reply{.body = Body::chunked(deb_bytes, 40'000)});
   const auto result = install_direct("studio-game", "1.2", standin::Server::url(code_content, "/r/Game-1.2.deb"),
                                      " " + [] { std::string upper = deb_sha; for (char& c : upper) c = std::toupper(c); return upper; }() + "\n",
@@ -313,20 +314,15 @@ TEST_F(InstallTest, ADebLandsInDownloadsAndItsFolderOpens) {
   EXPECT_NE(log.find(" installer finished product=studio-game kind=deb ok=true\n"), std::string::npos) << log;
 }
 
-TEST_F(InstallTest, WithoutADownloadsFolderAPackageStaysInAPrivateFolder) {
-  fs::rename(sandbox->downloads(), sandbox->home() / "Downloads.away");
+TEST_F(InstallTest, APackageMakesAMissingDownloadsFolderRatherThanStayInTheTemporaryFolder) {
+  fs::remove_all(sandbox->downloads());
   server.route(storage, "/Game.deb", Reply::text(200, deb_bytes));
   const auto result = install_direct("studio-game", "1", standin::Server::url(storage, "/Game.deb"), deb_sha, "Game.deb", "deb");
-  fs::rename(sandbox->home() / "Downloads.away", sandbox->downloads());
   ASSERT_EQ(describe(result), "1||opened");
-  const std::vector<std::string> staged = staging_entries();
-  ASSERT_EQ(staged.size(), 2u) << testing::PrintToString(staged);
-  EXPECT_TRUE(staged[0].starts_with("rozavudi-launcher-downloads-")) << staged[0];
-  EXPECT_EQ(staged[1], staged[0] + "/Game.deb");
-  EXPECT_EQ(mode_of(sandbox->temporary() / staged[0]), 0700u);
-  EXPECT_TRUE(read_file_bytes(sandbox->temporary() / staged[1]) == deb_bytes);
-  EXPECT_TRUE(folder_opened(sandbox->temporary() / staged[0]));
-  kept_staging = staged[0];
+  EXPECT_EQ(tree_of(sandbox->downloads()), std::vector<std::string>{"Game.deb"});
+  EXPECT_TRUE(read_file_bytes(sandbox->downloads() / "Game.deb") == deb_bytes);
+  EXPECT_TRUE(folder_opened(sandbox->downloads()));
+  EXPECT_FALSE(fs::exists(sandbox->home() / "Downloads"));
 }
 
 TEST_F(InstallTest, AFileManagerThatCannotStartFailsTheInstallButKeepsTheFile) {

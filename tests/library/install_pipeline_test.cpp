@@ -140,20 +140,25 @@ TEST(DownloadFile, MakesTheFolderAndReportsWhatItCannotMake) {
   EXPECT_TRUE(blocked.error().starts_with("Could not create the download directory: ")) << blocked.error();
 }
 
-TEST(DownloadFile, StagesInAFreshPrivateFolderRemovedWithIt) {
-  auto host = make_fake_host();  // some temporary folder of our own to look into
-  auto file = DownloadFile::create({std::nullopt, "Game.AppImage"});
+TEST(DownloadFile, StagesInAFreshLockedFolderRemovedWithIt) {
+  const TempDir temporary;
+  auto file = DownloadFile::create({std::nullopt, "Game.AppImage", temporary.path()});
   ASSERT_TRUE(file) << file.error();
   const fs::path folder = file->path().parent_path();
+  EXPECT_EQ(folder.parent_path(), temporary.path());
   EXPECT_TRUE(folder.filename().string().starts_with("rozavudi-launcher-downloads-")) << folder;
   EXPECT_EQ(mode_of(folder), 0700u);
   EXPECT_EQ(file->path().filename(), "Game.AppImage");
   EXPECT_EQ(file->final_path(), file->path());
-  auto second = DownloadFile::create({std::nullopt, "Game.AppImage"});
+  ASSERT_TRUE(file->write("part of a game"));
+  // The next download cleans up before it stages: a download in progress is no leftover.
+  auto second = DownloadFile::create({std::nullopt, "Game.AppImage", temporary.path()});
   ASSERT_TRUE(second);
   EXPECT_NE(second->path().parent_path(), folder);  // one folder per download
+  EXPECT_EQ(read_file_bytes(file->path()), "part of a game");
   file->discard();
   EXPECT_FALSE(fs::exists(folder));
+  EXPECT_TRUE(fs::exists(second->path()));
 }
 
 TEST(PlaceAppImage, PutsTheGameAtItsPathExecutable) {
@@ -209,24 +214,5 @@ TEST(LinuxAppImageRelative, KnowsThreeGames) {
 }
 
 TEST(ShowInFolder, NeedsAFolder) { EXPECT_EQ(show_in_folder("Game.deb").error(), "The download has no folder."); }
-
-#define EXPECT_IN_OWN_PROCESS(check)                                         \
-  do {                                                                       \
-    GTEST_FLAG_SET(death_test_style, "threadsafe");                          \
-    EXPECT_EXIT(std::exit((check) ? 0 : 1), testing::ExitedWithCode(0), ""); \
-  } while (false)
-
-TEST(DownloadsDir, IsHomesDownloadsFolderWhenThereIsOne) {
-  const TempDir home;
-  const TempDir home_with_file({"Downloads"});
-  const TempDir home_with_link;
-  fs::create_directories(home / "Downloads");
-  fs::create_directory_symlink(home / "Downloads", home_with_link / "Downloads");
-  EXPECT_IN_OWN_PROCESS(setenv("HOME", home.path().c_str(), 1) == 0 && downloads_dir() == home / "Downloads");
-  EXPECT_IN_OWN_PROCESS(setenv("HOME", home_with_link.path().c_str(), 1) == 0 &&
-                        downloads_dir() == home_with_link / "Downloads");
-  EXPECT_IN_OWN_PROCESS(setenv("HOME", home_with_file.path().c_str(), 1) == 0 && !downloads_dir());
-  EXPECT_IN_OWN_PROCESS(unsetenv("HOME") == 0 && !downloads_dir());
-}
 
 }  // namespace

@@ -28,6 +28,10 @@ LauncherProcess::LauncherProcess(LauncherOptions options)
   environment["XDG_CONFIG_HOME"] = (home_ / "config").string();
   environment["XDG_DATA_HOME"] = (home_ / "data").string();
   environment["XDG_CACHE_HOME"] = (home_ / "cache").string();
+  // A temporary folder of its own: what one launcher stages or cleans up there never meets
+  // another test's launcher.
+  environment["TMPDIR"] = (own_ / "tmp").string();
+  std::filesystem::create_directories(own_ / "tmp");
   // Software rendering under Xvfb; a test-machine setting, not the product's.
   environment["WEBKIT_DISABLE_COMPOSITING_MODE"] = "1";
   if (options.inspector) {

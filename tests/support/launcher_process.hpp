@@ -1,5 +1,5 @@
 // Runs the built launcher executable as a child process for end-to-end tests: its own XDG
-// folders, extra environment, standard output and error captured to files.
+// folders and temporary folder, extra environment, standard output and error captured to files.
 #pragma once
 
 #include <sys/types.h>
