@@ -314,15 +314,25 @@ TEST_F(InstallTest, ADebLandsInDownloadsAndItsFolderOpens) {
   EXPECT_NE(log.find(" installer finished product=studio-game kind=deb ok=true\n"), std::string::npos) << log;
 }
 
-TEST_F(InstallTest, APackageMakesAMissingDownloadsFolderRatherThanStayInTheTemporaryFolder) {
-  fs::remove_all(sandbox->downloads());
+TEST_F(InstallTest, APackageNeverFallsBackToTheTemporaryFolder) {
   server.route(storage, "/Game.deb", Reply::text(200, deb_bytes));
-  const auto result = install_direct("studio-game", "1", standin::Server::url(storage, "/Game.deb"), deb_sha, "Game.deb", "deb");
-  ASSERT_EQ(describe(result), "1||opened");
+  const std::string url = standin::Server::url(storage, "/Game.deb");
+  // The downloads folder is missing: it is made. Something else holds its name: the install fails.
+  fs::remove_all(sandbox->downloads());
+  const auto made = install_direct("studio-game", "1", url, deb_sha, "Game.deb", "deb");
+  ASSERT_EQ(describe(made), "1||opened");
   EXPECT_EQ(tree_of(sandbox->downloads()), std::vector<std::string>{"Game.deb"});
   EXPECT_TRUE(read_file_bytes(sandbox->downloads() / "Game.deb") == deb_bytes);
   EXPECT_TRUE(folder_opened(sandbox->downloads()));
   EXPECT_FALSE(fs::exists(sandbox->home() / "Downloads"));
+
+  fs::remove_all(sandbox->downloads());
+  write_file_bytes(sandbox->downloads(), "not a folder");
+  const auto blocked = install_direct("studio-game", "1", url, deb_sha, "Game.deb", "deb");
+  fs::remove(sandbox->downloads());
+  fs::create_directories(sandbox->downloads());
+  EXPECT_TRUE(describe(blocked).starts_with("Could not create the download directory: ")) << describe(blocked);
+  EXPECT_TRUE(staging_entries().empty());
 }
 
 TEST_F(InstallTest, AFileManagerThatCannotStartFailsTheInstallButKeepsTheFile) {
