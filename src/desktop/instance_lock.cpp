@@ -39,6 +39,10 @@ Result<std::optional<InstanceLock>> InstanceLock::try_acquire(const fs::path& co
   const fs::path path = config_dir / file_name;
   UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (!fd) return fail("Could not open the launcher's lock file: " + system_error_text(errno) + ".");
+  // Started with standard input closed, the file would land on descriptor 0, which the restart's
+  // hand-over refuses (standard streams are never the lock).
+  if (fd.get() < 3) fd = UniqueFd(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 3));
+  if (!fd) return fail("Could not open the launcher's lock file: " + system_error_text(errno) + ".");
   struct stat status {};
   if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode))
     return fail("The launcher's lock file is not a regular file.");

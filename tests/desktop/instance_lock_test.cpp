@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "support/temp_dir.hpp"
@@ -41,6 +42,22 @@ TEST(InstanceLock, NeverFollowsALinkInPlaceOfTheLockFile) {
   ASSERT_FALSE(taken);
   EXPECT_EQ(taken.error(), "Could not open the launcher's lock file: Too many levels of symbolic links.");
   EXPECT_FALSE(fs::exists(home / "elsewhere"));
+}
+
+// The restart's hand-over passes on no standard stream, so the lock must never be one, even for a
+// launcher started with standard input closed.
+TEST(InstanceLock, StaysOffTheStandardStreams) {
+  const TempDir home;
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(0);
+    const auto taken = InstanceLock::try_acquire(home / "app");
+    ::_exit(taken && *taken && (*taken)->fd() >= 3 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 // The restart after a self-update keeps its locked descriptor across exec and names it in the

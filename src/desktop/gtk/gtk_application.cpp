@@ -169,10 +169,12 @@ int Application::Impl::run(RunEventHook on_run_event) {
     }
     if (self->setup_) self->setup_(self);
     // Requests that came during start-up waited in the socket; the window exists by now.
-    if (self->present_socket_ && self->second_start_)
-      self->present_watch_ = std::make_unique<PresentWatch>(std::move(self->present_socket_), [weak = self->weak_from_this()] {
+    if (self->present_socket_ && self->second_start_) {
+      auto on_request = [weak = self->weak_from_this()] {
         if (const auto app = weak.lock(); app && !app->exiting_) app->second_start_(app);
-      });
+      };
+      self->present_watch_ = std::make_unique<PresentWatch>(std::move(self->present_socket_), std::move(on_request));
+    }
   });
   // A log-out, a shutdown or Ctrl-C ends the launcher like closing its window does, through the
   // exit hook, with the shell's code for a signal's end (128 + its number).
