@@ -32,7 +32,7 @@ std::variant<InstanceClaim, SecondStart> claim_instance(const RunModes& modes,
                                                         const std::optional<std::string>& handed_over) {
   InstanceClaim claim;
   if (!config_dir) {
-    say("The launcher runs without its lock: Could not resolve the app config directory: " + config_dir.error());
+    say("The launcher runs without its lock: Could not resolve the app config directory: " + config_dir.error() + ".");
     return claim;
   }
   if (handed_over) claim.lock = InstanceLock::adopt(*config_dir, *handed_over);
