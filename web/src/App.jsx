@@ -96,6 +96,8 @@ export function App() {
   const [previews, setPreviews] = useState({});
   const [buildCheck, setBuildCheck] = useState(0);
   const [releaseChecked, setReleaseChecked] = useState({});
+  // Product id to the channels whose account-release lookup failed with no answer since.
+  const [releaseFailed, setReleaseFailed] = useState({});
   const [installs, setInstalls] = useState(() => (isDemo ? DEMO_INSTALLS : {}));
   const [queue, setQueue] = useState(() => (isDemo ? DEMO_QUEUE.map((entry) => ({ ...entry })) : []));
   // Product ids whose .deb download is under way: it runs outside the queue, yet reports progress
@@ -108,6 +110,9 @@ export function App() {
   const [installRoot, setInstallRoot] = useState(null);
   const [homeFeed, setHomeFeed] = useState(null);
   const [freeAccess, setFreeAccess] = useState(freeAccessOff);
+  // Counters that ask again the loads that failed: the account releases and the catalogue.
+  const [releaseRetries, setReleaseRetries] = useState(0);
+  const [catalogRetries, setCatalogRetries] = useState(0);
 
   const showToast = useCallback((text) => setToast(text), []);
   // The sign-in attempt under way: a new one ends it, and so does App's removal.
@@ -117,7 +122,7 @@ export function App() {
 
   // Derived state.
   const { freeText, freeWeek, freeIds, effectiveEntitlements, visible, rowState, rows, libraryRows } = derivePage(
-    { session, entitlements, freeAccess, platform, releases, previews, installs, queue, installDetails, playtimes, catalog, releaseChecked },
+    { session, entitlements, freeAccess, platform, releases, previews, installs, queue, installDetails, playtimes, catalog, releaseChecked, releaseFailed },
     Date.now(),
   );
   const selectedRow = rows.find((row) => row.product.id === selectedId) ?? null;
@@ -125,15 +130,33 @@ export function App() {
   const active = activeDownloads(queue);
 
   // Loads, polls and subscriptions.
-  const commands = { invoke: invokeCommand, setReleases, setPreviews, setReleaseChecked, setInstalls, setInstallRoot, setInstallDetails, setPatchNotes };
+  const commands = {
+    invoke: invokeCommand,
+    setReleases,
+    setPreviews,
+    setReleaseChecked,
+    setReleaseFailed,
+    setInstalls,
+    setInstallRoot,
+    setInstallDetails,
+    setPatchNotes,
+    showToast,
+  };
+  // Loads that failed are asked again with every feed load: on window focus and every ten minutes.
+  const failedLoads = useRef({});
+  failedLoads.current = { catalog: catalog?.live === false, releases: Object.keys(releaseFailed).length > 0 };
+  const retryFailedLoads = useCallback(() => {
+    if (failedLoads.current.catalog) setCatalogRetries((count) => count + 1);
+    if (failedLoads.current.releases) setReleaseRetries((count) => count + 1);
+  }, []);
   useStartupLoad(provider, { setSession, setEntitlements, setLoaded });
   usePlaytimePoll(inShell, invokeCommand, setPlaytimes);
-  useCatalogLoad(loadCatalog, setCatalog);
-  useFeedSchedule(setHomeFeed, setFreeAccess);
+  useCatalogLoad(loadCatalog, setCatalog, catalogRetries);
+  useFeedSchedule(setHomeFeed, setFreeAccess, retryFailedLoads);
   useLauncherChecks(inShell, { invoke: invokeCommand, checkLauncherUpdate, setLauncherUpdate, setCapabilities });
   useReleaseManifest(inShell, buildCheck, commands);
   useInstalledProducts(inShell, commands);
-  useAccountReleases(inShell, session?.username ?? null, visible, buildCheck, commands);
+  useAccountReleases(inShell, session?.username ?? null, visible, { buildCheck, retries: releaseRetries }, commands);
   useDesktopAppDetection(inShell, platform, commands);
   const onProgress = useProgressPerFrame(setQueue);
   useInstallProgress(inShell, subscribeInstallProgress, onProgress);

@@ -41,6 +41,7 @@ export function pageState(changes = {}) {
     playtimes: {},
     catalog: { catalog: fallbackCatalog, live: false },
     releaseChecked: {},
+    releaseFailed: {},
     ...changes,
   };
 }

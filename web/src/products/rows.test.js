@@ -45,6 +45,29 @@ describe('buildRow: badge and primary action', () => {
       badge: ['not-installed', 'Not installed', null, 'muted'], action: ['none', 'No Full build available'],
     },
     {
+      name: 'an owned account-gated game whose lookup failed before any answer does not claim there is no build',
+      id: 'boardroom-gambit',
+      page: { platform: 'windows', effectiveEntitlements: owning('boardroom-gambit'), releaseFailed: { 'boardroom-gambit': { full: true } } },
+      badge: ['not-installed', 'Not installed', null, 'muted'], action: ['none', 'Could not check builds'],
+    },
+    {
+      name: 'an owned account-gated game whose preview lookup alone failed still waits for its full one',
+      id: 'boardroom-gambit',
+      page: { platform: 'windows', effectiveEntitlements: owning('boardroom-gambit'), releaseFailed: { 'boardroom-gambit': { preview: true } } },
+      badge: ['not-installed', 'Not installed', null, 'muted'], action: ['none', 'Checking...'],
+    },
+    {
+      name: 'a failed lookup after an answer keeps the answer',
+      id: 'boardroom-gambit',
+      page: {
+        platform: 'windows',
+        effectiveEntitlements: owning('boardroom-gambit'),
+        releaseChecked: { 'boardroom-gambit': true },
+        releaseFailed: { 'boardroom-gambit': { full: true } },
+      },
+      badge: ['not-installed', 'Not installed', null, 'muted'], action: ['none', 'No Full build available'],
+    },
+    {
       name: 'an owned account-gated game with a checksummed build',
       id: 'boardroom-gambit',
       page: { effectiveEntitlements: owning('boardroom-gambit'), releases: { 'boardroom-gambit': release('1.9.0', { 'linux-x64': appimage() }) } },
