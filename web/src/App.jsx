@@ -86,7 +86,8 @@ export function App() {
   const [view, setView] = useState('home');
   const [selectedId, setSelectedId] = useState(null);
   const [guest, setGuest] = useState(storedGuest);
-  const [busyId, setBusyId] = useState(null);
+  // Product ids whose launch is under way.
+  const [busyIds, setBusyIds] = useState([]);
   const [toast, setToast] = useState(null);
   const [playtimes, setPlaytimes] = useState({});
   const [launcherUpdate, setLauncherUpdate] = useState(null);
@@ -122,7 +123,7 @@ export function App() {
 
   // Derived state.
   const { freeText, freeWeek, freeIds, effectiveEntitlements, visible, rowState, rows, libraryRows } = derivePage(
-    { session, entitlements, freeAccess, platform, releases, previews, installs, queue, installDetails, playtimes, catalog, releaseChecked, releaseFailed },
+    { session, entitlements, freeAccess, platform, releases, previews, installs, queue, installDetails, playtimes, catalog, releaseChecked, releaseFailed, busyIds },
     Date.now(),
   );
   const selectedRow = rows.find((row) => row.product.id === selectedId) ?? null;
@@ -168,7 +169,7 @@ export function App() {
 
   // Operations, read against the state of the render that runs them.
   const page = { ...rowState, inShell, invoke: invokeCommand, debDownloads, setQueue, setInstalls, setDebDownloads, showToast };
-  const game = { invokeCommand, setBusyId, setInstalls, setBuildCheck, showToast, platform };
+  const game = { invokeCommand, busyIds, setBusyIds, setInstalls, setBuildCheck, showToast, platform };
   const account = {
     provider,
     invoke: invokeCommand,
@@ -273,7 +274,6 @@ export function App() {
         patchNotes={patchNotes}
         installDetails={installDetails}
         capabilities={capabilities}
-        busyId={busyId}
         queue={queue}
         debDownloads={debDownloads}
         buildOptions={buildOptions(selectedRow, rowState, inShell)}

@@ -518,3 +518,42 @@ describe('an uneven platform', () => {
     expect(screen.getByText('Free for now')).toBeTruthy();
   });
 });
+
+describe('a launch under way', () => {
+  const ADA = { username: 'ada', email: null, provider: 'qhr', avatarUrl: null };
+  const INSTALLED = { 'boardroom-gambit': { version: '1.9.0', executable: 'BoardroomGambit/BoardroomGambit.AppImage', installedAt: 1 } };
+  const tab = (name) => within(screen.getByRole('navigation', { name: 'Launcher' })).getByRole('button', { name });
+
+  test('every Play of the game waits for it, so a second press starts nothing', async () => {
+    let launched;
+    const native = nativeSide({
+      platform_session: ADA,
+      platform_entitlements: owning('boardroom-gambit'),
+      installed_products: INSTALLED,
+      // The handoff request may wait seconds for the platform.
+      launch_product: () => new Promise((resolve) => { launched = resolve; }),
+    });
+    await renderApp(native);
+    fireEvent.click(tab('Library'));
+    const card = screen.getByRole('button', { name: 'Details for Boardroom Gambit' }).closest('article');
+    const launches = () => native.invoke.mock.calls.filter(([name]) => name === 'launch_product');
+    fireEvent.click(await within(card).findByRole('button', { name: 'Play' }));
+    await waitFor(() => expect(launches()).toHaveLength(1));
+    const waiting = within(card).getByRole('button', { name: 'Opening...' });
+    expect(waiting.disabled).toBe(true);
+    fireEvent.click(waiting);
+
+    fireEvent.click(tab('Home'));
+    const tile = within(screen.getByRole('region', { name: 'Jump back in' }));
+    expect(tile.getByRole('button', { name: 'Opening...' }).disabled).toBe(true);
+    fireEvent.click(tab('Library'));
+    fireEvent.click(screen.getByRole('button', { name: 'Details for Boardroom Gambit' }));
+    const head = within(screen.getByRole('heading', { level: 1, name: 'Boardroom Gambit' }).closest('header'));
+    expect(head.getByRole('button', { name: 'Opening...' }).disabled).toBe(true);
+
+    await act(async () => launched(null));
+    expect(await screen.findByText('Launched Boardroom Gambit.')).toBeTruthy();
+    expect(screen.getByRole('button', { name: 'Play' }).disabled).toBe(false);
+    expect(launches()).toHaveLength(1);
+  });
+});

@@ -42,6 +42,7 @@ export function pageState(changes = {}) {
     catalog: { catalog: fallbackCatalog, live: false },
     releaseChecked: {},
     releaseFailed: {},
+    busyIds: [],
     ...changes,
   };
 }

@@ -4,7 +4,7 @@
 //
 // `state` holds the page-state fields the rows read: platform, entitlements, effectiveEntitlements,
 // releases, previews, installs, queue, installDetails, playtimes, catalog (the catalogue itself,
-// or null), releaseChecked, releaseFailed, freeIds and freeText.
+// or null), releaseChecked, releaseFailed, busyIds, freeIds and freeText.
 import { formatBytes } from '../lib/format.js';
 import { activeEntryFor, downloadFraction } from '../downloads/queue.js';
 import { libraryProducts, ownsNative, visibleProducts } from './ownership.js';
@@ -180,9 +180,20 @@ export function buildRow(product, state) {
     updateAvailable,
     owned,
     hasWeb,
+    // Its desktop product's launch is under way: every Play of the game waits for it.
+    launching: hasDesktop && (state.busyIds ?? []).includes(desktop.id),
     freeText: hasDesktop && (state.freeIds ?? []).includes(desktop.id) ? state.freeText ?? null : null,
     extraDownload,
   };
+}
+
+export const OPENING = 'Opening...';
+
+// The row's primary button: its action, or "Opening..." and waiting while the game's launch is
+// under way, so that a second press cannot start the game twice.
+export function primaryButton(row) {
+  if (row.launching) return { label: OPENING, disabled: true };
+  return { label: row.action.label, disabled: row.actionDisabled };
 }
 
 // The rows of every visible main product, in table order.
