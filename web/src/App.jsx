@@ -11,6 +11,7 @@ import { useProgressPerFrame } from './downloads/progress-frames.js';
 import { activeDownloads, cancelEntry, clearFinished, nextDownload } from './downloads/queue.js';
 import { Sidebar } from './frame/Sidebar.jsx';
 import { StatusBar } from './frame/StatusBar.jsx';
+import { useScreenScroll } from './frame/screen-scroll.js';
 import { Toast } from './frame/Toast.jsx';
 import { UpdateBar } from './frame/UpdateBar.jsx';
 import { loadCatalog } from './lib/catalog.js';
@@ -116,6 +117,8 @@ export function App() {
   const [catalogRetries, setCatalogRetries] = useState(0);
 
   const showToast = useCallback((text) => setToast(text), []);
+  // Where the library was when a game page opened from it, for the page's way back.
+  const libraryScroll = useRef(null);
   // The sign-in attempt under way: a new one ends it, and so does App's removal.
   const signInAttempt = useRef(null);
   useEffect(() => () => signInAttempt.current?.close(), []);
@@ -128,6 +131,8 @@ export function App() {
   );
   const selectedRow = rows.find((row) => row.product.id === selectedId) ?? null;
   const showSignIn = showSignInFor(loaded, session, guest);
+  const screenKey = !loaded ? 'loading' : showSignIn ? 'sign-in' : selectedRow && view === 'library' ? `game/${selectedId}` : view;
+  const scroll = useScreenScroll(screenKey);
   const active = activeDownloads(queue);
 
   // Loads, polls and subscriptions.
@@ -184,6 +189,10 @@ export function App() {
     showToast,
   };
   const openUrl = (address, message) => openInBrowser(address, message, showToast);
+  const select = (id) => {
+    libraryScroll.current = screenKey === 'library' && id != null ? scroll.position() : null;
+    setSelectedId(id);
+  };
   const operations = {
     installs,
     startInstall: (product, channel) => startInstall(product, channel, page),
@@ -196,7 +205,11 @@ export function App() {
     runPrimaryAction: (row) => runPrimaryAction(row, operations),
     openUrl,
     downloadDeb: (product) => downloadDeb(product, page),
-    select: (id) => setSelectedId(id),
+    select,
+    back: () => {
+      scroll.openNextAt(libraryScroll.current);
+      setSelectedId(null);
+    },
     setView: (next) => setView(next),
     signIn: () => setGuest(false),
     refreshPurchases: () => refreshPurchases(account),
@@ -228,7 +241,7 @@ export function App() {
   };
   const openGame = (productId) => {
     setView('library');
-    setSelectedId(productId);
+    select(productId);
   };
 
   const installUpdate = async () => {
@@ -353,7 +366,9 @@ export function App() {
             onLater={() => setLauncherUpdate(null)}
           />
         )}
-        <main className={flush ? 'page flush' : 'page'}>{screen}</main>
+        <main ref={scroll.ref} className={flush ? 'page flush' : 'page'}>
+          {screen}
+        </main>
       </div>
       {toast != null && <Toast text={toast} />}
       <StatusBar queue={queue} onDownloads={() => openView('downloads')} />

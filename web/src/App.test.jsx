@@ -557,3 +557,35 @@ describe('a launch under way', () => {
     expect(launches()).toHaveLength(1);
   });
 });
+
+describe('the main area', () => {
+  const ADA = { username: 'ada', email: null, provider: 'qhr', avatarUrl: null };
+  const tab = (name) => within(screen.getByRole('navigation', { name: 'Launcher' })).getByRole('button', { name });
+  const main = () => screen.getByRole('main');
+
+  test('a newly shown screen opens at its top; the way back from a game returns to the library where it was', async () => {
+    await renderApp(nativeSide({ platform_session: ADA, platform_entitlements: owning('boardroom-gambit') }));
+    fireEvent.click(tab('Store'));
+    main().scrollTop = 900;
+    fireEvent.click(tab('Home'));
+    expect(main().scrollTop).toBe(0);
+
+    fireEvent.click(tab('Library'));
+    main().scrollTop = 420;
+    fireEvent.click(screen.getByRole('button', { name: 'Details for Long Reign' }));
+    expect(main().scrollTop).toBe(0);
+    fireEvent.click(within(screen.getByRole('navigation', { name: 'Breadcrumb' })).getByRole('button', { name: 'Library' }));
+    expect(main().scrollTop).toBe(420);
+
+    // A game opened from another screen leads back to the library's top.
+    fireEvent.click(tab('Store'));
+    fireEvent.click(screen.getByRole('button', { name: 'Details for Long Reign' }));
+    expect(screen.getByRole('navigation', { name: 'Breadcrumb' })).toBeTruthy();
+    main().scrollTop = 300;
+    fireEvent.click(within(screen.getByRole('navigation', { name: 'Breadcrumb' })).getByRole('button', { name: 'Library' }));
+    expect(main().scrollTop).toBe(0);
+    main().scrollTop = 200;
+    fireEvent.click(tab('Downloads'));
+    expect(main().scrollTop).toBe(0);
+  });
+});

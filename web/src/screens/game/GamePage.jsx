@@ -12,7 +12,7 @@
 //   debDownloads           product ids whose .deb download is under way
 //   buildOptions           buildOptions(row, state) of this row
 //   canReinstall           canReinstall(row, state): a verified installer can be run again
-//   actions                { select(id), runPrimaryAction(row), playInBrowser(product),
+//   actions                { back(), runPrimaryAction(row), playInBrowser(product),
 //                            downloadDeb(product), openStorePage(product), openUrl(address),
 //                            openFolder(productId), checkForBuilds(), startInstall(product, channel),
 //                            uninstall(product) }
@@ -273,7 +273,7 @@ export function GamePage({
   return (
     <div className="game">
       <nav className="crumbs" aria-label="Breadcrumb">
-        <button type="button" className="link" onClick={() => actions.select(null)}>
+        <button type="button" className="link" onClick={actions.back}>
           Library
         </button>
         {' / '}

@@ -45,7 +45,7 @@ function renderPage({ id = 'qhr', page = {}, ...props } = {}) {
   const { state, rows, rowState, effectiveEntitlements } = pageOf({ ...OWNED_AND_BEHIND, ...page });
   const row = rows.find((candidate) => candidate.product.id === id);
   const actions = {
-    select: vi.fn(),
+    back: vi.fn(),
     runPrimaryAction: vi.fn(),
     playInBrowser: vi.fn(),
     downloadDeb: vi.fn(),
@@ -88,7 +88,7 @@ describe('GamePage head', () => {
     const crumbs = screen.getByRole('navigation', { name: 'Breadcrumb' });
     expect(crumbs.textContent).toBe('Library / Rarod Aruruz');
     fireEvent.click(within(crumbs).getByRole('button', { name: 'Library' }));
-    expect(actions.select).toHaveBeenCalledWith(null);
+    expect(actions.back).toHaveBeenCalled();
   });
 
   test('shows the game and its actions', () => {
