@@ -1,6 +1,6 @@
 // A player who signed in on an earlier run of the launcher and owns Boardroom Gambit, an
-// account-gated game: the stored session, and the platform's side of the account as the stand-in
-// serves it (entitlements, the account's releases of the game on both channels).
+// account-gated game: the stored session, and the platform's side as the stand-in serves it
+// (entitlements, the account's releases of the game, a home feed with a story of the game).
 #pragma once
 
 #include <sys/stat.h>
@@ -48,4 +48,27 @@ inline std::string boardroom_release(const std::string& version) {
                               {"sha256", std::string(64, 'b')},
                               {"installer", "appimage"},
                               {"size", 88080384}}}}});
+}
+
+inline const std::string boardroom_story = "Boardroom Gambit all day";
+
+// A home feed of one story, current whatever the date: Boardroom Gambit's install, or its store
+// page for a player who cannot install it.
+inline void serve_boardroom_story(standin::Server& platform) {
+  const Json story{{"id", "bg-all-day"},
+                   {"kind", "release"},
+                   {"game", "bg"},
+                   {"headline", boardroom_story},
+                   {"line", "Every market open, every day."},
+                   {"art", "bundled"},
+                   {"action",
+                    {{"type", "install"},
+                     {"target", "bg"},
+                     {"label", "Install"},
+                     {"fallback", {{"type", "store"}, {"target", "/store/boardroom-gambit"}, {"label", "Get Boardroom Gambit"}}}}},
+                   {"starts", "2000-01-01T00:00:00Z"},
+                   {"ends", "2100-01-01T00:00:00Z"},
+                   {"priority", 1}};
+  platform.route(boardroom_host, "/download/launcher/home.json",
+                 standin::Reply::json(200, to_json_text(Json{{"version", 1}, {"slides", Json::array({story})}})));
 }

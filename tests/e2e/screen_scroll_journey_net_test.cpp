@@ -21,6 +21,7 @@ TEST(ScreenScrollJourney, EveryScreenOpensAtItsTopAndTheWayBackReturnsToTheLibra
   ASSERT_TRUE(platform.started()) << platform.start_error();
   serve_boardroom_ownership(platform, token);
   platform.route(boardroom_host, boardroom_full_path, Reply::json(200, boardroom_release("1.9.0")));
+  serve_boardroom_story(platform);
   const TempDir home;
   sign_in_before_the_start(home.path(), token);
   LauncherProcess launcher({.inspector = true, .home = home.path()});
@@ -34,9 +35,9 @@ TEST(ScreenScrollJourney, EveryScreenOpensAtItsTopAndTheWayBackReturnsToTheLibra
   ASSERT_TRUE(player->scroll_to(heading("Support the studio")));
   ASSERT_FALSE(player->in_view(heading("Store"))) << "the store did not scroll";
   ASSERT_TRUE(player->click(button("Home").in(sidebar())));
-  const Region story = card("Stalwarts");
+  const Region story = card(boardroom_story);
   ASSERT_TRUE(player->wait_for(button("Install").in(story)));
-  EXPECT_TRUE(player->in_view(heading("Stalwarts")));
+  EXPECT_TRUE(player->in_view(heading(boardroom_story)));
   EXPECT_TRUE(player->in_view(button("Install").in(story)));
 
   // The library, scrolled to its last card; its game page opens at its top.

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <optional>
 #include <thread>
 
 #include "boardroom_account.hpp"
@@ -137,37 +136,45 @@ TEST(UnevenPlatformJourney, AnOfflineStartGetsItsBuildsAndStoreBackOnceThePlatfo
     ASSERT_TRUE(player->quit());
   }
 
-  // This run starts with nothing listening where the platform should be.
+  // This run starts with nothing listening where the platform should be, in the smallest window.
   LauncherProcess launcher({.inspector = true, .home = home.path()});
   auto player = Player::attach(launcher);
   ASSERT_TRUE(player);
+  ASSERT_TRUE(player->resize(860, 600));
   ASSERT_TRUE(player->click(button("Library").in(sidebar())));
   const Target not_checked = button("Could not check builds").in(card("Boardroom Gambit"));
   ASSERT_TRUE(player->wait_for(not_checked));
   EXPECT_EQ(player->is_enabled(not_checked), false);
   EXPECT_FALSE(player->shows("No Full build available", main_area()));
+  for (const std::string& fault : player->layout_faults()) ADD_FAILURE() << "library: " << fault;
+  ASSERT_TRUE(player->click(button("Details for Boardroom Gambit")));
+  ASSERT_TRUE(player->wait_for(button("Could not check builds").in(main_area())));
+  for (const std::string& fault : player->layout_faults()) ADD_FAILURE() << "game page: " << fault;
   ASSERT_TRUE(player->click(button("Store").in(sidebar())));
   ASSERT_TRUE(player->wait_for(text("Could not reach the store just now.").in(main_area())));
 
   // The platform comes back; the player returns to the window now and then, as players do. The
   // page asks again with its next feed load, at most once a minute on focus.
-  std::optional<standin::Server> back;
-  back.emplace();
-  ASSERT_TRUE(back->started()) << back->start_error();
-  serve_the_account(*back, lookups);
-  back->route(boardroom_host, "/account/api/catalog", Reply::json(200, live_catalog));
+  standin::Server back;
+  ASSERT_TRUE(back.started()) << back.start_error();
+  serve_the_account(back, lookups);
+  back.route(boardroom_host, "/account/api/catalog", Reply::json(200, live_catalog));
+  serve_boardroom_story(back);
   ASSERT_TRUE(player->click(button("Library").in(sidebar())));
   for (const auto give_up = std::chrono::steady_clock::now() + 3min;
-       lookups_received(*back) == 0 && std::chrono::steady_clock::now() < give_up;) {
+       lookups_received(back) == 0 && std::chrono::steady_clock::now() < give_up;) {
     ASSERT_TRUE(player->leave_and_come_back());
     std::this_thread::sleep_for(2s);  // a player's pace, not a wait for the page
   }
-  ASSERT_GT(lookups_received(*back), 0) << "the page never asked for the builds again";
+  ASSERT_GT(lookups_received(back), 0) << "the page never asked for the builds again";
   ASSERT_TRUE(player->wait_for(button("Install").in(card("Boardroom Gambit"))));
 
   ASSERT_TRUE(player->click(button("Store").in(sidebar())));
   ASSERT_TRUE(player->wait_for(text("€12.99").in(main_area())));
   EXPECT_FALSE(player->shows("Could not reach the store just now.", main_area()));
+  // The home screen's story of the game offers its install to the player who owns it.
+  ASSERT_TRUE(player->click(button("Home").in(sidebar())));
+  EXPECT_TRUE(player->wait_for(button("Install").in(card(boardroom_story))));
 }
 
 }  // namespace
