@@ -1,7 +1,7 @@
 // The "account" view: who is signed in, how, what they own, and the subscription tiers.
 //
-// Props: session, entitlements (effectiveEntitlements), catalog (the catalogue, or null), actions:
-//   { signIn(provider), signOut(), refreshPurchases(), openUrl(address) }.
+// Props: session, entitlements (effectiveEntitlements), catalog (the catalogue, or null),
+//   onSignIn(provider), onSignOut(), onRefresh() ("Refresh purchases"), onOpenUrl(address).
 import { initialOf } from '../frame/Sidebar.jsx';
 import { PRODUCTS } from '../products/table.js';
 import { ACCOUNT_PAGE, SUBSCRIPTION_PAGE, providerLabel } from './sign-in.js';
@@ -19,7 +19,7 @@ export function purchaseRows(entitlements, catalog) {
     });
 }
 
-function SignedOut({ actions }) {
+function SignedOut({ onSignIn }) {
   return (
     <div className="account">
       <h1>Account</h1>
@@ -27,10 +27,10 @@ function SignedOut({ actions }) {
         <h3>You are not signed in</h3>
         <p>Sign in to load your purchases and backer benefits.</p>
         <div className="buttons">
-          <button type="button" className="btn p" onClick={() => actions.signIn('qhr')}>
+          <button type="button" className="btn p" onClick={() => onSignIn('qhr')}>
             Sign in with Rozavudi Games
           </button>
-          <button type="button" className="btn" onClick={() => actions.signIn('discord')}>
+          <button type="button" className="btn" onClick={() => onSignIn('discord')}>
             Discord
           </button>
         </div>
@@ -39,8 +39,8 @@ function SignedOut({ actions }) {
   );
 }
 
-export function AccountScreen({ session, entitlements, catalog, actions }) {
-  if (!session) return <SignedOut actions={actions} />;
+export function AccountScreen({ session, entitlements, catalog, onSignIn, onSignOut, onRefresh, onOpenUrl }) {
+  if (!session) return <SignedOut onSignIn={onSignIn} />;
   const label = providerLabel(session.provider);
   const purchases = purchaseRows(entitlements, catalog);
   const tiers = catalog?.subscriptions ?? [];
@@ -49,10 +49,10 @@ export function AccountScreen({ session, entitlements, catalog, actions }) {
       <div className="head">
         <h1>Account</h1>
         <div className="buttons">
-          <button type="button" className="btn sm" onClick={actions.refreshPurchases}>
+          <button type="button" className="btn sm" onClick={onRefresh}>
             Refresh purchases
           </button>
-          <button type="button" className="btn sm" onClick={actions.signOut}>
+          <button type="button" className="btn sm" onClick={onSignOut}>
             Sign out
           </button>
         </div>
@@ -86,7 +86,7 @@ export function AccountScreen({ session, entitlements, catalog, actions }) {
                   Connect or disconnect other sign-in methods on your account page.
                 </td>
                 <td className="right">
-                  <button type="button" className="btn sm" onClick={() => actions.openUrl(ACCOUNT_PAGE)}>
+                  <button type="button" className="btn sm" onClick={() => onOpenUrl(ACCOUNT_PAGE)}>
                     Manage
                   </button>
                 </td>
@@ -111,7 +111,7 @@ export function AccountScreen({ session, entitlements, catalog, actions }) {
                     <td>{purchase.name}</td>
                     <td className="muted">{purchase.game}</td>
                     <td className="right">
-                      <button type="button" className="btn sm" onClick={() => actions.openUrl(ACCOUNT_PAGE)}>
+                      <button type="button" className="btn sm" onClick={() => onOpenUrl(ACCOUNT_PAGE)}>
                         View
                       </button>
                     </td>
@@ -129,7 +129,7 @@ export function AccountScreen({ session, entitlements, catalog, actions }) {
               <p className="small">{tierDescription(tier, catalog)}</p>
             </section>
           ))}
-          <button type="button" className="btn sm" onClick={() => actions.openUrl(SUBSCRIPTION_PAGE)}>
+          <button type="button" className="btn sm" onClick={() => onOpenUrl(SUBSCRIPTION_PAGE)}>
             Manage subscription
           </button>
           <p className="small muted">Cancel any time. Installed games keep working offline. Refunds within 14 days.</p>

@@ -1,26 +1,26 @@
 // Shown in place of every view while the player is neither signed in nor a guest.
 //
-// Props: freeGames (library rows whose product needs no entitlement), actions:
-//   { signIn(provider), continueAsGuest() }.
+// Props: freeGames (library rows whose product needs no entitlement), onSignIn(provider),
+//   onContinueAsGuest().
 import { ProductThumb } from '../frame/ProductThumb.jsx';
 
-export function SignInScreen({ freeGames, actions }) {
+export function SignInScreen({ freeGames, onSignIn, onContinueAsGuest }) {
   return (
     <div className="signin">
       <section>
         <h1 className="big">Sign in</h1>
         <p className="secondary">Access your games, purchases, and memberships.</p>
-        <button type="button" className="btn p block" onClick={() => actions.signIn('qhr')}>
+        <button type="button" className="btn p block" onClick={() => onSignIn('qhr')}>
           Sign in with Rozavudi Games
         </button>
         <p className="small muted">Use your Rarod Aruruz login. New here? Create an account on the sign-in page.</p>
         <div className="divider">
           <span>Other ways in</span>
         </div>
-        <button type="button" className="btn s block" onClick={() => actions.signIn('discord')}>
+        <button type="button" className="btn s block" onClick={() => onSignIn('discord')}>
           Discord
         </button>
-        <button type="button" className="btn block guest" onClick={actions.continueAsGuest}>
+        <button type="button" className="btn block guest" onClick={onContinueAsGuest}>
           Continue without signing in
         </button>
         <p className="small muted">Free games work without an account.</p>

@@ -1,7 +1,8 @@
 // Signing in through the browser, signing out, guest mode and refreshing purchases. `page`
-// carries the provider and App's setters: setSession, setEntitlements, setGuest, setView,
-// setSelectedId, showToast, plus invoke, subscribeSignInCode, signInAttempt (a ref that holds
-// the sign-in attempt under way) and entitlementLoads (a ref that numbers entitlement requests).
+// carries the provider and the account hook's setters setSession, setEntitlements and setGuest;
+// App's setView, setSelectedId and showToast; and invoke, subscribeSignInCode, signInAttempt (a
+// ref that holds the sign-in attempt under way) and entitlementLoads (a ref that numbers
+// entitlement requests).
 import { errorText } from '../lib/native.js';
 import { platformAddress } from '../products/hosts.js';
 import { SessionEnded } from '../state/providers.js';
@@ -24,7 +25,7 @@ export function signInStartAddress(provider, port, state) {
   return `${platformAddress('/account/launcher/start')}?${query}`;
 }
 
-// page.entitlementLoads: App's ref to the number of the latest entitlement request. Answers may
+// page.entitlementLoads: the account hook's ref to the number of the latest entitlement request. Answers may
 // come back in any order: only the latest request's is applied, and a sign-out makes every
 // request under way stale.
 function startEntitlementLoad(page) {
@@ -88,7 +89,7 @@ function newAttempt() {
   };
 }
 
-// page.signInAttempt: App's ref to the attempt under way (see newAttempt), or null.
+// page.signInAttempt: the account hook's ref to the attempt under way (see newAttempt), or null.
 export async function startSignIn(provider, page) {
   if (page.provider.mode === 'demo') {
     try {

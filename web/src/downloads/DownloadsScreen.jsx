@@ -1,8 +1,8 @@
 // The Downloads view: the queue with progress, finished entries, and where games are installed.
 //
-// Props: queue, capabilities (names the native side supports), installRoot, and actions:
-//   { cancel(id), clearFinished(), retry(entry), openFolder(productId), setInstallRoot(path) }
-//   setInstallRoot resolves with the new root or rejects with the failure.
+// Props: queue, capabilities (names the native side supports), installRoot, onCancel(id),
+//   onClearFinished(), onRetry(entry), onOpenFolder(productId), onSetInstallRoot(path);
+//   onSetInstallRoot resolves with the new root or rejects with the failure.
 import { useState } from 'react';
 import { ProductThumb } from '../frame/ProductThumb.jsx';
 import { formatBytes, formatEta, formatShortDate, formatSpeed } from '../lib/format.js';
@@ -90,12 +90,12 @@ function FinishedRow({ entry, onRetry }) {
   );
 }
 
-function InstallFolder({ capabilities, installRoot, actions }) {
+function InstallFolder({ capabilities, installRoot, onOpenFolder, onSetInstallRoot }) {
   const [path, setPath] = useState('');
   const [message, setMessage] = useState(null);
   const choose = async (value) => {
     try {
-      const root = await actions.setInstallRoot(value);
+      const root = await onSetInstallRoot(value);
       setPath('');
       setMessage(`New installs go to ${root}.`);
     } catch (failure) {
@@ -133,7 +133,7 @@ function InstallFolder({ capabilities, installRoot, actions }) {
         className="btn sm"
         disabled={!canOpen}
         title={canOpen ? undefined : NOT_AVAILABLE}
-        onClick={() => actions.openFolder(null)}
+        onClick={() => onOpenFolder(null)}
       >
         Open folder
       </button>
@@ -141,7 +141,7 @@ function InstallFolder({ capabilities, installRoot, actions }) {
   );
 }
 
-export function DownloadsScreen({ queue, capabilities, installRoot, actions }) {
+export function DownloadsScreen({ queue, capabilities, installRoot, onCancel, onClearFinished, onRetry, onOpenFolder, onSetInstallRoot }) {
   const active = queue.filter(isActive);
   const finished = queue.filter(isFinished);
   const running = active.filter((entry) => entry.status === 'running').length;
@@ -153,7 +153,7 @@ export function DownloadsScreen({ queue, capabilities, installRoot, actions }) {
           <p className="muted">{active.length === 0 ? 'Nothing downloading' : `${running} running, ${active.length - running} waiting`}</p>
         </div>
         {finished.length > 0 && (
-          <button type="button" className="btn sm" onClick={actions.clearFinished}>
+          <button type="button" className="btn sm" onClick={onClearFinished}>
             Clear finished
           </button>
         )}
@@ -171,7 +171,7 @@ export function DownloadsScreen({ queue, capabilities, installRoot, actions }) {
           </thead>
           <tbody>
             {active.map((entry) => (
-              <ActiveRow key={entry.id} entry={entry} onCancel={actions.cancel} />
+              <ActiveRow key={entry.id} entry={entry} onCancel={onCancel} />
             ))}
           </tbody>
         </table>
@@ -184,14 +184,14 @@ export function DownloadsScreen({ queue, capabilities, installRoot, actions }) {
           <table className="tbl">
             <tbody>
               {finished.map((entry) => (
-                <FinishedRow key={entry.id} entry={entry} onRetry={actions.retry} />
+                <FinishedRow key={entry.id} entry={entry} onRetry={onRetry} />
               ))}
             </tbody>
           </table>
         </>
       )}
       <div className="two-panels">
-        <InstallFolder capabilities={capabilities} installRoot={installRoot} actions={actions} />
+        <InstallFolder capabilities={capabilities} installRoot={installRoot} onOpenFolder={onOpenFolder} onSetInstallRoot={onSetInstallRoot} />
         <section className="panel">
           <h3>Pausing</h3>
           <p>

@@ -9,13 +9,13 @@ afterEach(cleanup);
 const entry = (id, title, status, extra = {}) => ({ ...newQueueEntry(id, title, 'install', '1.0.0'), status, ...extra });
 
 function renderScreen(queue, { capabilities = [], installRoot = null } = {}) {
-  const actions = { cancel: vi.fn(), clearFinished: vi.fn(), retry: vi.fn(), openFolder: vi.fn(), setInstallRoot: vi.fn() };
-  render(<DownloadsScreen queue={queue} capabilities={capabilities} installRoot={installRoot} actions={actions} />);
-  return actions;
+  const handlers = { onCancel: vi.fn(), onClearFinished: vi.fn(), onRetry: vi.fn(), onOpenFolder: vi.fn(), onSetInstallRoot: vi.fn() };
+  render(<DownloadsScreen queue={queue} capabilities={capabilities} installRoot={installRoot} {...handlers} />);
+  return handlers;
 }
 
 test('a running and a waiting entry', () => {
-  const actions = renderScreen([
+  const handlers = renderScreen([
     entry('qhr', 'Rarod Aruruz', 'running', { kind: 'update', channel: 'preview', downloaded: 1048576, total: 4 * 1048576, speed: 1048576 }),
     entry('tower-field', 'Tower Field', 'queued'),
   ]);
@@ -30,21 +30,21 @@ test('a running and a waiting entry', () => {
   expect(within(waiting).getByText('Waiting for the current download')).toBeTruthy();
   expect(within(waiting).getAllByText('-')).toHaveLength(2);
   fireEvent.click(within(waiting).getByRole('button', { name: 'Cancel' }));
-  expect(actions.cancel).toHaveBeenCalledWith('tower-field');
+  expect(handlers.onCancel).toHaveBeenCalledWith('tower-field');
   expect(screen.queryByRole('button', { name: 'Clear finished' })).toBeNull();
 });
 
 test('finished entries, with a retry for the failed one', () => {
   const failed = entry('qhr', 'Rarod Aruruz', 'failed', { error: 'This build is no longer available. Retry to get the latest build.', finishedAt: 1 });
-  const actions = renderScreen([entry('tower-field', 'Tower Field', 'done', { finishedAt: Date.now() }), failed]);
+  const handlers = renderScreen([entry('tower-field', 'Tower Field', 'done', { finishedAt: Date.now() }), failed]);
   expect(screen.getByText('Nothing downloading')).toBeTruthy();
   expect(screen.getByText('No downloads running. Installs and updates you start show up here.')).toBeTruthy();
   expect(screen.getByText('Installed, files checked')).toBeTruthy();
   expect(screen.getByText('This build is no longer available. Retry to get the latest build.')).toBeTruthy();
   fireEvent.click(screen.getByRole('button', { name: 'Try again' }));
-  expect(actions.retry).toHaveBeenCalledWith(failed);
+  expect(handlers.onRetry).toHaveBeenCalledWith(failed);
   fireEvent.click(screen.getByRole('button', { name: 'Clear finished' }));
-  expect(actions.clearFinished).toHaveBeenCalled();
+  expect(handlers.onClearFinished).toHaveBeenCalled();
 });
 
 test.each([
@@ -52,11 +52,11 @@ test.each([
   { capabilities: ['open_install_folder'], folderField: false, openEnabled: true },
   { capabilities: ['set_install_root', 'open_install_folder'], folderField: true, openEnabled: true },
 ])('with capabilities $capabilities the folder choice shows: $folderField', ({ capabilities, folderField, openEnabled }) => {
-  const actions = renderScreen([], { capabilities, installRoot: '/games' });
+  const handlers = renderScreen([], { capabilities, installRoot: '/games' });
   expect(screen.queryByRole('textbox', { name: 'New install folder' }) != null).toBe(folderField);
   const open = screen.getByRole('button', { name: 'Open folder' });
   expect(open.disabled).toBe(!openEnabled);
   expect(open.getAttribute('title')).toBe(openEnabled ? null : 'Not available in this version of the launcher');
   fireEvent.click(open);
-  expect(actions.openFolder.mock.calls).toEqual(openEnabled ? [[null]] : []);
+  expect(handlers.onOpenFolder.mock.calls).toEqual(openEnabled ? [[null]] : []);
 });

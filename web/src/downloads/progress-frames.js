@@ -46,7 +46,7 @@ export function applyProgressBatch(queue, batch) {
   return batch.reduce((current, { payload, now }) => progressQueue(current, payload, now), queue);
 }
 
-// The install-progress handler of App: payloads reach `setQueue` at most once per frame.
+// The download queue's install-progress handler: payloads reach `setQueue` at most once per frame.
 export function useProgressPerFrame(setQueue) {
   const [add] = useState(() => collectPerFrame((batch) => setQueue((queue) => applyProgressBatch(queue, batch))));
   useEffect(() => add.drop, [add]);

@@ -61,7 +61,7 @@ export function startFeedSchedule({
   };
 }
 
-// For App: keeps `homeFeed` and `freeAccess` current for as long as the page lives; onLoad runs
+// For the home-feed hook: keeps `homeFeed` and `freeAccess` current for as long as the page lives; onLoad runs
 // at the start of every load.
 export function useFeedSchedule(setHomeFeed, setFreeAccess, onLoad) {
   useEffect(

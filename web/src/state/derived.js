@@ -33,16 +33,20 @@ export function showSignInFor(loaded, session, guest) {
   return loaded && session == null && !guest;
 }
 
-// What the screens read from the page state: free access, ownership and the rows. `page` holds
-// App's fields session, entitlements, freeAccess, platform, releases, previews, installs, queue,
-// installDetails, playtimes, catalog (App's { catalog, live } or null), releaseChecked,
-// releaseFailed and busyIds; `now` is the moment free access is judged by. `rowState` is what
-// buildRow reads.
-export function derivePage(page, now) {
+// Free access and ownership, which the download queue reads as well as the rows. `page` holds
+// the page-state fields session, entitlements and freeAccess; `now` is the moment free access
+// is judged by.
+export function deriveAccess(page, now) {
   const freeText = freeAccessText(activeFreeAccess(page.freeAccess, page.session), now);
   const freeWeek = freeAccessText(page.freeAccess, now);
   const freeIds = freeIdsFor(freeText != null, page.entitlements);
   const effectiveEntitlements = effectiveEntitlementsFor(page.entitlements, freeIds);
+  return { freeText, freeWeek, freeIds, effectiveEntitlements, visible: visibleProducts(page.entitlements) };
+}
+
+// The rows of `page` (as for derivePage) with `access` = deriveAccess of it. `rowState` is what
+// buildRow reads.
+export function deriveRows(page, { freeText, freeIds, effectiveEntitlements }) {
   const rowState = {
     platform: page.platform,
     entitlements: page.entitlements,
@@ -61,14 +65,14 @@ export function derivePage(page, now) {
     freeText,
   };
   const rows = productRows(rowState);
-  return {
-    freeText,
-    freeWeek,
-    freeIds,
-    effectiveEntitlements,
-    visible: visibleProducts(page.entitlements),
-    rowState,
-    rows,
-    libraryRows: libraryRows(rows, effectiveEntitlements),
-  };
+  return { rowState, rows, libraryRows: libraryRows(rows, effectiveEntitlements) };
+}
+
+// What the screens read from the page state: free access, ownership and the rows. `page` holds
+// the page-state fields session, entitlements, freeAccess, platform, releases, previews,
+// installs, queue, installDetails, playtimes, catalog (the { catalog, live } pair or null),
+// releaseChecked, releaseFailed and busyIds.
+export function derivePage(page, now) {
+  const access = deriveAccess(page, now);
+  return { ...access, ...deriveRows(page, access) };
 }

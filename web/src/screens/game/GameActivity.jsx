@@ -7,8 +7,9 @@
 // The game page renders it with a key naming the signed-in identity and the product, so that a
 // new identity or another game starts with an empty panel.
 
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
 import { invokeCommand, isDesktopShell } from '../../lib/native.js';
+import { useLatestLoad } from '../../state/latest-load.js';
 import {
   achievementsCommand,
   achievementsCount,
@@ -27,35 +28,30 @@ export function GameActivity({ productId, session, playtime }) {
   const signedIn = session != null;
   const enabled = activityEnabled({ inShell: isDesktopShell, productId, signedIn });
 
-  useEffect(() => {
-    if (!enabled) return undefined;
-    const [command, args] = achievementsCommand(productId);
-    let latest = 0;
-    let stopped = false;
-    // Only the answer to the latest request counts: an older one may arrive after it.
-    const ask = () => {
-      const request = ++latest;
-      const current = () => !stopped && request === latest;
-      invokeCommand(command, args).then(
-        (reply) => {
-          if (!current()) return;
-          setAnswer(reply);
-          setFailed(false);
-        },
-        () => {
-          if (current()) setFailed(true);
-        },
-      );
-    };
-    ask();
-    const timer = setInterval(ask, achievementsPeriod(productId));
-    window.addEventListener('focus', ask);
-    return () => {
-      stopped = true;
-      clearInterval(timer);
-      window.removeEventListener('focus', ask);
-    };
-  }, [enabled, productId, signedIn, refreshes]);
+  useLatestLoad(
+    (run) => {
+      if (!enabled) return undefined;
+      const [command, args] = achievementsCommand(productId);
+      // Only the answer to the latest request counts: an older one may arrive after it.
+      const ask = () =>
+        run.applyNewest(
+          invokeCommand(command, args),
+          (reply) => {
+            setAnswer(reply);
+            setFailed(false);
+          },
+          () => setFailed(true),
+        );
+      ask();
+      const timer = setInterval(ask, achievementsPeriod(productId));
+      window.addEventListener('focus', ask);
+      return () => {
+        clearInterval(timer);
+        window.removeEventListener('focus', ask);
+      };
+    },
+    [enabled, productId, signedIn, refreshes],
+  );
 
   const list = enabled && Array.isArray(answer?.achievements) ? answer.achievements : [];
   const status = achievementsStatusText({ inShell: isDesktopShell, productId, signedIn, failed, answer });

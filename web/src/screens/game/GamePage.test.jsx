@@ -44,17 +44,17 @@ const ON_PREVIEW = {
 function renderPage({ id = 'qhr', page = {}, ...props } = {}) {
   const { state, rows, rowState, effectiveEntitlements } = pageOf({ ...OWNED_AND_BEHIND, ...page });
   const row = rows.find((candidate) => candidate.product.id === id);
-  const actions = {
-    back: vi.fn(),
-    runPrimaryAction: vi.fn(),
-    playInBrowser: vi.fn(),
-    downloadDeb: vi.fn(),
-    openStorePage: vi.fn(),
-    openUrl: vi.fn(),
-    openFolder: vi.fn(),
-    checkForBuilds: vi.fn(),
-    startInstall: vi.fn(),
-    uninstall: vi.fn(),
+  const handlers = {
+    onBack: vi.fn(),
+    onPrimaryAction: vi.fn(),
+    onPlayInBrowser: vi.fn(),
+    onDownloadDeb: vi.fn(),
+    onBuy: vi.fn(),
+    onOpenUrl: vi.fn(),
+    onOpenFolder: vi.fn(),
+    onCheckForBuilds: vi.fn(),
+    onInstall: vi.fn(),
+    onUninstall: vi.fn(),
   };
   render(
     <GamePage
@@ -68,11 +68,11 @@ function renderPage({ id = 'qhr', page = {}, ...props } = {}) {
       queue={state.queue}
       buildOptions={buildOptions(row, rowState, shell.inside)}
       canReinstall={canReinstall(row, rowState)}
-      actions={actions}
+      {...handlers}
       {...props}
     />,
   );
-  return actions;
+  return handlers;
 }
 
 const panel = (name) => screen.getByRole('region', { name });
@@ -84,16 +84,16 @@ const facts = (region) => {
 
 describe('GamePage head', () => {
   test('crumbs lead back to the library', () => {
-    const actions = renderPage();
+    const handlers = renderPage();
     const crumbs = screen.getByRole('navigation', { name: 'Breadcrumb' });
     expect(crumbs.textContent).toBe('Library / Rarod Aruruz');
     fireEvent.click(within(crumbs).getByRole('button', { name: 'Library' }));
-    expect(actions.back).toHaveBeenCalled();
+    expect(handlers.onBack).toHaveBeenCalled();
   });
 
   test('shows the game and its actions', () => {
     // Free access opens the game for a signed-in player; a Debian package is published beside it.
-    const actions = renderPage({
+    const handlers = renderPage({
       page: {
         session: { username: 'ada', provider: 'qhr' },
         entitlements: {},
@@ -105,28 +105,28 @@ describe('GamePage head', () => {
     expect(screen.getByText('Multiplayer politics')).toBeTruthy();
     expect(screen.getByText('Free for now').className).toBe('owned');
     fireEvent.click(screen.getByRole('button', { name: 'Update' }));
-    expect(actions.runPrimaryAction).toHaveBeenCalled();
+    expect(handlers.onPrimaryAction).toHaveBeenCalled();
     fireEvent.click(screen.getByRole('button', { name: 'Download .deb' }));
-    expect(actions.downloadDeb).toHaveBeenCalledWith(QHR);
+    expect(handlers.onDownloadDeb).toHaveBeenCalledWith(QHR);
     fireEvent.click(screen.getByRole('button', { name: 'Play in browser' }));
-    expect(actions.playInBrowser).toHaveBeenCalledWith(QHR);
+    expect(handlers.onPlayInBrowser).toHaveBeenCalledWith(QHR);
   });
 
   test.each(['queued', 'running'])('while its install is %s, "Download .deb" waits and says why', (status) => {
     const entry = { ...newQueueEntry('qhr', 'Rarod Aruruz', 'update', '2.11.0'), status };
-    const actions = renderPage({ page: { releases: { qhr: release('2.11.0', { 'linux-x64': appimage(), 'linux-deb': deb() }) }, queue: [entry] } });
+    const handlers = renderPage({ page: { releases: { qhr: release('2.11.0', { 'linux-x64': appimage(), 'linux-deb': deb() }) }, queue: [entry] } });
     const button = screen.getByRole('button', { name: 'Download .deb' });
     expect([button.disabled, button.title]).toEqual([true, 'Wait until the download of this game in the queue has finished']);
     fireEvent.click(button);
-    expect(actions.downloadDeb).not.toHaveBeenCalled();
+    expect(handlers.onDownloadDeb).not.toHaveBeenCalled();
   });
 
   test('while its .deb download runs, "Download .deb" says so and waits', () => {
-    const actions = renderPage({ page: { releases: { qhr: release('2.11.0', { 'linux-x64': appimage(), 'linux-deb': deb() }) } }, debDownloads: ['qhr'] });
+    const handlers = renderPage({ page: { releases: { qhr: release('2.11.0', { 'linux-x64': appimage(), 'linux-deb': deb() }) } }, debDownloads: ['qhr'] });
     const button = screen.getByRole('button', { name: 'Download .deb' });
     expect([button.disabled, button.title]).toEqual([true, 'The .deb download of this game is under way']);
     fireEvent.click(button);
-    expect(actions.downloadDeb).not.toHaveBeenCalled();
+    expect(handlers.onDownloadDeb).not.toHaveBeenCalled();
   });
 
   test('while the launch runs the primary button reads "Opening..." and waits', () => {
@@ -161,7 +161,7 @@ describe('GamePage columns', () => {
   });
 
   test('add-ons and editions of Rarod Aruruz: the edition to buy and the tiers that include it', () => {
-    const actions = renderPage({ page: { entitlements: {}, installs: {} } });
+    const handlers = renderPage({ page: { entitlements: {}, installs: {} } });
     const table = screen.getByRole('heading', { name: 'Add-ons and editions' }).nextElementSibling;
     const rows = within(table).getAllByRole('row').slice(1);
     expect(rows.map((row) => [...row.querySelectorAll('td')].map((cell) => cell.textContent))).toEqual([
@@ -170,9 +170,9 @@ describe('GamePage columns', () => {
       [`Vanguard${fallbackCatalog.subscriptions[2].description}`, '$20.00 / month', 'Details'],
     ]);
     fireEvent.click(within(rows[0]).getByRole('button', { name: 'Buy $14.99' }));
-    expect(actions.openStorePage).toHaveBeenCalledWith(QHR);
+    expect(handlers.onBuy).toHaveBeenCalledWith(QHR);
     fireEvent.click(within(rows[1]).getByRole('button', { name: 'Details' }));
-    expect(actions.openUrl).toHaveBeenCalledWith('https://rozavudi.com/account');
+    expect(handlers.onOpenUrl).toHaveBeenCalledWith('https://rozavudi.com/account');
   });
 
   test('add-ons of Swing District: almanac, packs and every tier granting the almanac', () => {
@@ -219,20 +219,20 @@ describe('GamePage side panels', () => {
   });
 
   test('with the capabilities: open the folder, reinstall, and uninstall after a confirmation', () => {
-    const actions = renderPage({
+    const handlers = renderPage({
       capabilities: new Set(['open_install_folder', 'uninstall_product']),
       page: { installDetails: { qhr: { location: '/games/products/qhr', lastPlayedAt: PLAYED } } },
     });
     const installed = panel('Installed');
     expect(facts(installed).Location).toBe('/games/products/qhr');
     fireEvent.click(within(installed).getByRole('button', { name: 'Open folder' }));
-    expect(actions.openFolder).toHaveBeenCalledWith('qhr');
+    expect(handlers.onOpenFolder).toHaveBeenCalledWith('qhr');
     fireEvent.click(within(installed).getByRole('button', { name: 'Reinstall' }));
-    expect(actions.startInstall.mock.calls).toEqual([[QHR]]);
+    expect(handlers.onInstall.mock.calls).toEqual([[QHR]]);
     fireEvent.click(within(installed).getByRole('button', { name: 'Uninstall' }));
-    expect(actions.uninstall).not.toHaveBeenCalled();
+    expect(handlers.onUninstall).not.toHaveBeenCalled();
     fireEvent.click(within(installed).getByRole('button', { name: 'Confirm uninstall' }));
-    expect(actions.uninstall).toHaveBeenCalledWith(QHR);
+    expect(handlers.onUninstall).toHaveBeenCalledWith(QHR);
     expect(within(installed).getByRole('button', { name: 'Uninstall' })).toBeTruthy();
   });
 
@@ -257,17 +257,17 @@ describe('GamePage side panels', () => {
   });
 
   test('build options replace Reinstall and its note', () => {
-    const actions = renderPage({ page: ON_PREVIEW });
+    const handlers = renderPage({ page: ON_PREVIEW });
     const builds = panel('Desktop builds');
     expect(within(builds).getByText('Installed')).toBeTruthy();
     fireEvent.click(within(builds).getByRole('button', { name: 'Switch Full 2.11.0' }));
     fireEvent.click(within(builds).getByRole('button', { name: 'Reinstall Preview 2.12.0-preview.3' }));
-    expect(actions.startInstall.mock.calls).toEqual([
+    expect(handlers.onInstall.mock.calls).toEqual([
       [QHR, 'full'],
       [QHR, 'preview'],
     ]);
     fireEvent.click(within(builds).getByRole('button', { name: 'Check for builds' }));
-    expect(actions.checkForBuilds).toHaveBeenCalled();
+    expect(handlers.onCheckForBuilds).toHaveBeenCalled();
     expect(screen.getByText('Installing a different build replaces the app. Your saves stay on this device.')).toBeTruthy();
     expect(within(panel('Installed')).queryByRole('button', { name: 'Reinstall' })).toBeNull();
     expect(within(panel('Where you can play')).queryByRole('button', { name: 'Check for builds' })).toBeNull();

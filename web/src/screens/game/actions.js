@@ -1,6 +1,6 @@
 // The game operations that every screen reaches through a row's primary action or a game page:
 // launching an installed game, playing a browser game, opening the game's folder, uninstalling.
-// They run with App's setters, passed in with the bridge they use.
+// They run with the library hook's setters, passed in with the bridge they use.
 
 import { errorText, isDesktopShell as inDesktopShell } from '../../lib/native.js';
 import { executableFor } from '../../products/platform-rules.js';
@@ -88,7 +88,7 @@ export async function uninstallProduct(product, { invokeCommand, setInstalls, sh
   showToast(`Uninstalled ${product.title}. Your saves were not touched.`);
 }
 
-// Reloads the release manifest and the account releases (App follows `buildCheck`).
+// Reloads the release manifest and the account releases (the library's loads follow `buildCheck`).
 export function checkForBuilds({ setBuildCheck, showToast }) {
   setBuildCheck((count) => count + 1);
   showToast('Checking for new builds…');

@@ -24,32 +24,32 @@ function noteTitles(products) {
 
 // state: { homeFeed, freeAccess, installs, installDetails, patchNotes, session, catalog,
 // entitlements (the player's own), freeText (of activeFreeAccess) }; libraryRows and rows are the
-// library and product rows; products the visible products; actions App's operations
+// library and product rows; products the visible products; operations App's
 // { runPrimaryAction, openUrl, launchGame, playInBrowser, select, setView }.
-export function homeScreenProps({ state, libraryRows, rows, products, actions }) {
+export function homeScreenProps({ state, libraryRows, rows, products, operations }) {
   const { titles, openIds } = noteTitles(products);
   const recent = whatChanged(state.patchNotes, titles, 5).map((entry) => ({ ...entry, openId: openIds[entry.id] ?? entry.id }));
   const openGame = (productId) => {
     const product = products.find((candidate) => candidate.id === productId);
-    actions.setView('library');
-    actions.select(product?.companionOf ?? productId);
+    operations.setView('library');
+    operations.select(product?.companionOf ?? productId);
   };
   return {
     feed: state.homeFeed,
     freeAccess: state.freeAccess,
     player: playerState(libraryRows),
-    onSlideAction: (button) => runFeedAction(button, { rows, runPrimaryAction: actions.runPrimaryAction, openUrl: (address) => actions.openUrl(address) }),
+    onSlideAction: (button) => runFeedAction(button, { rows, runPrimaryAction: operations.runPrimaryAction, openUrl: (address) => operations.openUrl(address) }),
     continueList: continueList(libraryRows, state.installs, state.installDetails),
     recent,
     account: state.session ? accountSummary(state.session.username, state.catalog?.catalog ?? null, state.entitlements, state.freeText) : null,
     libraryCount: libraryRows.length,
-    onPlay: (row) => playContinueTile(row, actions),
-    onUpdate: (row) => actions.runPrimaryAction(row),
+    onPlay: (row) => playContinueTile(row, operations),
+    onUpdate: (row) => operations.runPrimaryAction(row),
     onOpenGame: openGame,
-    onLibrary: () => actions.setView('library'),
+    onLibrary: () => operations.setView('library'),
     onAccount: () => {
-      actions.setView('account');
-      actions.select(null);
+      operations.setView('account');
+      operations.select(null);
     },
   };
 }

@@ -7,7 +7,7 @@ vi.mock('../../lib/native.js', () => ({ isDesktopShell: false, invokeCommand: vi
 // Builds the props as App does, from a page with Rarod Aruruz installed and patch notes of two
 // games; `changes` replaces page-state fields.
 function build(changes = {}) {
-  const actions = { runPrimaryAction: vi.fn(), openUrl: vi.fn(), launchGame: vi.fn(), playInBrowser: vi.fn(), select: vi.fn(), setView: vi.fn() };
+  const operations = { runPrimaryAction: vi.fn(), openUrl: vi.fn(), launchGame: vi.fn(), playInBrowser: vi.fn(), select: vi.fn(), setView: vi.fn() };
   const { state, rows, libraryRows, visible, freeText } = pageOf({
     installs: { qhr: installed('2.10.4', 5) },
     entitlements: owning('almanac'),
@@ -17,8 +17,8 @@ function build(changes = {}) {
     qhr: [{ version: '2.11.0', publishedAt: '2026-11-12T05:07:02Z', body: 'Fixed the harbour map crash.' }],
     'vadu-zodid-desktop': [{ version: '0.3.0', publishedAt: '2026-10-01T00:00:00Z', body: '' }],
   };
-  const props = homeScreenProps({ state: { ...state, homeFeed: null, patchNotes, freeText }, libraryRows, rows, products: visible, actions });
-  return { props, actions, rows };
+  const props = homeScreenProps({ state: { ...state, homeFeed: null, patchNotes, freeText }, libraryRows, rows, products: visible, operations });
+  return { props, operations, rows };
 }
 
 const rowFor = (rows, id) => rows.find((row) => row.product.id === id);
@@ -44,25 +44,25 @@ describe('homeScreenProps', () => {
   });
 
   test('the handlers reach App\u2019s operations', () => {
-    const { props, actions, rows } = build();
+    const { props, operations, rows } = build();
     props.onSlideAction({ type: 'play', target: 'lr' });
-    expect(actions.runPrimaryAction).toHaveBeenCalledWith(rowFor(rows, 'vadu-zodid'));
+    expect(operations.runPrimaryAction).toHaveBeenCalledWith(rowFor(rows, 'vadu-zodid'));
     props.onSlideAction({ type: 'news', target: '/news/x/' });
-    expect(actions.openUrl).toHaveBeenCalledWith('https://rozavudi.com/news/x/');
+    expect(operations.openUrl).toHaveBeenCalledWith('https://rozavudi.com/news/x/');
     props.onOpenGame('vadu-zodid-desktop');
-    expect(actions.setView).toHaveBeenLastCalledWith('library');
-    expect(actions.select).toHaveBeenLastCalledWith('vadu-zodid');
+    expect(operations.setView).toHaveBeenLastCalledWith('library');
+    expect(operations.select).toHaveBeenLastCalledWith('vadu-zodid');
     props.onOpenGame('qhr');
-    expect(actions.select).toHaveBeenLastCalledWith('qhr');
+    expect(operations.select).toHaveBeenLastCalledWith('qhr');
     props.onAccount();
-    expect(actions.setView).toHaveBeenLastCalledWith('account');
-    expect(actions.select).toHaveBeenLastCalledWith(null);
-    actions.select.mockClear();
+    expect(operations.setView).toHaveBeenLastCalledWith('account');
+    expect(operations.select).toHaveBeenLastCalledWith(null);
+    operations.select.mockClear();
     props.onLibrary();
-    expect(actions.setView).toHaveBeenLastCalledWith('library');
-    expect(actions.select).not.toHaveBeenCalled();
+    expect(operations.setView).toHaveBeenLastCalledWith('library');
+    expect(operations.select).not.toHaveBeenCalled();
     props.onUpdate(rows[0]);
-    expect(actions.runPrimaryAction).toHaveBeenLastCalledWith(rows[0]);
+    expect(operations.runPrimaryAction).toHaveBeenLastCalledWith(rows[0]);
   });
 });
 

@@ -3,8 +3,8 @@
 // Props:
 //   rows      the library rows (product rows of the library products, in table order)
 //   signedIn  whether a session is set
-//   actions   { select(productId), runPrimaryAction(row), signIn() }; signIn sets `guest` false
-//             so that the sign-in screen shows.
+//   onOpenGame(productId), onPrimaryAction(row), onSignIn(); onSignIn sets `guest` false so that
+//   the sign-in screen shows.
 
 import { useState } from 'react';
 import { coverArt } from '../../lib/feed-art.js';
@@ -13,8 +13,8 @@ import { playtimeText } from '../game/texts.js';
 import { chipCounts, FILTERS, shownRows } from './filter.js';
 import './library.css';
 
-function GameCard({ row, actions }) {
-  const open = () => actions.select(row.product.id);
+function GameCard({ row, onOpenGame, onPrimaryAction }) {
+  const open = () => onOpenGame(row.product.id);
   const art = coverArt(row.product);
   const running = row.playtime?.running === true;
   const primary = primaryButton(row);
@@ -44,7 +44,7 @@ function GameCard({ row, actions }) {
         <button type="button" className="link" aria-label={`Details for ${row.title}`} onClick={open}>
           Details
         </button>
-        <button type="button" className="btn p" disabled={primary.disabled} onClick={() => actions.runPrimaryAction(row)}>
+        <button type="button" className="btn p" disabled={primary.disabled} onClick={() => onPrimaryAction(row)}>
           {primary.label}
         </button>
       </div>
@@ -52,7 +52,7 @@ function GameCard({ row, actions }) {
   );
 }
 
-export function LibraryScreen({ rows, signedIn, actions }) {
+export function LibraryScreen({ rows, signedIn, onOpenGame, onPrimaryAction, onSignIn }) {
   const [filter, setFilter] = useState('all');
   const [search, setSearch] = useState('');
   const counts = chipCounts(rows);
@@ -87,14 +87,14 @@ export function LibraryScreen({ rows, signedIn, actions }) {
       ) : (
         <div className="library-grid">
           {shown.map((row) => (
-            <GameCard key={row.product.id} row={row} actions={actions} />
+            <GameCard key={row.product.id} row={row} onOpenGame={onOpenGame} onPrimaryAction={onPrimaryAction} />
           ))}
         </div>
       )}
       {!signedIn && (
         <p className="library-note">
           You are not signed in, so only free games show here.{' '}
-          <button type="button" className="link" onClick={actions.signIn}>
+          <button type="button" className="link" onClick={onSignIn}>
             Sign in to load your purchases
           </button>
           .

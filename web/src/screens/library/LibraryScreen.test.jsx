@@ -42,9 +42,9 @@ describe('filter and search', () => {
 });
 
 function renderLibrary(props = {}) {
-  const actions = { select: vi.fn(), runPrimaryAction: vi.fn(), signIn: vi.fn() };
-  render(<LibraryScreen rows={ROWS} signedIn actions={actions} {...props} />);
-  return actions;
+  const handlers = { onOpenGame: vi.fn(), onPrimaryAction: vi.fn(), onSignIn: vi.fn() };
+  render(<LibraryScreen rows={ROWS} signedIn {...handlers} {...props} />);
+  return handlers;
 }
 
 describe('LibraryScreen', () => {
@@ -60,7 +60,7 @@ describe('LibraryScreen', () => {
   });
 
   test('a card shows its state, detail, figures and actions', () => {
-    const actions = renderLibrary();
+    const handlers = renderLibrary();
     const [rarod, swing, , tower] = screen.getAllByRole('article');
     expect(within(rarod).getByText('Now playing').className).toBe('state warn');
     expect(within(rarod).getByText('Installed 2.10.4, new 2.11.0')).toBeTruthy();
@@ -75,10 +75,10 @@ describe('LibraryScreen', () => {
     expect(within(tower).getByRole('button', { name: 'No Full build available' }).disabled).toBe(true);
 
     fireEvent.click(within(rarod).getByRole('button', { name: 'Update' }));
-    expect(actions.runPrimaryAction).toHaveBeenCalledWith(ROWS[0]);
+    expect(handlers.onPrimaryAction).toHaveBeenCalledWith(ROWS[0]);
     fireEvent.click(screen.getByRole('button', { name: 'Details for Swing District' }));
     fireEvent.click(within(tower).getByRole('button', { name: 'Tower Field' }));
-    expect(actions.select.mock.calls).toEqual([['ballotwright'], ['tower-field']]);
+    expect(handlers.onOpenGame.mock.calls).toEqual([['ballotwright'], ['tower-field']]);
   });
 
   test('chips and search narrow the cards; no match says so', () => {
@@ -105,11 +105,11 @@ describe('LibraryScreen', () => {
   });
 
   test('signed out, a note offers the sign-in', () => {
-    const actions = renderLibrary({ signedIn: false });
+    const handlers = renderLibrary({ signedIn: false });
     const note = screen.getByText(/You are not signed in, so only free games show here\./);
     expect(note.textContent).toBe('You are not signed in, so only free games show here. Sign in to load your purchases.');
     fireEvent.click(screen.getByRole('button', { name: 'Sign in to load your purchases' }));
-    expect(actions.signIn).toHaveBeenCalled();
+    expect(handlers.onSignIn).toHaveBeenCalled();
   });
 
   test('signed in, there is no note', () => {

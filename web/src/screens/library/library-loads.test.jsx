@@ -1,8 +1,7 @@
 // @vitest-environment jsdom
 import { act, cleanup, renderHook } from '@testing-library/react';
 import { afterEach, expect, test, vi } from 'vitest';
-import { usePatchNotes, usePlaytimePoll, useStartupLoad } from './loads.js';
-import { SessionEnded } from './providers.js';
+import { usePatchNotes, usePlaytimePoll } from './library-loads.js';
 
 afterEach(() => {
   cleanup();
@@ -42,27 +41,6 @@ test('the play-time poll asks every five seconds, and never outside the shell', 
   renderHook(() => usePlaytimePoll(false, outside.invoke, () => {}));
   act(() => vi.advanceTimersByTime(10_000));
   expect(outside.calls).toHaveLength(0);
-});
-
-test('a session that cannot be read counts as signed out, so loading ends', async () => {
-  const set = { setSession: vi.fn(), setEntitlements: vi.fn(), setLoaded: vi.fn() };
-  const provider = { getSession: async () => { throw new Error('The session file is not valid JSON.'); }, getEntitlements: async () => ({ a: 'owned' }) };
-  renderHook(() => useStartupLoad(provider, set));
-  await act(async () => {});
-  expect(set.setSession).toHaveBeenCalledWith(null);
-  expect(set.setEntitlements).toHaveBeenCalledWith({ a: 'owned' });
-  expect(set.setLoaded).toHaveBeenCalledWith(true);
-});
-
-test('a session that the entitlements request ended is not shown, though it was read', async () => {
-  const set = { setSession: vi.fn(), setEntitlements: vi.fn(), setLoaded: vi.fn() };
-  const provider = {
-    getSession: async () => ({ username: 'ada' }),
-    getEntitlements: async () => { throw new SessionEnded('Your Rozavudi session expired. Sign in again.'); },
-  };
-  renderHook(() => useStartupLoad(provider, set));
-  await act(async () => {});
-  expect([set.setSession.mock.calls, set.setEntitlements.mock.calls, set.setLoaded.mock.calls]).toEqual([[[null]], [[{}]], [[true]]]);
 });
 
 test('patch notes are asked once per product, with the limit 3', async () => {

@@ -1,0 +1,52 @@
+// The launcher itself: its own update, found once at start, with the update bar's flow; and the
+// optional features that the native side lists (`capabilities`).
+import { useState } from 'react';
+import { checkLauncherUpdate, errorText, installLauncherUpdate, invokeCommand } from '../lib/native.js';
+import { useLatestLoad } from '../state/latest-load.js';
+
+function useLauncherChecks(inShell, { setLauncherUpdate, setCapabilities }) {
+  useLatestLoad(
+    (run) => {
+      if (!inShell) return;
+      run.apply(checkLauncherUpdate(), (update) => {
+        if (update) setLauncherUpdate(update);
+      });
+      run.apply(
+        invokeCommand('launcher_capabilities'),
+        (names) => setCapabilities(Array.isArray(names) ? names.filter((name) => typeof name === 'string') : []),
+        () => setCapabilities([]),
+      );
+    },
+    [inShell, setLauncherUpdate, setCapabilities],
+  );
+}
+
+export function useLauncher(inShell, showToast) {
+  const [launcherUpdate, setLauncherUpdate] = useState(null);
+  const [updateProgress, setUpdateProgress] = useState(null);
+  const [updating, setUpdating] = useState(false);
+  const [capabilities, setCapabilities] = useState([]);
+  useLauncherChecks(inShell, { setLauncherUpdate, setCapabilities });
+
+  // "Update and restart": on success the launcher restarts; a failure keeps the bar.
+  const installUpdate = async () => {
+    setUpdating(true);
+    setUpdateProgress(null);
+    try {
+      await installLauncherUpdate(setUpdateProgress);
+    } catch (failure) {
+      showToast(errorText(failure));
+    } finally {
+      setUpdating(false);
+    }
+  };
+  return {
+    launcherUpdate,
+    updateProgress,
+    updating,
+    capabilities,
+    installUpdate,
+    // "Later": the bar is gone until the next start.
+    dismissUpdate: () => setLauncherUpdate(null),
+  };
+}

@@ -1,0 +1,25 @@
+// The store catalogue of the page state (`catalog`: { catalog, live }, or null before the first
+// answer): loaded once at start, and asked again while the page shows the built-in one.
+import { useCallback, useRef, useState } from 'react';
+import { useLatestLoad } from '../state/latest-load.js';
+import { loadCatalog } from './catalog.js';
+
+export function useCatalog() {
+  const [catalog, setCatalog] = useState(null);
+  const [retries, setRetries] = useState(0);
+  useLatestLoad(
+    (run) => {
+      // A catalogue that cannot be used never replaces one that could.
+      run.apply(loadCatalog(), (answer) => setCatalog((current) => (answer.live || current == null ? answer : current)));
+    },
+    [retries],
+  );
+
+  // Stable, for the feed schedule: called at every feed load.
+  const failed = useRef(false);
+  failed.current = catalog?.live === false;
+  const retryIfFailed = useCallback(() => {
+    if (failed.current) setRetries((count) => count + 1);
+  }, []);
+  return { catalog, retryIfFailed };
+}

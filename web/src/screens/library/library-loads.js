@@ -1,0 +1,169 @@
+// The library's loads: what the native side has installed, the builds it could install, play
+// time and patch notes. Each writes the library's state through the setters it is given.
+import { useRef } from 'react';
+import { errorText } from '../../lib/native.js';
+import { PRODUCTS } from '../../products/table.js';
+import { useLatestLoad } from '../../state/latest-load.js';
+import { accountGatedProducts, mergeManifest, withEntry, withLookupOutcome, withoutIds } from '../../state/releases.js';
+
+const isMap = (value) => value != null && typeof value === 'object' && !Array.isArray(value);
+
+export const PLAYTIME_PERIOD = 5_000;
+
+export function usePlaytimePoll(inShell, invoke, setPlaytimes) {
+  useLatestLoad(
+    (run) => {
+      if (!inShell) return undefined;
+      const poll = () =>
+        run.applyNewest(invoke('playtime'), (answer) => {
+          if (isMap(answer)) setPlaytimes(answer);
+        });
+      poll();
+      const timer = setInterval(poll, PLAYTIME_PERIOD);
+      window.addEventListener('focus', poll);
+      return () => {
+        clearInterval(timer);
+        window.removeEventListener('focus', poll);
+      };
+    },
+    [inShell, invoke, setPlaytimes],
+  );
+}
+
+export function useReleaseManifest(inShell, buildCheck, { invoke, setReleases, setPreviews }) {
+  useLatestLoad(
+    (run) => {
+      if (!inShell) return;
+      run.apply(invoke('get_release_manifest'), (manifest) => {
+        if (!isMap(manifest)) return;
+        setReleases((current) => mergeManifest(current, manifest.products));
+        setPreviews((current) => mergeManifest(current, manifest.previews));
+      });
+    },
+    [inShell, buildCheck, invoke, setReleases, setPreviews],
+  );
+}
+
+export function useInstalledProducts(inShell, { invoke, setInstalls }) {
+  useLatestLoad(
+    (run) => {
+      if (!inShell) return;
+      run.apply(invoke('installed_products'), (installs) => {
+        if (isMap(installs)) setInstalls(installs);
+      });
+    },
+    [inShell, invoke, setInstalls],
+  );
+}
+
+// visible: the visible products; their ids form the key that reruns the lookups. A lookup that
+// fails keeps what the page had: only an answer replaces or removes a release, and only an answer
+// of the full channel counts as checked. A failure is marked in `releaseFailed` until an answer
+// comes; `retries` changes when failed lookups are to be asked again. A run that the player's
+// "Check for builds" started reports its first failure as a toast.
+export function useAccountReleases(
+  inShell,
+  username,
+  visible,
+  { buildCheck, retries },
+  { invoke, setReleases, setPreviews, setReleaseChecked, setReleaseFailed, showToast },
+) {
+  const products = accountGatedProducts(visible);
+  const key = products.map((product) => product.id).join(',');
+  const lastBuildCheck = useRef(buildCheck);
+  useLatestLoad(
+    (run) => {
+      if (!inShell) return;
+      const askedByPlayer = lastBuildCheck.current !== buildCheck;
+      lastBuildCheck.current = buildCheck;
+      if (username == null) {
+        const ids = products.map((product) => product.id);
+        setReleaseChecked({});
+        setReleaseFailed({});
+        setReleases((current) => withoutIds(current, ids));
+        setPreviews((current) => withoutIds(current, ids));
+        return;
+      }
+      let told = false;
+      const lookup = (product, channel, apply) =>
+        run.apply(
+          invoke('account_release', { commercialId: product.entitlementIds[0], channel }),
+          (release) => {
+            apply(isMap(release) ? release : null);
+            setReleaseFailed((current) => withLookupOutcome(current, product.id, channel, false));
+          },
+          (failure) => {
+            setReleaseFailed((current) => withLookupOutcome(current, product.id, channel, true));
+            if (askedByPlayer && !told) {
+              told = true;
+              showToast(errorText(failure));
+            }
+          },
+        );
+      for (const product of products) {
+        lookup(product, 'preview', (release) => setPreviews((current) => withEntry(current, product.id, release)));
+        lookup(product, 'full', (release) => {
+          setReleases((current) => withEntry(current, product.id, release));
+          setReleaseChecked((current) => ({ ...current, [product.id]: true }));
+        });
+      }
+    },
+    // The key stands for the visible account-gated products.
+    [inShell, username, key, buildCheck, retries, invoke, setReleases, setPreviews, setReleaseChecked, setReleaseFailed, showToast],
+  );
+}
+
+// Desktop apps with a setup of their own are found through the Windows registry.
+export function useDesktopAppDetection(inShell, platform, { invoke, setInstalls }) {
+  useLatestLoad(
+    (run) => {
+      if (!inShell || platform !== 'windows') return;
+      for (const product of PRODUCTS.filter((item) => item.registryApp)) {
+        run.apply(invoke('detect_desktop_app', { productId: product.id }), (app) => {
+          if (!isMap(app)) return;
+          setInstalls((current) => ({ ...current, [product.id]: { version: app.version, executable: app.installLocation, installedAt: 0 } }));
+        });
+      }
+    },
+    [inShell, platform, invoke, setInstalls],
+  );
+}
+
+export function useInstallDetails(capabilities, installs, { invoke, setInstallDetails }) {
+  useLatestLoad(
+    (run) => {
+      if (!capabilities.includes('install_details')) return;
+      for (const productId of Object.keys(installs)) {
+        run.apply(invoke('install_details', { productId }), (details) => {
+          if (isMap(details)) setInstallDetails((current) => ({ ...current, [productId]: details }));
+        });
+      }
+    },
+    [capabilities, installs, invoke, setInstallDetails],
+  );
+}
+
+// targets: [{ id, notesUrl }] of the products whose notes are wanted now (the shown game, and the
+// games of the home screen while it shows). An answer, even an empty list, stays for the rest of
+// the run, so each product is asked once; an answer that arrives after the targets changed is
+// dropped, and a later run asks again.
+export function usePatchNotes(inShell, targets, patchNotes, { invoke, setPatchNotes }) {
+  const known = useRef(patchNotes);
+  known.current = patchNotes;
+  const wanted = targets.filter((target) => target.notesUrl);
+  const key = wanted.map((target) => `${target.id}\n${target.notesUrl}`).join('\n');
+  useLatestLoad(
+    (run) => {
+      if (!inShell) return;
+      for (const { id, notesUrl } of wanted) {
+        if (Object.hasOwn(known.current, id)) continue;
+        run.apply(invoke('patch_notes', { notesUrl, limit: 3 }), (notes) => {
+          if (!Array.isArray(notes)) return;
+          setPatchNotes((current) => (Object.hasOwn(current, id) ? current : { ...current, [id]: notes }));
+        });
+      }
+    },
+    // The key stands for the wanted products and their addresses.
+    [inShell, key, invoke, setPatchNotes],
+  );
+}

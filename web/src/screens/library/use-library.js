@@ -1,0 +1,103 @@
+// The library area of the page state: the builds on offer (`releases` and `previews`, with the
+// account lookups' `releaseChecked` and `releaseFailed`, and `buildCheck`), what is installed
+// (`installs`, `installDetails`), `playtimes`, `patchNotes` and the launches under way
+// (`busyIds`); with the game operations of the library and the game page.
+import { useCallback, useRef, useState } from 'react';
+import { invokeCommand } from '../../lib/native.js';
+import { visibleProducts } from '../../products/ownership.js';
+import { releaseFor } from '../../products/releases.js';
+import { productById } from '../../products/table.js';
+import { DEMO_INSTALLS, DEMO_PATCH_NOTES, DEMO_RELEASES } from '../../state/demo.js';
+import { checkForBuilds, launchGame, openInstallFolder, playInBrowser, uninstallProduct } from '../game/actions.js';
+import {
+  useAccountReleases,
+  useDesktopAppDetection,
+  useInstallDetails,
+  useInstalledProducts,
+  usePatchNotes,
+  usePlaytimePoll,
+  useReleaseManifest,
+} from './library-loads.js';
+
+// The notes product of a selected game: the desktop product of a browser game, else the game.
+function notesTarget(selectedId, state) {
+  const selected = productById(selectedId);
+  if (!selected) return [];
+  const product = (selected.companion && productById(selected.companion)) || selected;
+  return [{ id: product.id, notesUrl: releaseFor(product, undefined, state)?.notesUrl ?? null }];
+}
+
+function homeNoteTargets(releases) {
+  return Object.entries(releases).map(([id, release]) => ({ id, notesUrl: release?.notesUrl ?? null }));
+}
+
+// username: the signed-in player's, or null; entitlements: the player's own; capabilities: the
+// launcher's; view and selectedId: App's, for the patch notes that the screen shown wants.
+export function useLibrary({ inShell, isDemo, platform, username, entitlements, capabilities, view, selectedId, showToast }) {
+  const [releases, setReleases] = useState(() => (isDemo ? DEMO_RELEASES : {}));
+  const [previews, setPreviews] = useState({});
+  const [buildCheck, setBuildCheck] = useState(0);
+  const [releaseChecked, setReleaseChecked] = useState({});
+  // Product id to the channels whose account-release lookup failed with no answer since.
+  const [releaseFailed, setReleaseFailed] = useState({});
+  const [installs, setInstalls] = useState(() => (isDemo ? DEMO_INSTALLS : {}));
+  const [installDetails, setInstallDetails] = useState({});
+  const [patchNotes, setPatchNotes] = useState(() => (isDemo ? DEMO_PATCH_NOTES : {}));
+  const [playtimes, setPlaytimes] = useState({});
+  // Product ids whose launch is under way.
+  const [busyIds, setBusyIds] = useState([]);
+  // Changes when the lookups that failed are to be asked again.
+  const [releaseRetries, setReleaseRetries] = useState(0);
+
+  const commands = {
+    invoke: invokeCommand,
+    setReleases,
+    setPreviews,
+    setReleaseChecked,
+    setReleaseFailed,
+    setInstalls,
+    setInstallDetails,
+    setPatchNotes,
+    showToast,
+  };
+  usePlaytimePoll(inShell, invokeCommand, setPlaytimes);
+  useReleaseManifest(inShell, buildCheck, commands);
+  useInstalledProducts(inShell, commands);
+  useAccountReleases(inShell, username, visibleProducts(entitlements), { buildCheck, retries: releaseRetries }, commands);
+  useDesktopAppDetection(inShell, platform, commands);
+  useInstallDetails(capabilities, installs, commands);
+  const noteTargets = [
+    ...notesTarget(selectedId, { releases, previews, installs }),
+    ...(view === 'home' ? homeNoteTargets(releases) : []),
+  ];
+  usePatchNotes(inShell, noteTargets, patchNotes, commands);
+
+  // Stable, for the feed schedule: called at every feed load.
+  const lookupsFailed = useRef(false);
+  lookupsFailed.current = Object.keys(releaseFailed).length > 0;
+  const retryFailedLookups = useCallback(() => {
+    if (lookupsFailed.current) setReleaseRetries((count) => count + 1);
+  }, []);
+
+  const game = { invokeCommand, busyIds, setBusyIds, setInstalls, setBuildCheck, showToast, platform };
+  return {
+    releases,
+    previews,
+    buildCheck,
+    releaseChecked,
+    releaseFailed,
+    installs,
+    installDetails,
+    patchNotes,
+    playtimes,
+    busyIds,
+    // For the download queue: a finished install is recorded here.
+    setInstalls,
+    launchGame: (product) => launchGame(product, game),
+    playInBrowser: (product) => playInBrowser(product, game),
+    uninstall: (product) => uninstallProduct(product, game),
+    openFolder: (productId) => openInstallFolder(productId, game),
+    checkForBuilds: () => checkForBuilds(game),
+    retryFailedLookups,
+  };
+}
