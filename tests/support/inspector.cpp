@@ -12,25 +12,14 @@
 #include <regex>
 #include <thread>
 
+#include "core/unique_fd.hpp"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-Result<Fd> connect_loopback(int port) {
-  Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+Result<UniqueFd> connect_loopback(int port) {
+  UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (fd.get() < 0) return fail(std::strerror(errno));
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -69,7 +58,7 @@ bool read_exact(int fd, char* out, std::size_t count, Clock::time_point deadline
 }
 
 Result<std::string> http_get(int port, const std::string& path) {
-  Fd fd = TRY(connect_loopback(port));
+  UniqueFd fd = TRY(connect_loopback(port));
   if (!send_all(fd.get(), "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"))
     return fail("send failed");
   std::string response;
@@ -87,7 +76,7 @@ Result<std::string> http_get(int port, const std::string& path) {
 class WebSocketConnection {
  public:
   static Result<std::unique_ptr<WebSocketConnection>> open(int port, const std::string& path) {
-    Fd fd = TRY(connect_loopback(port));
+    UniqueFd fd = TRY(connect_loopback(port));
     const std::string request = "GET " + path +
                                 " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                                 "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
@@ -151,8 +140,8 @@ class WebSocketConnection {
   }
 
  private:
-  explicit WebSocketConnection(Fd fd) : fd_(std::move(fd)), random_(std::random_device{}()) {}
-  Fd fd_;
+  explicit WebSocketConnection(UniqueFd fd) : fd_(std::move(fd)), random_(std::random_device{}()) {}
+  UniqueFd fd_;
   std::mt19937 random_;
 };
 
@@ -263,7 +252,7 @@ Result<void> InspectorSession::wait_until(const std::string& expression, std::ch
 }
 
 int free_loopback_port() {
-  Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
