@@ -21,6 +21,11 @@ void LauncherPageTest::start(LauncherOptions options) {
   page_ = std::move(*connected);
 }
 
+void LauncherPageTest::TearDown() {
+  page_.reset();
+  launcher_.reset();
+}
+
 Evaluation LauncherPageTest::evaluate(const std::string& expression) {
   if (!page_) {
     ADD_FAILURE() << "no launcher page to evaluate in: " << expression;

@@ -32,6 +32,9 @@ class LauncherPageTest : public ::testing::Test {
   // ASSERT_NO_FATAL_FAILURE.
   void start(LauncherOptions options = {});
 
+  // Ends the launcher before the test's own members go (servers, folders it uses).
+  void TearDown() override;
+
   // In the main page; without one (start failed) a test failure, never a crash.
   Evaluation evaluate(const std::string& expression);
   // Calls a launcher command through the page's bridge; `arguments` is script, an object literal.
