@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/headless_update.hpp"
+#include "core/e2e_log.hpp"
 #include "desktop/plugins/updater/updater_plugin.hpp"
 #include "library/activity.hpp"
 
@@ -39,4 +40,10 @@ void setup_headless_update(const AppHandle& app) {
 void on_run_event(const AppHandle& app, RunEvent event) {
   // The last event of the loop: whatever ran until now is credited and written.
   if (event == RunEvent::exit) activity::flush(*app);
+}
+
+void present_main_window(const AppHandle& app) {
+  if (!app->windows().exists("main")) return;
+  app->windows().focus("main");
+  e2e_log("second start: window main presented");
 }

@@ -23,3 +23,6 @@ void setup_launcher(const AppHandle& app);
 // setup_launcher, then the headless self-update on the async run time; returns at once.
 void setup_headless_update(const AppHandle& app);
 void on_run_event(const AppHandle& app, RunEvent event);
+// A second start on the same folders asked for the window: `main` is brought to the front where
+// the desktop allows it.
+void present_main_window(const AppHandle& app);

@@ -14,9 +14,13 @@
 
 #include "app/app_context.hpp"
 #include "app/hooks.hpp"
+#include "app/instance_claim.hpp"
 #include "app/run_modes.hpp"
+#include "build_config.hpp"
 #include "commands/dispatcher.hpp"
 #include "core/http/global_init.hpp"
+#include "core/text.hpp"
+#include "desktop/app_dirs.hpp"
 #include "desktop/application.hpp"
 #include "desktop/plugins/process/launch_command.hpp"
 #include "desktop/plugins/process/process_plugin.hpp"
@@ -65,9 +69,20 @@ AppContext build_context_on_own_thread() {
   return std::move(*job.context);
 }
 
-// After a self-update the page asks for a restart: the same arguments run the new executable.
-void restart_launcher(const Result<LaunchCommand>& launch) {
-  const Result<void> relaunched = launch ? relaunch(*launch) : fail(launch.error());
+// Read once and removed, so that nothing this run starts (games among them) inherits it.
+std::optional<std::string> take_environment_variable(std::string_view name) {
+  const std::string variable(name);
+  std::optional<std::string> value = env_text(variable.c_str());
+  ::unsetenv(variable.c_str());
+  return value;
+}
+
+// After a self-update the page asks for a restart: the same arguments run the new executable,
+// which takes over this run's lock of the config folder, so a start in between cannot take it.
+void restart_launcher(const Result<LaunchCommand>& launch, const std::optional<InstanceLock>& lock) {
+  std::optional<KeptDescriptor> kept;
+  if (lock) kept = KeptDescriptor{lock->fd(), std::string(InstanceLock::handover_variable)};
+  const Result<void> relaunched = launch ? relaunch(*launch, kept) : fail(launch.error());
   std::fprintf(stderr, "could not restart the launcher: %s\n", relaunched.error().c_str());
   std::fflush(stderr);
 }
@@ -77,7 +92,13 @@ void restart_launcher(const Result<LaunchCommand>& launch) {
 int run(int argc, char** argv) {
   const std::span<const char* const> arguments(argv, static_cast<std::size_t>(argc));
   const RunModes modes = scan_run_modes(arguments);
+  // Before any thread starts: the environment is not changed under a reader.
+  const std::optional<std::string> handed_over = take_environment_variable(InstanceLock::handover_variable);
   if (modes.smoke) start_smoke_timer();
+  // Before anything is built, so that a second start ends at once.
+  auto claim = claim_instance(modes, resolve_app_config_dir(build_config::identifier), handed_over);
+  if (const auto* second = std::get_if<SecondStart>(&claim)) return second->exit_code;
+  InstanceClaim& instance = std::get<InstanceClaim>(claim);
   // Now, before a self-update can replace the file that /proc/self/exe names.
   const Result<LaunchCommand> launch = capture_launch_command(arguments);
   const auto restart = std::make_shared<RestartRequest>();
@@ -90,11 +111,12 @@ int run(int argc, char** argv) {
   if (modes.smoke) builder.on_page_load(report_smoke_loaded());
   builder.setup(modes.headless_update ? SetupHook(setup_headless_update) : SetupHook(setup_launcher));
   builder.invoke_handler(dispatch_command);
+  if (instance.present_socket) builder.on_second_start(std::move(instance.present_socket), present_main_window);
 
   AppContext context = build_context_on_own_thread();
   Result<Application> application = builder.build(std::move(context));
   if (!application) fatal("error while building the Rozavudi launcher: " + application.error());
   const int code = application->run(on_run_event);
-  if (restart->asked()) restart_launcher(launch);
+  if (restart->asked()) restart_launcher(launch, instance.lock);
   return code;
 }

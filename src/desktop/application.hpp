@@ -9,6 +9,7 @@
 
 #include "core/json/json.hpp"
 #include "core/result.hpp"
+#include "core/unique_fd.hpp"
 #include "desktop/app_context.hpp"
 #include "desktop/host.hpp"
 #include "desktop/reply.hpp"
@@ -57,6 +58,7 @@ using CommandHandler = std::function<bool(CommandCall& call)>;
 using SetupHook = std::function<void(const AppHandle&)>;
 using PageLoadHook = std::function<void(const AppHandle&, const PageLoadEvent&)>;
 using RunEventHook = std::function<void(const AppHandle&, RunEvent)>;
+using SecondStartHook = std::function<void(const AppHandle&)>;
 
 class Application;
 
@@ -66,6 +68,9 @@ class Builder {
   Builder& on_page_load(PageLoadHook hook);
   Builder& setup(SetupHook hook);
   Builder& invoke_handler(CommandHandler handler);
+  // `present_socket` (bind_present_socket) is watched once the windows exist; the hook runs on the
+  // main thread whenever a second start has asked for the window.
+  Builder& on_second_start(UniqueFd present_socket, SecondStartHook hook);
   // Fails with the framework's reason (no display, for instance).
   Result<Application> build(AppContext context);
 
@@ -74,6 +79,8 @@ class Builder {
   PageLoadHook page_load_;
   SetupHook setup_;
   CommandHandler handler_;
+  UniqueFd present_socket_;
+  SecondStartHook second_start_;
 };
 
 class Application {

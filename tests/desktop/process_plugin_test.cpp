@@ -94,12 +94,13 @@ TEST(LaunchCommand, KeepsTheResolvedFileAndEveryArgument) {
 }
 
 // Runs `command` through relaunch in a child process; gives its exit status.
-int relaunched_status(const LaunchCommand& command, const std::function<void()>& before = {}) {
+int relaunched_status(const LaunchCommand& command, const std::function<void()>& before = {},
+                      const std::optional<KeptDescriptor>& kept = std::nullopt) {
   std::fflush(nullptr);  // or the child would write our buffered output a second time
   const pid_t child = ::fork();
   if (child == 0) {
     if (before) before();
-    const auto failed = relaunch(command);
+    const auto failed = relaunch(command, kept);
     ::_exit(failed ? 100 : 101);
   }
   int status = 0;
@@ -130,6 +131,24 @@ TEST(Relaunch, StartsCleanWithoutOurDescriptorsOrIgnoredSignals) {
     sigaddset(&blocked, SIGUSR1);
     ::sigprocmask(SIG_BLOCK, &blocked, nullptr);
   });
+  EXPECT_EQ(status, 0);
+}
+
+TEST(Relaunch, KeepsTheHandedOverDescriptorAndNamesItOnce) {
+  // Exit status 0 only when descriptor 7 is open, 8 is closed, and the variable names 7 alone.
+  const LaunchCommand command{"/bin/sh",
+                              {"sh", "-c",
+                               "test -e /proc/self/fd/7 && test ! -e /proc/self/fd/8 && test \"$KEPT_FD\" = 7 && "
+                               "test \"$(env | grep -c '^KEPT_FD=')\" = 1"}};
+  const int status = relaunched_status(
+      command,
+      [] {
+        const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        ::dup3(fd, 7, O_CLOEXEC);
+        ::dup2(fd, 8);
+        ::setenv("KEPT_FD", "stale", 1);
+      },
+      KeptDescriptor{7, "KEPT_FD"});
   EXPECT_EQ(status, 0);
 }
 

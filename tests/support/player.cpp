@@ -250,6 +250,30 @@ bool Player::resize(int width, int height) {
   });
 }
 
+bool Player::scroll_to(const Target& target) {
+  return poll(target.description() + " to scroll into view", [&]() -> Result<bool> {
+    return TRY(call("reveal", to_json(target))) == true;
+  });
+}
+
+bool Player::leave_and_come_back() {
+  Json before;
+  // Without a window manager nothing else takes the focus: giving it to no window at all takes it
+  // from the launcher's, as switching to another window would. The page must have seen it go, or
+  // the window's toolkit may take the leaving and the coming back for no change at all.
+  if (auto left = display_->focus(0); !left) return failed("Could not leave the window: " + left.error());
+  const bool gone = poll("the page to learn that its window lost the focus", [&]() -> Result<bool> {
+    before = TRY(call("windowFocus"));
+    return before.value("focused", true) == false;
+  });
+  if (!gone) return false;
+  if (auto back = display_->focus(window_); !back) return failed("Could not come back to the window: " + back.error());
+  return poll("the page to learn that its window has the focus again", [&]() -> Result<bool> {
+    const Json now = TRY(call("windowFocus"));
+    return now.value("focused", false) && now.value("focuses", 0) > before.value("focuses", 0);
+  });
+}
+
 bool Player::quit() {
   if (auto closed = display_->close(window_); !closed) return failed("Could not close the window: " + closed.error());
   page_.reset();  // the page goes with the process
@@ -276,6 +300,11 @@ bool Player::shows(std::string_view text, const Region& where) {
 bool Player::sees(const Target& target) {
   const auto state = call("state", to_json(target));
   return state && state->is_object();
+}
+
+bool Player::in_view(const Target& target) {
+  const auto state = state_of(target);
+  return state && member(*state, "inView") == true;
 }
 
 std::vector<std::string> Player::layout_faults() {

@@ -90,6 +90,11 @@ class Player {
   [[nodiscard]] bool clear(const Target& field);
   // Resizes the window and waits until the page has the new size (860x600 and 1180x760 matter).
   [[nodiscard]] bool resize(int width, int height);
+  // Scrolls until the target is in view, as a player turns the wheel to it.
+  [[nodiscard]] bool scroll_to(const Target& target);
+  // Switches to another window and back to the launcher's, as a player does with the keyboard,
+  // and waits until the page has been told that its window has the focus again.
+  [[nodiscard]] bool leave_and_come_back();
   // Closes the window as its close button does and waits for the launcher to end with code 0:
   // the launcher's own way out, which lets it finish writing what it keeps.
   [[nodiscard]] bool quit();
@@ -100,6 +105,9 @@ class Player {
   // The visible text of each cell of a table row (a card that is one), in order; empty otherwise.
   std::vector<std::string> cells_of(const Region& row);
   bool sees(const Target& target);  // shown (maybe scrolled away), once or more
+  // Shown whole, without scrolling: inside the window and not scrolled out of its area. Several
+  // matches are a recorded failure, as for label_of.
+  bool in_view(const Target& target);
   // The target's label, state, hint or value. Nothing when it is not shown; when several things
   // match, a recorded failure (as a click would refuse them) and nothing.
   std::optional<std::string> label_of(const Target& target);

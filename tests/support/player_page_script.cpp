@@ -29,6 +29,26 @@ const char* const player_page_script = R"JS((window.__player ??= (() => {
     return true;
   }
 
+  // Wholly inside the window and inside every box that clips it (the main area scrolls by itself).
+  function inView(el) {
+    const box = el.getBoundingClientRect();
+    let top = 0;
+    let left = 0;
+    let bottom = innerHeight;
+    let right = innerWidth;
+    for (let node = el.parentElement; node && node !== document.documentElement; node = node.parentElement) {
+      const style = getComputedStyle(node);
+      if (!/auto|scroll|hidden|clip/.test(`${style.overflowX} ${style.overflowY}`)) continue;
+      const clip = node.getBoundingClientRect();
+      top = Math.max(top, clip.top);
+      left = Math.max(left, clip.left);
+      bottom = Math.min(bottom, clip.bottom);
+      right = Math.min(right, clip.right);
+    }
+    const slack = 0.5;
+    return box.top >= top - slack && box.left >= left - slack && box.bottom <= bottom + slack && box.right <= right + slack;
+  }
+
   function describe(el) {
     if (!el || !el.tagName) return 'nothing';
     let text = el.tagName.toLowerCase();
@@ -133,6 +153,9 @@ const char* const player_page_script = R"JS((window.__player ??= (() => {
   let clicks = [];
   let releases = 0;
   document.addEventListener('click', (event) => clicks.push(event.target), true);
+  // The window's own focus events (the player coming back to it), not those of its controls.
+  let windowFocuses = 0;
+  window.addEventListener('focus', (event) => event.target === window && windowFocuses++, true);
   window.addEventListener('pointerup', () => releases++, true);
 
   return {
@@ -178,7 +201,24 @@ const char* const player_page_script = R"JS((window.__player ??= (() => {
       if (found.length === 0) return null;
       if (found.length > 1) return { count: found.length, matches: found.slice(0, 3).map(describe) };
       const [el] = found;
-      return { count: 1, label: textOf(el), enabled: !disabled(el), value: el.value ?? null, tooltip: el.title || null };
+      return {
+        count: 1,
+        label: textOf(el),
+        enabled: !disabled(el),
+        value: el.value ?? null,
+        tooltip: el.title || null,
+        inView: inView(el),
+      };
+    },
+    // Scrolls the target into the middle of what is shown, as a player turns the wheel to it.
+    reveal(target) {
+      const found = find(target);
+      if (found.length !== 1) return false;
+      found[0].scrollIntoView({ block: 'center', inline: 'nearest', behavior: 'instant' });
+      return true;
+    },
+    windowFocus() {
+      return { focused: document.hasFocus(), focuses: windowFocuses };
     },
     read(region) {
       return regionsOf(region).map((el) => el.innerText).join('\n');

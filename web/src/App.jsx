@@ -11,6 +11,7 @@ import { useProgressPerFrame } from './downloads/progress-frames.js';
 import { activeDownloads, cancelEntry, clearFinished, nextDownload } from './downloads/queue.js';
 import { Sidebar } from './frame/Sidebar.jsx';
 import { StatusBar } from './frame/StatusBar.jsx';
+import { useScreenScroll } from './frame/screen-scroll.js';
 import { Toast } from './frame/Toast.jsx';
 import { UpdateBar } from './frame/UpdateBar.jsx';
 import { loadCatalog } from './lib/catalog.js';
@@ -86,7 +87,8 @@ export function App() {
   const [view, setView] = useState('home');
   const [selectedId, setSelectedId] = useState(null);
   const [guest, setGuest] = useState(storedGuest);
-  const [busyId, setBusyId] = useState(null);
+  // Product ids whose launch is under way.
+  const [busyIds, setBusyIds] = useState([]);
   const [toast, setToast] = useState(null);
   const [playtimes, setPlaytimes] = useState({});
   const [launcherUpdate, setLauncherUpdate] = useState(null);
@@ -96,6 +98,8 @@ export function App() {
   const [previews, setPreviews] = useState({});
   const [buildCheck, setBuildCheck] = useState(0);
   const [releaseChecked, setReleaseChecked] = useState({});
+  // Product id to the channels whose account-release lookup failed with no answer since.
+  const [releaseFailed, setReleaseFailed] = useState({});
   const [installs, setInstalls] = useState(() => (isDemo ? DEMO_INSTALLS : {}));
   const [queue, setQueue] = useState(() => (isDemo ? DEMO_QUEUE.map((entry) => ({ ...entry })) : []));
   // Product ids whose .deb download is under way: it runs outside the queue, yet reports progress
@@ -108,8 +112,13 @@ export function App() {
   const [installRoot, setInstallRoot] = useState(null);
   const [homeFeed, setHomeFeed] = useState(null);
   const [freeAccess, setFreeAccess] = useState(freeAccessOff);
+  // Counters that ask again the loads that failed: the account releases and the catalogue.
+  const [releaseRetries, setReleaseRetries] = useState(0);
+  const [catalogRetries, setCatalogRetries] = useState(0);
 
   const showToast = useCallback((text) => setToast(text), []);
+  // Where the library was when a game page opened from it, for the page's way back.
+  const libraryScroll = useRef(null);
   // The sign-in attempt under way: a new one ends it, and so does App's removal.
   const signInAttempt = useRef(null);
   useEffect(() => () => signInAttempt.current?.close(), []);
@@ -117,23 +126,43 @@ export function App() {
 
   // Derived state.
   const { freeText, freeWeek, freeIds, effectiveEntitlements, visible, rowState, rows, libraryRows } = derivePage(
-    { session, entitlements, freeAccess, platform, releases, previews, installs, queue, installDetails, playtimes, catalog, releaseChecked },
+    { session, entitlements, freeAccess, platform, releases, previews, installs, queue, installDetails, playtimes, catalog, releaseChecked, releaseFailed, busyIds },
     Date.now(),
   );
   const selectedRow = rows.find((row) => row.product.id === selectedId) ?? null;
   const showSignIn = showSignInFor(loaded, session, guest);
+  const screenKey = !loaded ? 'loading' : showSignIn ? 'sign-in' : selectedRow && view === 'library' ? `game/${selectedId}` : view;
+  const scroll = useScreenScroll(screenKey);
   const active = activeDownloads(queue);
 
   // Loads, polls and subscriptions.
-  const commands = { invoke: invokeCommand, setReleases, setPreviews, setReleaseChecked, setInstalls, setInstallRoot, setInstallDetails, setPatchNotes };
+  const commands = {
+    invoke: invokeCommand,
+    setReleases,
+    setPreviews,
+    setReleaseChecked,
+    setReleaseFailed,
+    setInstalls,
+    setInstallRoot,
+    setInstallDetails,
+    setPatchNotes,
+    showToast,
+  };
+  // Loads that failed are asked again with every feed load: on window focus and every ten minutes.
+  const failedLoads = useRef({});
+  failedLoads.current = { catalog: catalog?.live === false, releases: Object.keys(releaseFailed).length > 0 };
+  const retryFailedLoads = useCallback(() => {
+    if (failedLoads.current.catalog) setCatalogRetries((count) => count + 1);
+    if (failedLoads.current.releases) setReleaseRetries((count) => count + 1);
+  }, []);
   useStartupLoad(provider, { setSession, setEntitlements, setLoaded });
   usePlaytimePoll(inShell, invokeCommand, setPlaytimes);
-  useCatalogLoad(loadCatalog, setCatalog);
-  useFeedSchedule(setHomeFeed, setFreeAccess);
+  useCatalogLoad(loadCatalog, setCatalog, catalogRetries);
+  useFeedSchedule(setHomeFeed, setFreeAccess, retryFailedLoads);
   useLauncherChecks(inShell, { invoke: invokeCommand, checkLauncherUpdate, setLauncherUpdate, setCapabilities });
   useReleaseManifest(inShell, buildCheck, commands);
   useInstalledProducts(inShell, commands);
-  useAccountReleases(inShell, session?.username ?? null, visible, buildCheck, commands);
+  useAccountReleases(inShell, session?.username ?? null, visible, { buildCheck, retries: releaseRetries }, commands);
   useDesktopAppDetection(inShell, platform, commands);
   const onProgress = useProgressPerFrame(setQueue);
   useInstallProgress(inShell, subscribeInstallProgress, onProgress);
@@ -145,7 +174,7 @@ export function App() {
 
   // Operations, read against the state of the render that runs them.
   const page = { ...rowState, inShell, invoke: invokeCommand, debDownloads, setQueue, setInstalls, setDebDownloads, showToast };
-  const game = { invokeCommand, setBusyId, setInstalls, setBuildCheck, showToast, platform };
+  const game = { invokeCommand, busyIds, setBusyIds, setInstalls, setBuildCheck, showToast, platform };
   const account = {
     provider,
     invoke: invokeCommand,
@@ -160,6 +189,10 @@ export function App() {
     showToast,
   };
   const openUrl = (address, message) => openInBrowser(address, message, showToast);
+  const select = (id) => {
+    libraryScroll.current = screenKey === 'library' && id != null ? scroll.position() : null;
+    setSelectedId(id);
+  };
   const operations = {
     installs,
     startInstall: (product, channel) => startInstall(product, channel, page),
@@ -172,7 +205,11 @@ export function App() {
     runPrimaryAction: (row) => runPrimaryAction(row, operations),
     openUrl,
     downloadDeb: (product) => downloadDeb(product, page),
-    select: (id) => setSelectedId(id),
+    select,
+    back: () => {
+      scroll.openNextAt(libraryScroll.current);
+      setSelectedId(null);
+    },
     setView: (next) => setView(next),
     signIn: () => setGuest(false),
     refreshPurchases: () => refreshPurchases(account),
@@ -204,7 +241,7 @@ export function App() {
   };
   const openGame = (productId) => {
     setView('library');
-    setSelectedId(productId);
+    select(productId);
   };
 
   const installUpdate = async () => {
@@ -250,7 +287,6 @@ export function App() {
         patchNotes={patchNotes}
         installDetails={installDetails}
         capabilities={capabilities}
-        busyId={busyId}
         queue={queue}
         debDownloads={debDownloads}
         buildOptions={buildOptions(selectedRow, rowState, inShell)}
@@ -330,7 +366,9 @@ export function App() {
             onLater={() => setLauncherUpdate(null)}
           />
         )}
-        <main className={flush ? 'page flush' : 'page'}>{screen}</main>
+        <main ref={scroll.ref} className={flush ? 'page flush' : 'page'}>
+          {screen}
+        </main>
       </div>
       {toast != null && <Toast text={toast} />}
       <StatusBar queue={queue} onDownloads={() => openView('downloads')} />

@@ -2,6 +2,7 @@
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { fakeShell } from '../test/fake-shell.js';
+import { owning } from '../test/page-state.js';
 
 const APPIMAGE = { name: 'QHRClient_2.11.0_amd64.AppImage', kind: 'appimage', url: 'https://github.com/rozavudi/qhr/q.AppImage', size: 1000, sha256: 'ab' };
 const MANIFEST = {
@@ -383,5 +384,208 @@ describe('toasts', () => {
     await act(async () => fireEvent.click(play));
     await act(async () => vi.advanceTimersByTime(3001));
     expect(screen.queryByRole('status')).toBeNull();
+  });
+});
+
+// The platform coming and going while the launcher runs: a failed load keeps what the page had,
+// says so when the player asked, and is asked again with the next feed load.
+describe('an uneven platform', () => {
+  const ADA = { username: 'ada', email: null, provider: 'qhr', avatarUrl: null };
+  const FAILED = 'The Rozavudi platform returned 500 Internal Server Error.';
+  const BOARDROOM = {
+    full: { name: 'boardroom-gambit', version: '1.9.0', tag: '1.9.0', publishedAt: null, notesUrl: null, artifacts: { 'linux-x64': { ...APPIMAGE, name: 'BG.AppImage' } } },
+    preview: { name: 'boardroom-gambit', version: '2.0.0-preview.1', tag: '2.0.0-preview.1', publishedAt: null, notesUrl: null, artifacts: { 'linux-x64': { ...APPIMAGE, name: 'BGp.AppImage' } } },
+  };
+  const boardroomOnly = (platform) => ({ commercialId, channel }) => {
+    if (platform.down) throw platform.down;
+    return commercialId === 'boardroom-gambit' && !platform.none ? BOARDROOM[channel] : null;
+  };
+
+  // The feed schedule reads the clock: the test moves it past the minute between focus loads.
+  let later = 0;
+  beforeEach(() => {
+    later = 0;
+    const now = Date.now.bind(Date);
+    vi.spyOn(Date, 'now').mockImplementation(() => now() + later);
+  });
+  afterEach(() => vi.restoreAllMocks());
+  const comeBackAfterAMinute = () => {
+    later += 61_000;
+    act(() => window.dispatchEvent(new Event('focus')));
+  };
+
+  async function openBoardroomGambit() {
+    fireEvent.click(tab('Library'));
+    fireEvent.click(screen.getByRole('button', { name: 'Details for Boardroom Gambit' }));
+    await screen.findByRole('heading', { level: 1, name: 'Boardroom Gambit' });
+  }
+  // The tabs, found while a game page's own header is shown as well.
+  const tab = (name) => within(screen.getByRole('navigation', { name: 'Launcher' })).getByRole('button', { name });
+  const head = () => within(screen.getByRole('heading', { level: 1 }).closest('header'));
+  const builds = () => screen.queryByRole('region', { name: 'Desktop builds' });
+
+  test('"Check for builds" against a failing platform keeps both builds and says why', async () => {
+    const platform = { down: null, none: false };
+    const native = nativeSide({ platform_session: ADA, platform_entitlements: owning('boardroom-gambit'), account_release: boardroomOnly(platform) });
+    await renderApp(native);
+    await openBoardroomGambit();
+    expect(await head().findByRole('button', { name: 'Install' })).toBeTruthy();
+    const offered = () => within(builds()).getAllByRole('button', { name: /^Install / }).map((button) => button.getAttribute('aria-label'));
+    expect(offered()).toEqual(['Install Full 1.9.0', 'Install Preview 2.0.0-preview.1']);
+
+    platform.down = FAILED;
+    fireEvent.click(within(builds()).getByRole('button', { name: 'Check for builds' }));
+    expect(await screen.findByText(FAILED)).toBeTruthy();
+    expect(head().getByRole('button', { name: 'Install' }).disabled).toBe(false);
+    expect(offered()).toEqual(['Install Full 1.9.0', 'Install Preview 2.0.0-preview.1']);
+
+    platform.down = null;
+    fireEvent.click(within(builds()).getByRole('button', { name: 'Check for builds' }));
+    expect(await screen.findByText('Checking for new builds…')).toBeTruthy();
+    await waitFor(() => expect(native.invoke.mock.calls.filter(([name]) => name === 'account_release')).toHaveLength(12));
+    expect(offered()).toEqual(['Install Full 1.9.0', 'Install Preview 2.0.0-preview.1']);
+
+    // An answer of no release for this account still removes the builds.
+    platform.none = true;
+    fireEvent.click(within(builds()).getByRole('button', { name: 'Check for builds' }));
+    expect(await head().findByRole('button', { name: 'No Full build available' })).toBeTruthy();
+    expect(builds()).toBeNull();
+  });
+
+  test('lookups and a catalogue that failed at start come back with the next feed load', async () => {
+    const platform = { down: 'Could not reach the Rozavudi platform: Could not connect to server', none: false };
+    let catalogAnswer = () => { throw 'Could not reach the store catalog: Could not connect to server'; };
+    const native = nativeSide({
+      platform_session: ADA,
+      platform_entitlements: owning('boardroom-gambit'),
+      account_release: boardroomOnly(platform),
+      fetch_live_catalog: () => catalogAnswer(),
+      fetch_home_feed: () => { throw 'Could not reach the home feed: Could not connect to server'; },
+    });
+    await renderApp(native);
+    await openBoardroomGambit();
+    expect((await head().findByRole('button', { name: 'Could not check builds' })).disabled).toBe(true);
+    expect(screen.queryByText(platform.down)).toBeNull();
+    fireEvent.click(tab('Store'));
+    expect(await screen.findByText(/Could not reach the store just now\./)).toBeTruthy();
+
+    // Within the minute a focus loads nothing; after it, the failed loads are asked again.
+    platform.down = null;
+    catalogAnswer = () => ({ products: [{ id: 'boardroom-gambit', game: 'boardroom-gambit', name: 'Boardroom Gambit', priceCents: 1299, currency: 'eur' }] });
+    act(() => window.dispatchEvent(new Event('focus')));
+    expect(native.invoke.mock.calls.filter(([name]) => name === 'fetch_live_catalog')).toHaveLength(1);
+    comeBackAfterAMinute();
+    await waitFor(() => expect(screen.queryByText(/Could not reach the store just now\./)).toBeNull());
+    expect(screen.getByText('Owned')).toBeTruthy();
+    await openBoardroomGambit();
+    expect(await head().findByRole('button', { name: 'Install' })).toBeTruthy();
+
+    // Once answered, nothing is asked again on the next loads.
+    const asked = native.invoke.mock.calls.length;
+    comeBackAfterAMinute();
+    await waitFor(() => expect(native.invoke.mock.calls.filter(([name]) => name === 'fetch_home_feed')).toHaveLength(3));
+    const askedAgain = native.invoke.mock.calls.slice(asked).map(([name]) => name);
+    expect(askedAgain.filter((name) => name === 'account_release' || name === 'fetch_live_catalog')).toEqual([]);
+  });
+
+  test('a short outage keeps the live feed and free access', async () => {
+    const live = {
+      version: 1,
+      slides: [{
+        id: 'live-bg', kind: 'release', game: 'bg', headline: 'A live headline', line: 'From the platform.', art: 'bundled',
+        action: { type: 'news', target: '/news/live/' }, starts: '2000-01-01T00:00:00Z', ends: '2100-01-01T00:00:00Z', priority: 1,
+      }],
+      events: [],
+    };
+    let down = false;
+    const native = nativeSide({
+      platform_session: ADA,
+      fetch_home_feed: () => {
+        if (down) throw 'Could not reach the home feed: Timeout was reached';
+        return live;
+      },
+      // A platform answering 500: the launcher replies `on` false alone.
+      free_access_status: () => (down ? { on: false } : { on: true, endsAt: null }),
+    });
+    await renderApp(native);
+    expect(await screen.findByRole('heading', { name: 'A live headline' })).toBeTruthy();
+    expect(await screen.findByText('Free for now')).toBeTruthy();
+    down = true;
+    comeBackAfterAMinute();
+    await waitFor(() => expect(native.invoke.mock.calls.filter(([name]) => name === 'free_access_status')).toHaveLength(2));
+    await act(async () => {});
+    expect(screen.getByRole('heading', { name: 'A live headline' })).toBeTruthy();
+    expect(screen.getByText('Free for now')).toBeTruthy();
+  });
+});
+
+describe('a launch under way', () => {
+  const ADA = { username: 'ada', email: null, provider: 'qhr', avatarUrl: null };
+  const INSTALLED = { 'boardroom-gambit': { version: '1.9.0', executable: 'BoardroomGambit/BoardroomGambit.AppImage', installedAt: 1 } };
+  const tab = (name) => within(screen.getByRole('navigation', { name: 'Launcher' })).getByRole('button', { name });
+
+  test('every Play of the game waits for it, so a second press starts nothing', async () => {
+    let launched;
+    const native = nativeSide({
+      platform_session: ADA,
+      platform_entitlements: owning('boardroom-gambit'),
+      installed_products: INSTALLED,
+      // The handoff request may wait seconds for the platform.
+      launch_product: () => new Promise((resolve) => { launched = resolve; }),
+    });
+    await renderApp(native);
+    fireEvent.click(tab('Library'));
+    const card = screen.getByRole('button', { name: 'Details for Boardroom Gambit' }).closest('article');
+    const launches = () => native.invoke.mock.calls.filter(([name]) => name === 'launch_product');
+    fireEvent.click(await within(card).findByRole('button', { name: 'Play' }));
+    await waitFor(() => expect(launches()).toHaveLength(1));
+    const waiting = within(card).getByRole('button', { name: 'Opening...' });
+    expect(waiting.disabled).toBe(true);
+    fireEvent.click(waiting);
+
+    fireEvent.click(tab('Home'));
+    const tile = within(screen.getByRole('region', { name: 'Jump back in' }));
+    expect(tile.getByRole('button', { name: 'Opening...' }).disabled).toBe(true);
+    fireEvent.click(tab('Library'));
+    fireEvent.click(screen.getByRole('button', { name: 'Details for Boardroom Gambit' }));
+    const head = within(screen.getByRole('heading', { level: 1, name: 'Boardroom Gambit' }).closest('header'));
+    expect(head.getByRole('button', { name: 'Opening...' }).disabled).toBe(true);
+
+    await act(async () => launched(null));
+    expect(await screen.findByText('Launched Boardroom Gambit.')).toBeTruthy();
+    expect(screen.getByRole('button', { name: 'Play' }).disabled).toBe(false);
+    expect(launches()).toHaveLength(1);
+  });
+});
+
+describe('the main area', () => {
+  const ADA = { username: 'ada', email: null, provider: 'qhr', avatarUrl: null };
+  const tab = (name) => within(screen.getByRole('navigation', { name: 'Launcher' })).getByRole('button', { name });
+  const main = () => screen.getByRole('main');
+
+  test('a newly shown screen opens at its top; the way back from a game returns to the library where it was', async () => {
+    await renderApp(nativeSide({ platform_session: ADA, platform_entitlements: owning('boardroom-gambit') }));
+    fireEvent.click(tab('Store'));
+    main().scrollTop = 900;
+    fireEvent.click(tab('Home'));
+    expect(main().scrollTop).toBe(0);
+
+    fireEvent.click(tab('Library'));
+    main().scrollTop = 420;
+    fireEvent.click(screen.getByRole('button', { name: 'Details for Long Reign' }));
+    expect(main().scrollTop).toBe(0);
+    fireEvent.click(within(screen.getByRole('navigation', { name: 'Breadcrumb' })).getByRole('button', { name: 'Library' }));
+    expect(main().scrollTop).toBe(420);
+
+    // A game opened from another screen leads back to the library's top.
+    fireEvent.click(tab('Store'));
+    fireEvent.click(screen.getByRole('button', { name: 'Details for Long Reign' }));
+    expect(screen.getByRole('navigation', { name: 'Breadcrumb' })).toBeTruthy();
+    main().scrollTop = 300;
+    fireEvent.click(within(screen.getByRole('navigation', { name: 'Breadcrumb' })).getByRole('button', { name: 'Library' }));
+    expect(main().scrollTop).toBe(0);
+    main().scrollTop = 200;
+    fireEvent.click(tab('Downloads'));
+    expect(main().scrollTop).toBe(0);
   });
 });

@@ -41,6 +41,8 @@ export function pageState(changes = {}) {
     playtimes: {},
     catalog: { catalog: fallbackCatalog, live: false },
     releaseChecked: {},
+    releaseFailed: {},
+    busyIds: [],
     ...changes,
   };
 }

@@ -121,12 +121,15 @@ GdkRGBA parse_colour(const std::string& text) {
 }  // namespace
 
 Application::Impl::Impl(AppContext context, std::vector<std::unique_ptr<Plugin>> plugins, PageLoadHook page_load,
-                        SetupHook setup, CommandHandler handler)
+                        SetupHook setup, CommandHandler handler, UniqueFd present_socket,
+                        SecondStartHook second_start)
     : context_(std::move(context)),
       plugins_(std::move(plugins)),
       page_load_(std::move(page_load)),
       setup_(std::move(setup)),
-      handler_(std::move(handler)) {}
+      handler_(std::move(handler)),
+      present_socket_(std::move(present_socket)),
+      second_start_(std::move(second_start)) {}
 
 Application::Impl::~Impl() = default;
 
@@ -165,6 +168,13 @@ int Application::Impl::run(RunEventHook on_run_event) {
         std::fprintf(stderr, "could not create the window %s: %s\n", spec.label.c_str(), created.error().c_str());
     }
     if (self->setup_) self->setup_(self);
+    // Requests that came during start-up waited in the socket; the window exists by now.
+    if (self->present_socket_ && self->second_start_) {
+      auto on_request = [weak = self->weak_from_this()] {
+        if (const auto app = weak.lock(); app && !app->exiting_) app->second_start_(app);
+      };
+      self->present_watch_ = std::make_unique<PresentWatch>(std::move(self->present_socket_), std::move(on_request));
+    }
   });
   // A log-out, a shutdown or Ctrl-C ends the launcher like closing its window does, through the
   // exit hook, with the shell's code for a signal's end (128 + its number).
@@ -173,6 +183,7 @@ int Application::Impl::run(RunEventHook on_run_event) {
   });
   if (!signals) std::fprintf(stderr, "%s\n", signals.error().c_str());
   gtk_main();
+  present_watch_.reset();
   return exit_code_;
 }
 
@@ -402,9 +413,16 @@ Builder& Builder::invoke_handler(CommandHandler handler) {
   return *this;
 }
 
+Builder& Builder::on_second_start(UniqueFd present_socket, SecondStartHook hook) {
+  present_socket_ = std::move(present_socket);
+  second_start_ = std::move(hook);
+  return *this;
+}
+
 Result<Application> Builder::build(AppContext context) {
   auto impl = std::make_shared<Application::Impl>(std::move(context), std::move(plugins_), std::move(page_load_),
-                                                  std::move(setup_), std::move(handler_));
+                                                  std::move(setup_), std::move(handler_),
+                                                  std::move(present_socket_), std::move(second_start_));
   TRY_VOID(impl->start_toolkit());
   return Application(std::move(impl));
 }

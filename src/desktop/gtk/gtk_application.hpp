@@ -11,13 +11,14 @@
 #include "desktop/application.hpp"
 #include "desktop/gtk/asset_scheme.hpp"
 #include "desktop/gtk/gobject_ptr.hpp"
+#include "desktop/gtk/present_watch.hpp"
 
 struct WebWindow;
 
 class Application::Impl : public Host, public Windows, public std::enable_shared_from_this<Application::Impl> {
  public:
   Impl(AppContext context, std::vector<std::unique_ptr<Plugin>> plugins, PageLoadHook page_load,
-       SetupHook setup, CommandHandler handler);
+       SetupHook setup, CommandHandler handler, UniqueFd present_socket, SecondStartHook second_start);
   ~Impl() override;
 
   Result<void> start_toolkit();
@@ -58,6 +59,9 @@ class Application::Impl : public Host, public Windows, public std::enable_shared
   SetupHook setup_;
   CommandHandler handler_;
   RunEventHook run_hook_;
+  UniqueFd present_socket_;
+  SecondStartHook second_start_;
+  std::unique_ptr<PresentWatch> present_watch_;
 
   Runtime runtime_;
   StateRegistry state_;

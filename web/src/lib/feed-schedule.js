@@ -1,6 +1,8 @@
 // When the home feed and the free-access status are loaded: at start, every ten minutes, and
 // when the player comes back to the window (at most once a minute). Both run side by side; each
-// answer of the latest load is stored as it arrives.
+// answer of the latest load is stored as it arrives. A load that fails keeps what the page shows:
+// the built-in feed stands in only until a feed has been stored, and the free-access status stays
+// as it was. Other loads that failed are asked again with every load (`onLoad`).
 
 import { useEffect } from 'react';
 import { loadHomeFeed } from './feed.js';
@@ -13,6 +15,7 @@ export const FEED_THROTTLE = 60_000;
 export function startFeedSchedule({
   onFeed,
   onFreeAccess,
+  onLoad = () => {},
   loadFeed = loadHomeFeed,
   loadFree = loadFreeAccess,
   clock = Date.now,
@@ -22,6 +25,7 @@ export function startFeedSchedule({
   let stopped = false;
   let lastStart = -Infinity;
   let latest = 0;
+  let feedStored = false;
   // Loads overlap and may answer in any order: an answer counts only while no later load has
   // started, so a slow earlier answer never replaces a newer one.
   const load = () => {
@@ -29,12 +33,15 @@ export function startFeedSchedule({
     latest += 1;
     const ticket = latest;
     const current = () => !stopped && ticket === latest;
-    loadFeed().then(({ feed }) => {
-      if (current()) onFeed(feed);
+    loadFeed().then(({ feed, failed }) => {
+      if (!current() || (failed && feedStored)) return;
+      feedStored = true;
+      onFeed(feed);
     });
     loadFree().then((status) => {
-      if (current()) onFreeAccess(status);
+      if (current() && status != null) onFreeAccess(status);
     });
+    onLoad();
   };
   const loadUnlessRecent = () => {
     if (clock() - lastStart >= FEED_THROTTLE) load();
@@ -54,7 +61,11 @@ export function startFeedSchedule({
   };
 }
 
-// For App: keeps `homeFeed` and `freeAccess` current for as long as the page lives.
-export function useFeedSchedule(setHomeFeed, setFreeAccess) {
-  useEffect(() => startFeedSchedule({ onFeed: setHomeFeed, onFreeAccess: setFreeAccess }), [setHomeFeed, setFreeAccess]);
+// For App: keeps `homeFeed` and `freeAccess` current for as long as the page lives; onLoad runs
+// at the start of every load.
+export function useFeedSchedule(setHomeFeed, setFreeAccess, onLoad) {
+  useEffect(
+    () => startFeedSchedule({ onFeed: setHomeFeed, onFreeAccess: setFreeAccess, onLoad }),
+    [setHomeFeed, setFreeAccess, onLoad],
+  );
 }

@@ -107,6 +107,44 @@ describe('startFeedSchedule', () => {
     expect(received.statuses).toEqual([{ on: false, endsAt: null }, { on: true, endsAt: null }]);
   });
 
+  test('a failed load keeps what the page shows; the built-in feed stands in only before any', async () => {
+    const { requests, received } = setUpByHand();
+    const fallback = { version: 1, fallback: true };
+    requests.feed[0]({ feed: fallback, live: false, failed: true });
+    requests.free[0](null);
+    await vi.advanceTimersByTimeAsync(FEED_PERIOD);
+    requests.feed[1]({ feed: { version: 1, n: 'live' }, live: true, failed: false });
+    requests.free[1]({ on: true, endsAt: null });
+    await vi.advanceTimersByTimeAsync(FEED_PERIOD);
+    requests.feed[2]({ feed: fallback, live: false, failed: true });
+    requests.free[2](null);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(received.feeds).toEqual([fallback, { version: 1, n: 'live' }]);
+    expect(received.statuses).toEqual([{ on: true, endsAt: null }]);
+  });
+
+  test('a feed that came but cannot be shown gives way to the built-in one', async () => {
+    const { requests, received } = setUpByHand();
+    const fallback = { version: 1, fallback: true };
+    requests.feed[0]({ feed: { version: 1, n: 'live' }, live: true, failed: false });
+    await vi.advanceTimersByTimeAsync(FEED_PERIOD);
+    requests.feed[1]({ feed: fallback, live: false, failed: false });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(received.feeds).toEqual([{ version: 1, n: 'live' }, fallback]);
+  });
+
+  test('every load that starts is announced, throttled ones are not', async () => {
+    const onLoad = vi.fn();
+    stop = startFeedSchedule({ onFeed: () => {}, onFreeAccess: () => {}, onLoad, loadFeed: async () => ({}), loadFree: async () => null });
+    expect(onLoad).toHaveBeenCalledTimes(1);
+    window.dispatchEvent(new Event('focus'));
+    expect(onLoad).toHaveBeenCalledTimes(1);
+    await vi.advanceTimersByTimeAsync(60_000);
+    window.dispatchEvent(new Event('focus'));
+    await vi.advanceTimersByTimeAsync(FEED_PERIOD);
+    expect(onLoad).toHaveBeenCalledTimes(3);
+  });
+
   test('nothing is stored or started once stopped', async () => {
     const { loads, received } = setUp();
     stop();

@@ -3,6 +3,7 @@
 
 import { feedProductIds, readFeedEvent, readFeedSlide } from './feed.js';
 import { platformAddress } from '../products/hosts.js';
+import { OPENING } from '../products/rows.js';
 import { freeAccessText } from './free-access.js';
 
 // rows: the library rows. A code whose product has no library row has no entry.
@@ -19,6 +20,7 @@ export function playerState(rows) {
       updateAvailable: row.updateAvailable,
       playable: !row.actionDisabled && (kind === 'launch' || kind === 'web' || (kind === 'update' && installed)),
       installable: !row.actionDisabled && kind === 'install',
+      launching: row.launching === true,
       displayName: row.title,
     };
     if (row.latestVersion != null) entry.latestVersion = row.latestVersion;
@@ -37,6 +39,7 @@ function playerButton(link, player) {
   const state = player[link.target];
   if (!state) return null;
   if (state.installed && state.updateAvailable) return { type: 'update', target: link.target, label: 'Update' };
+  if (state.playable && state.launching) return { type: 'play', target: link.target, label: OPENING, disabled: true };
   if (state.playable) {
     return { type: 'play', target: link.target, label: (link.type === 'play' && link.label) || 'Play' };
   }
@@ -147,7 +150,7 @@ export function composeShow(feed, player, now, freeAccess) {
 // rows: the product rows. A site button opens the platform's page without a toast; a game
 // button runs the primary action of the game's row, whatever the button's own type.
 export function runFeedAction(button, { rows, runPrimaryAction, openUrl }) {
-  if (!button) return;
+  if (!button || button.disabled) return;
   if (isSite(button)) {
     openUrl(platformAddress(button.target));
     return;

@@ -18,11 +18,11 @@ describe('playerState', () => {
       releases: { qhr: release('2.11.0', { 'linux-x64': appimage() }), 'boardroom-gambit': release('1.9.0', { 'linux-x64': appimage() }) },
     });
     expect(playerState(libraryRows)).toEqual({
-      qhr: { owned: true, installed: true, updateAvailable: true, playable: true, installable: false, latestVersion: '2.11.0', installedVersion: '2.10.4', displayName: 'Rarod Aruruz' },
-      bg: { owned: true, installed: false, updateAvailable: false, playable: false, installable: true, latestVersion: '1.9.0', displayName: 'Boardroom Gambit' },
-      lr: { owned: true, installed: false, updateAvailable: false, playable: true, installable: false, displayName: 'Long Reign' },
+      qhr: { owned: true, installed: true, updateAvailable: true, playable: true, installable: false, launching: false, latestVersion: '2.11.0', installedVersion: '2.10.4', displayName: 'Rarod Aruruz' },
+      bg: { owned: true, installed: false, updateAvailable: false, playable: false, installable: true, launching: false, latestVersion: '1.9.0', displayName: 'Boardroom Gambit' },
+      lr: { owned: true, installed: false, updateAvailable: false, playable: true, installable: false, launching: false, displayName: 'Long Reign' },
       // Its desktop app is for Windows only: nothing of it is installed here.
-      swd: { owned: false, installed: false, updateAvailable: false, playable: true, installable: false, displayName: 'Swing District' },
+      swd: { owned: false, installed: false, updateAvailable: false, playable: true, installable: false, launching: false, displayName: 'Swing District' },
     });
   });
 
@@ -66,6 +66,11 @@ describe('resolveFeedAction', () => {
     { name: 'a game fallback the player cannot use', action: { type: 'play', target: 'swd', fallback: { type: 'play', target: 'kw' } }, button: null },
   ])('$name', ({ action, button }) => {
     expect(resolveFeedAction(action, player)).toEqual(button);
+  });
+
+  test('a play button waits while the game\u2019s launch is under way', () => {
+    const launching = { bg: { installed: true, updateAvailable: false, playable: true, installable: false, launching: true } };
+    expect(resolveFeedAction({ type: 'play', target: 'bg', label: 'Play free' }, launching)).toEqual({ type: 'play', target: 'bg', label: 'Opening...', disabled: true });
   });
 
   test('siteLink turns every other type into a store link', () => {
@@ -252,6 +257,7 @@ describe('runFeedAction', () => {
     { name: 'an install button runs the row whatever its type', button: { type: 'install', target: 'qhr' }, opened: null, ran: 'qhr' },
     { name: 'a code without a row does nothing', button: { type: 'play', target: 'swd' }, opened: null, ran: null },
     { name: 'a code without a product does nothing', button: { type: 'play', target: 'kw' }, opened: null, ran: null },
+    { name: 'a button that waits does nothing', button: { type: 'play', target: 'lr', disabled: true }, opened: null, ran: null },
   ])('$name', ({ button, opened, ran }) => {
     const openUrl = vi.fn();
     const runPrimaryAction = vi.fn();

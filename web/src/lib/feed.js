@@ -268,20 +268,24 @@ export const fallbackFeed = Object.freeze({
 async function fetchHomeFeed() {
   if (isDesktopShell) return invokeCommand('fetch_home_feed');
   const response = await fetch(platformAddress('/download/launcher/home.json'));
-  return response.ok ? response.json() : null;
+  if (!response.ok) throw new Error(`The home feed returned ${response.status}`);
+  return response.json();
 }
 
 function isUsableFeed(value) {
   return isObject(value) && value.version === 1 && Array.isArray(value.slides) && value.slides.length > 0;
 }
 
-// Never fails: a missing or unusable feed gives the fallback feed, never an error on screen.
+// Never fails and never shows an error: a missing or unusable feed gives the fallback feed.
+// `failed` tells a feed that could not be had (the page keeps the one it shows) from an answer
+// that cannot be shown.
 export async function loadHomeFeed() {
+  let answer;
   try {
-    const answer = await fetchHomeFeed();
-    if (isUsableFeed(answer)) return { feed: answer, live: true };
+    answer = await fetchHomeFeed();
   } catch {
-    // The fallback below stands in for a feed that could not be fetched or read.
+    return { feed: fallbackFeed, live: false, failed: true };
   }
-  return { feed: fallbackFeed, live: false };
+  if (isUsableFeed(answer)) return { feed: answer, live: true, failed: false };
+  return { feed: fallbackFeed, live: false, failed: false };
 }

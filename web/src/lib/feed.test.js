@@ -226,12 +226,14 @@ describe('loadHomeFeed', () => {
   });
   afterEach(() => vi.unstubAllGlobals());
 
+  const fallback = { feed: fallbackFeed, live: false, failed: false };
+  const failed = { feed: fallbackFeed, live: false, failed: true };
   test.each([
-    { name: 'a usable feed', answer: live, result: { feed: live, live: true } },
-    { name: 'an empty slide list', answer: { version: 1, slides: [], events: [event()] }, result: { feed: fallbackFeed, live: false } },
-    { name: 'another version', answer: { version: 2, slides: [slide()] }, result: { feed: fallbackFeed, live: false } },
-    { name: 'the version as text', answer: { version: '1', slides: [slide()] }, result: { feed: fallbackFeed, live: false } },
-    { name: 'null', answer: null, result: { feed: fallbackFeed, live: false } },
+    { name: 'a usable feed', answer: live, result: { feed: live, live: true, failed: false } },
+    { name: 'an empty slide list', answer: { version: 1, slides: [], events: [event()] }, result: fallback },
+    { name: 'another version', answer: { version: 2, slides: [slide()] }, result: fallback },
+    { name: 'the version as text', answer: { version: '1', slides: [slide()] }, result: fallback },
+    { name: 'null', answer: null, result: fallback },
   ])('inside the shell: $name', async ({ answer, result }) => {
     shell.inside = true;
     shell.invokeCommand = vi.fn(async () => answer);
@@ -239,18 +241,19 @@ describe('loadHomeFeed', () => {
     expect(shell.invokeCommand).toHaveBeenCalledWith('fetch_home_feed');
   });
 
-  test('inside the shell a native failure gives the fallback feed', async () => {
+  test('inside the shell a native failure gives the fallback feed, marked failed', async () => {
     shell.inside = true;
     shell.invokeCommand = vi.fn(async () => {
-      throw new Error('The home feed is not valid JSON.');
+      throw new Error('Could not reach the home feed: Could not connect to server');
     });
-    expect(await loadHomeFeed()).toEqual({ feed: fallbackFeed, live: false });
+    expect(await loadHomeFeed()).toEqual(failed);
   });
 
   test.each([
-    { name: 'a success', response: { ok: true, json: async () => live }, result: { feed: live, live: true } },
-    { name: 'a non-success status', response: { ok: false, json: async () => live }, result: { feed: fallbackFeed, live: false } },
-    { name: 'a body that is not JSON', response: { ok: true, json: async () => { throw new SyntaxError('x'); } }, result: { feed: fallbackFeed, live: false } },
+    { name: 'a success', response: { ok: true, json: async () => live }, result: { feed: live, live: true, failed: false } },
+    { name: 'a success that is no feed', response: { ok: true, json: async () => ({ version: 2 }) }, result: fallback },
+    { name: 'a non-success status', response: { ok: false, status: 500, json: async () => live }, result: failed },
+    { name: 'a body that is not JSON', response: { ok: true, json: async () => { throw new SyntaxError('x'); } }, result: failed },
   ])('in a plain browser: $name', async ({ response, result }) => {
     const fetch = vi.fn(async () => response);
     vi.stubGlobal('fetch', fetch);

@@ -4,7 +4,7 @@
 //
 // `state` holds the page-state fields the rows read: platform, entitlements, effectiveEntitlements,
 // releases, previews, installs, queue, installDetails, playtimes, catalog (the catalogue itself,
-// or null), releaseChecked, freeIds and freeText.
+// or null), releaseChecked, releaseFailed, busyIds, freeIds and freeText.
 import { formatBytes } from '../lib/format.js';
 import { activeEntryFor, downloadFraction } from '../downloads/queue.js';
 import { libraryProducts, ownsNative, visibleProducts } from './ownership.js';
@@ -15,6 +15,16 @@ import { productById } from './table.js';
 import { isNewer } from './versions.js';
 
 const MIB = 1048576;
+
+export const BUILDS_NOT_CHECKED = 'Could not check builds';
+
+// The label of an owned account-gated game that cannot be installed yet: only an answer of its
+// full-channel lookup says that there is no build; a lookup that failed before any answer says so.
+function awaitingBuildLabel(desktop, state) {
+  if (state.releaseChecked?.[desktop.id]) return 'No Full build available';
+  if (state.releaseFailed?.[desktop.id]?.full) return BUILDS_NOT_CHECKED;
+  return 'Checking...';
+}
 
 export function desktopProductOf(product, platform) {
   let desktop = null;
@@ -128,8 +138,7 @@ export function buildRow(product, state) {
   const badge = stateBadge(inputs);
   let action = primaryAction(inputs);
   if (hasDesktop && !entry && awaitingAccountBuild(desktop, state)) {
-    const label = state.releaseChecked?.[desktop.id] ? 'No Full build available' : 'Checking...';
-    action = { kind: 'none', label };
+    action = { kind: 'none', label: awaitingBuildLabel(desktop, state) };
   } else if (hasDesktop && action.kind === 'install' && macAccountDownload(desktop, state)) {
     action = { ...action, label: 'Download for Mac' };
   } else if (platform === 'macos' && action.kind === 'install' && artifactFor(desktop, undefined, state)?.kind === 'dmg') {
@@ -171,9 +180,20 @@ export function buildRow(product, state) {
     updateAvailable,
     owned,
     hasWeb,
+    // Its desktop product's launch is under way: every Play of the game waits for it.
+    launching: hasDesktop && (state.busyIds ?? []).includes(desktop.id),
     freeText: hasDesktop && (state.freeIds ?? []).includes(desktop.id) ? state.freeText ?? null : null,
     extraDownload,
   };
+}
+
+export const OPENING = 'Opening...';
+
+// The row's primary button: its action, or "Opening..." and waiting while the game's launch is
+// under way, so that a second press cannot start the game twice.
+export function primaryButton(row) {
+  if (row.launching) return { label: OPENING, disabled: true };
+  return { label: row.action.label, disabled: row.actionDisabled };
 }
 
 // The rows of every visible main product, in table order.

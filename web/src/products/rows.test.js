@@ -2,7 +2,7 @@ import { describe, expect, test } from 'vitest';
 import { newQueueEntry } from '../downloads/queue.js';
 import { formatPrice } from './price.js';
 import { artifactFor, installedChannel, releaseFor } from './releases.js';
-import { buildRow, libraryRows, productRows } from './rows.js';
+import { buildRow, libraryRows, primaryButton, productRows } from './rows.js';
 import { productById } from './table.js';
 import { executableFor, kindInstallable } from './platform-rules.js';
 import { appimage, owning, pageOf, release } from '../../test/page-state.js';
@@ -42,6 +42,29 @@ describe('buildRow: badge and primary action', () => {
       name: 'an owned account-gated game without a build once the lookup answered',
       id: 'boardroom-gambit',
       page: { platform: 'windows', effectiveEntitlements: owning('boardroom-gambit'), releaseChecked: { 'boardroom-gambit': true } },
+      badge: ['not-installed', 'Not installed', null, 'muted'], action: ['none', 'No Full build available'],
+    },
+    {
+      name: 'an owned account-gated game whose lookup failed before any answer does not claim there is no build',
+      id: 'boardroom-gambit',
+      page: { platform: 'windows', effectiveEntitlements: owning('boardroom-gambit'), releaseFailed: { 'boardroom-gambit': { full: true } } },
+      badge: ['not-installed', 'Not installed', null, 'muted'], action: ['none', 'Could not check builds'],
+    },
+    {
+      name: 'an owned account-gated game whose preview lookup alone failed still waits for its full one',
+      id: 'boardroom-gambit',
+      page: { platform: 'windows', effectiveEntitlements: owning('boardroom-gambit'), releaseFailed: { 'boardroom-gambit': { preview: true } } },
+      badge: ['not-installed', 'Not installed', null, 'muted'], action: ['none', 'Checking...'],
+    },
+    {
+      name: 'a failed lookup after an answer keeps the answer',
+      id: 'boardroom-gambit',
+      page: {
+        platform: 'windows',
+        effectiveEntitlements: owning('boardroom-gambit'),
+        releaseChecked: { 'boardroom-gambit': true },
+        releaseFailed: { 'boardroom-gambit': { full: true } },
+      },
       badge: ['not-installed', 'Not installed', null, 'muted'], action: ['none', 'No Full build available'],
     },
     {
@@ -131,6 +154,21 @@ describe('buildRow: badge and primary action', () => {
     expect([row.state.kind, row.state.label, row.state.detail, row.state.tone]).toEqual(badge);
     expect([row.action.kind, row.action.label]).toEqual(action);
     expect(row.actionDisabled).toBe(action[0] === 'none');
+  });
+});
+
+describe('primaryButton', () => {
+  const playable = {
+    effectiveEntitlements: owning('boardroom-gambit'),
+    installs: { 'boardroom-gambit': { version: '1.9.0', executable: 'BoardroomGambit/BoardroomGambit.AppImage', installedAt: 1 } },
+  };
+  test.each([
+    { name: 'the action of a game at rest', page: playable, button: { label: 'Play', disabled: false } },
+    { name: '"Opening..." while its launch is under way', page: { ...playable, busyIds: ['boardroom-gambit'] }, button: { label: 'Opening...', disabled: true } },
+    { name: 'the action while another game launches', page: { ...playable, busyIds: ['qhr'] }, button: { label: 'Play', disabled: false } },
+    { name: 'a disabled action', page: { effectiveEntitlements: owning('boardroom-gambit') }, button: { label: 'Checking...', disabled: true } },
+  ])('$name', ({ page, button }) => {
+    expect(primaryButton(buildRow(productById('boardroom-gambit'), state(page)))).toEqual(button);
   });
 });
 

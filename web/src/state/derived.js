@@ -35,8 +35,9 @@ export function showSignInFor(loaded, session, guest) {
 
 // What the screens read from the page state: free access, ownership and the rows. `page` holds
 // App's fields session, entitlements, freeAccess, platform, releases, previews, installs, queue,
-// installDetails, playtimes, catalog (App's { catalog, live } or null) and releaseChecked; `now`
-// is the moment free access is judged by. `rowState` is what buildRow reads.
+// installDetails, playtimes, catalog (App's { catalog, live } or null), releaseChecked,
+// releaseFailed and busyIds; `now` is the moment free access is judged by. `rowState` is what
+// buildRow reads.
 export function derivePage(page, now) {
   const freeText = freeAccessText(activeFreeAccess(page.freeAccess, page.session), now);
   const freeWeek = freeAccessText(page.freeAccess, now);
@@ -54,6 +55,8 @@ export function derivePage(page, now) {
     playtimes: page.playtimes,
     catalog: page.catalog?.catalog ?? null,
     releaseChecked: page.releaseChecked,
+    releaseFailed: page.releaseFailed,
+    busyIds: page.busyIds,
     freeIds,
     freeText,
   };

@@ -4,7 +4,8 @@
 import { useEffect, useRef } from 'react';
 import { PRODUCTS } from '../products/table.js';
 import { SessionEnded } from './providers.js';
-import { accountGatedProducts, mergeManifest, withEntry, withoutIds } from './releases.js';
+import { errorText } from '../lib/native.js';
+import { accountGatedProducts, mergeManifest, withEntry, withLookupOutcome, withoutIds } from './releases.js';
 
 const isMap = (value) => value != null && typeof value === 'object' && !Array.isArray(value);
 const ignore = () => {};
@@ -53,16 +54,18 @@ export function usePlaytimePoll(inShell, invoke, setPlaytimes) {
   }, [inShell, invoke, setPlaytimes]);
 }
 
-export function useCatalogLoad(loadCatalog, setCatalog) {
+// Once at mount, and again whenever `retries` changes (the page asks again while the catalogue it
+// shows is the built-in one). A catalogue that cannot be used never replaces one that could.
+export function useCatalogLoad(loadCatalog, setCatalog, retries) {
   useEffect(() => {
     let gone = false;
     loadCatalog().then((answer) => {
-      if (!gone) setCatalog(answer);
+      if (!gone) setCatalog((current) => (answer.live || current == null ? answer : current));
     }, ignore);
     return () => {
       gone = true;
     };
-  }, [loadCatalog, setCatalog]);
+  }, [loadCatalog, setCatalog, retries]);
 }
 
 export function useLauncherChecks(inShell, { invoke, checkLauncherUpdate, setLauncherUpdate, setCapabilities }) {
@@ -114,32 +117,55 @@ export function useInstalledProducts(inShell, { invoke, setInstalls }) {
   }, [inShell, invoke, setInstalls]);
 }
 
-// visible: the visible products; their ids form the key that reruns the lookups.
-export function useAccountReleases(inShell, username, visible, buildCheck, { invoke, setReleases, setPreviews, setReleaseChecked }) {
+// visible: the visible products; their ids form the key that reruns the lookups. A lookup that
+// fails keeps what the page had: only an answer replaces or removes a release, and only an answer
+// of the full channel counts as checked. A failure is marked in `releaseFailed` until an answer
+// comes; `retries` changes when failed lookups are to be asked again. A run that the player's
+// "Check for builds" started reports its first failure as a toast.
+export function useAccountReleases(
+  inShell,
+  username,
+  visible,
+  { buildCheck, retries },
+  { invoke, setReleases, setPreviews, setReleaseChecked, setReleaseFailed, showToast },
+) {
   const gated = accountGatedProducts(visible);
   const key = gated.map((product) => product.id).join(',');
+  const lastBuildCheck = useRef(buildCheck);
   useEffect(() => {
     if (!inShell) return undefined;
+    const askedByPlayer = lastBuildCheck.current !== buildCheck;
+    lastBuildCheck.current = buildCheck;
     const products = accountGatedProducts(visible);
     const ids = products.map((product) => product.id);
     if (username == null) {
       setReleaseChecked({});
+      setReleaseFailed({});
       setReleases((current) => withoutIds(current, ids));
       setPreviews((current) => withoutIds(current, ids));
       return undefined;
     }
     let gone = false;
-    const lookup = (product, channel) =>
+    let told = false;
+    const lookup = (product, channel, apply) =>
       invoke('account_release', { commercialId: product.entitlementIds[0], channel }).then(
-        (release) => (isMap(release) ? release : null),
-        () => null,
+        (release) => {
+          if (gone) return;
+          apply(isMap(release) ? release : null);
+          setReleaseFailed((current) => withLookupOutcome(current, product.id, channel, false));
+        },
+        (failure) => {
+          if (gone) return;
+          setReleaseFailed((current) => withLookupOutcome(current, product.id, channel, true));
+          if (askedByPlayer && !told) {
+            told = true;
+            showToast(errorText(failure));
+          }
+        },
       );
     for (const product of products) {
-      lookup(product, 'preview').then((release) => {
-        if (!gone) setPreviews((current) => withEntry(current, product.id, release));
-      });
-      lookup(product, 'full').then((release) => {
-        if (gone) return;
+      lookup(product, 'preview', (release) => setPreviews((current) => withEntry(current, product.id, release)));
+      lookup(product, 'full', (release) => {
         setReleases((current) => withEntry(current, product.id, release));
         setReleaseChecked((current) => ({ ...current, [product.id]: true }));
       });
@@ -148,7 +174,7 @@ export function useAccountReleases(inShell, username, visible, buildCheck, { inv
       gone = true;
     };
     // The key stands for the visible account-gated products.
-  }, [inShell, username, key, buildCheck, invoke, setReleases, setPreviews, setReleaseChecked]);
+  }, [inShell, username, key, buildCheck, retries, invoke, setReleases, setPreviews, setReleaseChecked, setReleaseFailed, showToast]);
 }
 
 // Desktop apps with a setup of their own are found through the Windows registry.

@@ -30,6 +30,22 @@ export function withoutIds(map, ids) {
   return next;
 }
 
+// failures: product id to the channels ({ full, preview }) whose latest lookup failed with no
+// answer since. Gives the map with one channel marked failed or cleared; a product with no
+// failed channel has no entry.
+export function withLookupOutcome(failures, id, channel, failed) {
+  const channels = { ...failures[id], [channel]: failed };
+  if (!failed) delete channels[channel];
+  const next = { ...failures };
+  if (Object.keys(channels).length === 0) {
+    if (!Object.hasOwn(failures, id)) return failures;
+    delete next[id];
+  } else {
+    next[id] = channels;
+  }
+  return next;
+}
+
 // The products whose releases come from the account: visible, account-gated, with an
 // entitlement id to ask for.
 export function accountGatedProducts(visible) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -18,6 +19,13 @@ struct LaunchCommand {
 // the old file with " (deleted)" appended.
 Result<LaunchCommand> capture_launch_command(std::span<const char* const> argv);
 
-// Replaces this process by a new run of `command` with the current environment. Returns only
-// when that fails, with the system's reason.
-Result<void> relaunch(const LaunchCommand& command);
+// A descriptor that the next run keeps open, named to it by the environment variable `variable`
+// (its number in decimal).
+struct KeptDescriptor {
+  int fd = -1;
+  std::string variable;
+};
+
+// Replaces this process by a new run of `command` with the current environment. Every descriptor
+// but `kept` closes on the way. Returns only when that fails, with the system's reason.
+Result<void> relaunch(const LaunchCommand& command, const std::optional<KeptDescriptor>& kept = std::nullopt);

@@ -8,12 +8,11 @@
 //   patchNotes             product id to its PatchNote list
 //   installDetails         product id to InstallDetails
 //   capabilities           the optional feature names (a Set or an array)
-//   busyId                 product id whose launch is under way, or null
 //   queue                  the download queue
 //   debDownloads           product ids whose .deb download is under way
 //   buildOptions           buildOptions(row, state) of this row
 //   canReinstall           canReinstall(row, state): a verified installer can be run again
-//   actions                { select(id), runPrimaryAction(row), playInBrowser(product),
+//   actions                { back(), runPrimaryAction(row), playInBrowser(product),
 //                            downloadDeb(product), openStorePage(product), openUrl(address),
 //                            openFolder(productId), checkForBuilds(), startInstall(product, channel),
 //                            uninstall(product) }
@@ -25,6 +24,7 @@ import { formatShortDate } from '../../lib/format.js';
 import { isDesktopShell } from '../../lib/native.js';
 import { platformAddress } from '../../products/hosts.js';
 import { formatPrice } from '../../products/price.js';
+import { primaryButton } from '../../products/rows.js';
 import { GameActivity } from './GameActivity.jsx';
 import { summarizeNotes } from './texts.js';
 import './game.css';
@@ -254,7 +254,6 @@ export function GamePage({
   patchNotes,
   installDetails,
   capabilities,
-  busyId,
   queue,
   debDownloads,
   buildOptions = [],
@@ -262,7 +261,8 @@ export function GamePage({
   actions,
 }) {
   const { product, desktop } = row;
-  const launching = desktop != null && busyId === desktop.id;
+  const { launching } = row;
+  const primary = primaryButton(row);
   const changing = desktop != null && (queue ?? []).some((entry) => entry.id === desktop.id && isActive(entry));
   const debUnderWay = desktop != null && (debDownloads ?? []).includes(desktop.id);
   const installed = desktop != null && row.installedVersion != null;
@@ -273,7 +273,7 @@ export function GamePage({
   return (
     <div className="game">
       <nav className="crumbs" aria-label="Breadcrumb">
-        <button type="button" className="link" onClick={() => actions.select(null)}>
+        <button type="button" className="link" onClick={actions.back}>
           Library
         </button>
         {' / '}
@@ -286,8 +286,8 @@ export function GamePage({
           <p className="gamehead-blurb">{row.blurb}</p>
           {row.freeText && <p className="owned">{row.freeText}</p>}
           <div className="gamehead-actions">
-            <button type="button" className="btn p" disabled={row.actionDisabled || launching} onClick={() => actions.runPrimaryAction(row)}>
-              {launching ? 'Opening...' : row.action.label}
+            <button type="button" className="btn p" disabled={primary.disabled} onClick={() => actions.runPrimaryAction(row)}>
+              {primary.label}
             </button>
             {row.extraDownload && (
               <button

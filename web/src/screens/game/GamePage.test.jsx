@@ -45,7 +45,7 @@ function renderPage({ id = 'qhr', page = {}, ...props } = {}) {
   const { state, rows, rowState, effectiveEntitlements } = pageOf({ ...OWNED_AND_BEHIND, ...page });
   const row = rows.find((candidate) => candidate.product.id === id);
   const actions = {
-    select: vi.fn(),
+    back: vi.fn(),
     runPrimaryAction: vi.fn(),
     playInBrowser: vi.fn(),
     downloadDeb: vi.fn(),
@@ -65,7 +65,6 @@ function renderPage({ id = 'qhr', page = {}, ...props } = {}) {
       patchNotes={{}}
       installDetails={state.installDetails}
       capabilities={new Set()}
-      busyId={null}
       queue={state.queue}
       buildOptions={buildOptions(row, rowState, shell.inside)}
       canReinstall={canReinstall(row, rowState)}
@@ -89,7 +88,7 @@ describe('GamePage head', () => {
     const crumbs = screen.getByRole('navigation', { name: 'Breadcrumb' });
     expect(crumbs.textContent).toBe('Library / Rarod Aruruz');
     fireEvent.click(within(crumbs).getByRole('button', { name: 'Library' }));
-    expect(actions.select).toHaveBeenCalledWith(null);
+    expect(actions.back).toHaveBeenCalled();
   });
 
   test('shows the game and its actions', () => {
@@ -131,7 +130,7 @@ describe('GamePage head', () => {
   });
 
   test('while the launch runs the primary button reads "Opening..." and waits', () => {
-    renderPage({ busyId: 'qhr', page: { installs: { qhr: installed('2.11.0') } } });
+    renderPage({ page: { installs: { qhr: installed('2.11.0') }, busyIds: ['qhr'] } });
     expect(screen.getByRole('button', { name: 'Opening...' }).disabled).toBe(true);
   });
 
@@ -276,7 +275,7 @@ describe('GamePage side panels', () => {
   });
 
   test('build buttons wait while the game launches', () => {
-    renderPage({ busyId: 'qhr', page: ON_PREVIEW });
+    renderPage({ page: { ...ON_PREVIEW, busyIds: ['qhr'] } });
     expect(within(panel('Desktop builds')).getByRole('button', { name: 'Switch Full 2.11.0' }).disabled).toBe(true);
   });
 

@@ -6,8 +6,14 @@ import { errorText, isDesktopShell as inDesktopShell } from '../../lib/native.js
 import { executableFor } from '../../products/platform-rules.js';
 
 // The native side starts the game and counts its play time; the page learns that it runs only
-// through the play-time poll, so busyId covers just the launch request itself.
-export async function launchGame(product, { invokeCommand, setBusyId, showToast, platform, isDesktopShell = inDesktopShell }) {
+// through the play-time poll, so busyIds covers just the launch request itself, which may wait
+// seconds for the platform's handoff code. busyIds: the product ids whose launch is under way
+// when the player asked; a game is not launched a second time meanwhile.
+export async function launchGame(
+  product,
+  { invokeCommand, busyIds = [], setBusyIds, showToast, platform, isDesktopShell = inDesktopShell },
+) {
+  if (busyIds.includes(product.id)) return;
   let command;
   let args;
   if (product.registryApp) {
@@ -30,14 +36,14 @@ export async function launchGame(product, { invokeCommand, setBusyId, showToast,
     command = 'launch_product';
     args = { productId: product.id, executable, handoffClientId: product.handoffClientId ?? null };
   }
-  setBusyId(product.id);
+  setBusyIds((current) => [...current, product.id]);
   try {
     await invokeCommand(command, args);
     showToast(`Launched ${product.title}.`);
   } catch (failure) {
     showToast(errorText(failure));
   } finally {
-    setBusyId(null);
+    setBusyIds((current) => current.filter((id) => id !== product.id));
   }
 }
 

@@ -12,13 +12,18 @@ const boardroom = {
 const swingApp = { id: 'revaz-avovuvod', title: 'Swing District desktop app', executables: null, registryApp: true, handoffClientId: 'revaz-avovuvod' };
 const longReign = { id: 'vadu-zodid-desktop', title: 'Long Reign desktop app', executables: { linux: 'LongReign/LongReign.AppImage' } };
 
+// busy: every value that busyIds took, in order.
 function setUp(answer = async () => null) {
   const busy = [];
+  let busyIds = [];
   return {
     busy,
     deps: {
       invokeCommand: vi.fn(answer),
-      setBusyId: (id) => busy.push(id),
+      setBusyIds: (update) => {
+        busyIds = update(busyIds);
+        busy.push(busyIds);
+      },
       showToast: vi.fn(),
       platform: 'linux',
       isDesktopShell: true,
@@ -39,16 +44,16 @@ describe('launchGame', () => {
     const { busy, deps } = setUp();
     await launchGame(product, deps);
     expect(deps.invokeCommand.mock.calls).toEqual([command]);
-    expect(busy).toEqual([product.id, null]);
+    expect(busy).toEqual([[product.id], []]);
     expect(deps.showToast.mock.calls).toEqual([[`Launched ${product.title}.`]]);
   });
 
-  test('a refused launch shows the native sentence and clears busyId', async () => {
+  test('a refused launch shows the native sentence and is no longer under way', async () => {
     const { busy, deps } = setUp(async () => {
       throw 'This game is not installed.';
     });
     await launchGame(boardroom, deps);
-    expect(busy).toEqual(['boardroom-gambit', null]);
+    expect(busy).toEqual([['boardroom-gambit'], []]);
     expect(deps.showToast.mock.calls).toEqual([['This game is not installed.']]);
   });
 
@@ -63,6 +68,15 @@ describe('launchGame', () => {
     expect(deps.invokeCommand).not.toHaveBeenCalled();
     expect(busy).toEqual([]);
     expect(deps.showToast.mock.calls).toEqual([[toast]]);
+  });
+
+  test('a game whose launch is under way is not launched again; another game is', async () => {
+    const { busy, deps } = setUp();
+    await launchGame(boardroom, { ...deps, busyIds: ['boardroom-gambit'] });
+    expect(deps.invokeCommand).not.toHaveBeenCalled();
+    expect(busy).toEqual([]);
+    await launchGame(longReign, { ...deps, busyIds: ['boardroom-gambit'] });
+    expect(deps.invokeCommand.mock.calls.map(([, args]) => args.productId)).toEqual(['vadu-zodid-desktop']);
   });
 
   test('outside the shell it takes the page\u2019s own shell test', async () => {

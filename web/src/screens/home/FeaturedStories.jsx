@@ -17,12 +17,12 @@ function Buttons({ primary, secondary, onAction }) {
   return (
     <div className="story-buttons">
       {primary && (
-        <button type="button" className="btn p" onClick={() => onAction(primary)}>
+        <button type="button" className="btn p" disabled={primary.disabled} onClick={() => onAction(primary)}>
           {primary.label}
         </button>
       )}
       {secondary && (
-        <button type="button" className="btn s" onClick={() => onAction(secondary)}>
+        <button type="button" className="btn s" disabled={secondary.disabled} onClick={() => onAction(secondary)}>
           {secondary.label}
         </button>
       )}

@@ -15,6 +15,7 @@ import { useEffect, useState } from 'react';
 import { accentClass, feedCodeOf } from '../../lib/feed.js';
 import { coverArt } from '../../lib/feed-art.js';
 import { composeShow } from '../../lib/feed-show.js';
+import { OPENING } from '../../products/rows.js';
 import { FeaturedStories } from './FeaturedStories.jsx';
 import { tileBackground } from './pictures.js';
 import { publishedDay, relativeDay, versionTag } from './sections.js';
@@ -59,8 +60,8 @@ function ContinueTile({ tile, now, onPlay, onUpdate, onOpenGame }) {
           Update
         </button>
       ) : (
-        <button type="button" className="btn sm p" onClick={() => onPlay(row)}>
-          Play
+        <button type="button" className="btn sm p" disabled={row.launching} onClick={() => onPlay(row)}>
+          {row.launching ? OPENING : 'Play'}
         </button>
       )}
     </div>

@@ -8,6 +8,7 @@
 
 import { useState } from 'react';
 import { coverArt } from '../../lib/feed-art.js';
+import { primaryButton } from '../../products/rows.js';
 import { playtimeText } from '../game/texts.js';
 import { chipCounts, FILTERS, shownRows } from './filter.js';
 import './library.css';
@@ -16,6 +17,7 @@ function GameCard({ row, actions }) {
   const open = () => actions.select(row.product.id);
   const art = coverArt(row.product);
   const running = row.playtime?.running === true;
+  const primary = primaryButton(row);
   return (
     <article className="library-game">
       <button type="button" className="library-cover" onClick={open}>
@@ -42,8 +44,8 @@ function GameCard({ row, actions }) {
         <button type="button" className="link" aria-label={`Details for ${row.title}`} onClick={open}>
           Details
         </button>
-        <button type="button" className="btn p" disabled={row.actionDisabled} onClick={() => actions.runPrimaryAction(row)}>
-          {row.action.label}
+        <button type="button" className="btn p" disabled={primary.disabled} onClick={() => actions.runPrimaryAction(row)}>
+          {primary.label}
         </button>
       </div>
     </article>

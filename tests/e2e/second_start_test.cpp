@@ -1,0 +1,126 @@
+// Starting the launcher while it already runs: one launcher per app config folder. A second
+// start on the same folders asks the running one for its window and ends; launchers on other
+// folders run side by side; a launcher killed outright leaves nothing in the next one's way.
+#include <gtest/gtest.h>
+
+#include "build_config.hpp"
+#include "support/inspector.hpp"
+#include "support/launcher_process.hpp"
+#include "support/temp_dir.hpp"
+#include "support/wait_until.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string asked_forward = "Rozavudi is already running; its window was asked to come to the front.\n";
+const std::string presented = "second start: window main presented";
+
+std::string text_of(const fs::path& file) { return fs::exists(file) ? read_file_bytes(file) : ""; }
+
+// A start in `home` that writes its end-to-end log to `log`.
+LauncherOptions start_in(const TempDir& home, const fs::path& log, std::vector<std::string> arguments = {}) {
+  return {.arguments = std::move(arguments),
+          .environment = {{"ROZAVUDI_E2E_LOG", log.string()}},
+          .inspector = true,
+          .home = home.path()};
+}
+
+// Once the page runs, the launcher holds its folder and its event loop reads requests.
+void wait_until_running(LauncherProcess& launcher) {
+  auto page = InspectorSession::connect(launcher.inspector_port(), "/socket/1/1/WebPage", 60s);
+  ASSERT_TRUE(page) << page.error() << "\n" << launcher.standard_error();
+  ASSERT_TRUE((*page)->wait_until("typeof window.__ROZAVUDI__ === 'object'", 60s)) << launcher.standard_error();
+  ASSERT_FALSE(launcher.wait(0ms)) << launcher.standard_error();
+}
+
+// A second start on the same folders ends with 0 and one line, and the running launcher has
+// brought its window forward (it logs that once it has done so).
+void expect_asked_forward(const TempDir& home, const fs::path& running_log) {
+  const TempDir logs;
+  LauncherProcess second(start_in(home, logs / "second.log"));
+  ASSERT_EQ(second.wait(60s), 0) << second.standard_error();
+  EXPECT_EQ(second.standard_error(), asked_forward);
+  EXPECT_EQ(second.standard_output(), "");
+  EXPECT_TRUE(wait_until([&] { return text_of(running_log).find(presented) != std::string::npos; }, 60s))
+      << "the running launcher did not bring its window forward; its log: " << text_of(running_log);
+  EXPECT_EQ(text_of(logs / "second.log"), "") << "the second start did nothing else";
+}
+
+TEST(SecondStart, OnTheSameFolderAsksTheRunningLauncherForItsWindowAndEnds) {
+  const TempDir home, logs;
+  LauncherProcess first(start_in(home, logs / "first.log"));
+  ASSERT_NO_FATAL_FAILURE(wait_until_running(first));
+  ASSERT_NO_FATAL_FAILURE(expect_asked_forward(home, logs / "first.log"));
+  EXPECT_FALSE(first.wait(0ms)) << "the first launcher runs on";
+  // Its page still answers.
+  auto page = InspectorSession::connect(first.inspector_port(), "/socket/1/1/WebPage", 60s);
+  ASSERT_TRUE(page) << page.error();
+  const auto capabilities = (*page)->evaluate("window.__ROZAVUDI__.invoke('launcher_capabilities', {})");
+  ASSERT_TRUE(capabilities) << capabilities.error();
+  EXPECT_FALSE(capabilities->thrown) << capabilities->value;
+}
+
+TEST(SecondStart, OnAnotherFolderRunsBesideTheFirst) {
+  const TempDir first_home, second_home, logs;
+  LauncherProcess first(start_in(first_home, logs / "first.log"));
+  LauncherProcess second(start_in(second_home, logs / "second.log"));
+  ASSERT_NO_FATAL_FAILURE(wait_until_running(first));
+  ASSERT_NO_FATAL_FAILURE(wait_until_running(second));
+  EXPECT_FALSE(first.wait(0ms)) << first.standard_error();
+  EXPECT_EQ(text_of(logs / "first.log").find(presented), std::string::npos);
+  EXPECT_EQ(text_of(logs / "second.log").find(presented), std::string::npos);
+}
+
+TEST(SecondStart, AfterTheFirstWasKilledOutrightRunsNormally) {
+  const TempDir home, logs;
+  const fs::path config = home / "config" / std::string(build_config::identifier);
+  {
+    LauncherProcess killed(start_in(home, logs / "killed.log"));
+    ASSERT_NO_FATAL_FAILURE(wait_until_running(killed));
+    killed.kill();  // SIGKILL: no exit path runs
+  }
+  EXPECT_TRUE(fs::exists(config / "launcher.lock"));
+  EXPECT_TRUE(fs::is_socket(config / "launcher.sock")) << "the killed launcher's socket is still there";
+
+  LauncherProcess next(start_in(home, logs / "next.log"));
+  ASSERT_NO_FATAL_FAILURE(wait_until_running(next));
+  // The next launcher holds the folder and has put a socket of its own in place of the old one.
+  ASSERT_NO_FATAL_FAILURE(expect_asked_forward(home, logs / "next.log"));
+  EXPECT_FALSE(next.wait(0ms)) << next.standard_error();
+}
+
+// Neither mode starts beside a running launcher, whose state files it would write without its
+// locks; neither brings the window forward: no player asked for it.
+TEST(SecondStart, SmokeTestAndHeadlessUpdateDoNotRunBesideALauncher) {
+  const TempDir home, logs;
+  LauncherProcess first(start_in(home, logs / "first.log"));
+  ASSERT_NO_FATAL_FAILURE(wait_until_running(first));
+  const std::string smoke_refused = "Rozavudi is already running; the smoke test cannot run beside it.\n";
+  const std::string update_refused =
+      "update-error Rozavudi is already running; close it, then start the update again.\n";
+  struct Row {
+    std::vector<std::string> arguments;
+    int exit_code;
+    std::string standard_error;
+  };
+  const Row rows[] = {
+      {{"--smoke"}, 101, smoke_refused},
+      {{"--headless-update"}, 0, update_refused},
+      {{"--headless-update", "--smoke"}, 101, update_refused + smoke_refused},
+  };
+  for (const Row& row : rows) {
+    LauncherProcess other({.arguments = row.arguments, .home = home.path()});
+    EXPECT_EQ(other.wait(60s), row.exit_code) << row.arguments.front();
+    EXPECT_EQ(other.standard_error(), row.standard_error) << row.arguments.front();
+    EXPECT_EQ(other.standard_output(), "") << row.arguments.front();
+  }
+  EXPECT_FALSE(first.wait(0ms)) << first.standard_error();
+  // A windowed start after them is the first request the running launcher acts on.
+  ASSERT_NO_FATAL_FAILURE(expect_asked_forward(home, logs / "first.log"));
+  const std::string log = text_of(logs / "first.log");
+  EXPECT_EQ(log.find(presented), log.rfind(presented)) << log;
+}
+
+}  // namespace

@@ -1,0 +1,178 @@
+// A signed-in player who owns Boardroom Gambit on a day when the platform comes and goes. A lookup
+// that fails is no answer: "Check for builds" against a failing platform keeps the builds shown
+// and says why, while an answer of no release still takes them away. A launcher started while the
+// platform is out of reach says that it could not check the builds, and once the platform is back
+// the builds and the store come back when the player returns to the window, without a restart.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "boardroom_account.hpp"
+#include "support/launcher_process.hpp"
+#include "support/player.hpp"
+#include "support/standin/request_counts.hpp"
+#include "support/standin/standin_server.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using standin::RecordedRequest;
+using standin::Reply;
+
+const std::string token = "tok-uneven-day";
+const std::string failure_sentence = "The Rozavudi platform returned 500 Internal Server Error.";
+
+// What the platform does with the account's release lookups.
+enum class Lookups { answer, fail, none };
+
+// Serves the player's account, with the release lookups answering as `lookups` says: 1.9.0 and
+// 2.0.0-preview.1, a 500, or a 404 (no release for this account).
+void serve_the_account(standin::Server& platform, const std::atomic<Lookups>& lookups) {
+  serve_boardroom_ownership(platform, token);
+  const auto release = [&lookups](const std::string& version) {
+    return [&lookups, version](const RecordedRequest& request) {
+      if (!sent_by(request, token)) return Reply::text(401, "who?");
+      switch (lookups.load()) {
+        case Lookups::answer: return Reply::json(200, boardroom_release(version));
+        case Lookups::fail: return Reply::text(500, "upstream went away");
+        case Lookups::none: return Reply::text(404, "no release for this account");
+      }
+      return Reply::text(500, "?");
+    };
+  };
+  platform.route(boardroom_host, boardroom_full_path, release("1.9.0"));
+  platform.route(boardroom_host, boardroom_preview_path, release("2.0.0-preview.1"));
+}
+
+long lookups_received(const standin::Server& platform) {
+  return requests_to(platform, boardroom_full_path) + requests_to(platform, boardroom_preview_path);
+}
+
+const Region builds = card("Desktop builds");
+
+bool open_boardroom_gambit(Player& player) {
+  return player.click(button("Library").in(sidebar())) && player.click(button("Details for Boardroom Gambit")) &&
+         player.wait_for(heading("Boardroom Gambit"));
+}
+
+// Clicks "Check for builds" and waits until the platform has had both lookups it started.
+bool check_for_builds(Player& player, const standin::Server& platform) {
+  const long before = lookups_received(platform);
+  return player.click(button("Check for builds").in(builds)) &&
+         player.wait_until([&] { return lookups_received(platform) >= before + 2; }, "the two lookups to reach the platform");
+}
+
+TEST(UnevenPlatformJourney, CheckForBuildsAgainstAFailingPlatformKeepsTheBuildsAndSaysWhy) {
+  standin::Server platform;
+  ASSERT_TRUE(platform.started()) << platform.start_error();
+  std::atomic<Lookups> lookups{Lookups::answer};
+  serve_the_account(platform, lookups);
+  const TempDir home;
+  sign_in_before_the_start(home.path(), token);
+  LauncherProcess launcher({.inspector = true, .home = home.path()});
+  auto player = Player::attach(launcher);
+  ASSERT_TRUE(player);
+
+  ASSERT_TRUE(open_boardroom_gambit(*player));
+  ASSERT_TRUE(player->wait_for(button("Install Full 1.9.0").in(builds)));
+  EXPECT_TRUE(player->sees(button("Install Preview 2.0.0-preview.1").in(builds)));
+
+  // The platform fails the lookups: the page keeps both builds and says why.
+  lookups = Lookups::fail;
+  ASSERT_TRUE(check_for_builds(*player, platform));
+  ASSERT_TRUE(player->wait_for_toast(failure_sentence));
+  EXPECT_TRUE(player->sees(button("Install Full 1.9.0").in(builds)));
+  EXPECT_TRUE(player->sees(button("Install Preview 2.0.0-preview.1").in(builds)));
+  EXPECT_FALSE(player->shows("No Full build available", main_area()));
+
+  // Back again: the check finds the same builds.
+  lookups = Lookups::answer;
+  ASSERT_TRUE(check_for_builds(*player, platform));
+  ASSERT_TRUE(player->wait_for_toast("Checking for new builds…"));
+  EXPECT_TRUE(player->sees(button("Install Full 1.9.0").in(builds)));
+  EXPECT_TRUE(player->sees(button("Install Preview 2.0.0-preview.1").in(builds)));
+
+  // The platform answers that this account has no release: that is an answer.
+  lookups = Lookups::none;
+  ASSERT_TRUE(check_for_builds(*player, platform));
+  ASSERT_TRUE(player->wait_for(text("No Full build available").in(main_area())));
+  EXPECT_TRUE(player->wait_until_gone(heading("Desktop builds")));
+
+  ASSERT_TRUE(player->click(button("Library").in(main_area())));
+  ASSERT_TRUE(player->wait_for(heading("Library")));
+  EXPECT_EQ(player->is_enabled(button("No Full build available").in(card("Boardroom Gambit"))), false);
+  EXPECT_THAT(player->toasts_seen(), ::testing::Contains(failure_sentence));
+}
+
+// A catalogue that tells itself apart from the built-in one.
+const std::string live_catalog = R"({
+  "products": [
+    {"id": "boardroom-gambit", "game": "boardroom-gambit", "name": "Boardroom Gambit", "description": "",
+     "priceCents": 1299, "currency": "eur"}
+  ],
+  "subscriptions": [],
+  "subscriptionsAvailable": false
+})";
+
+TEST(UnevenPlatformJourney, AnOfflineStartGetsItsBuildsAndStoreBackOnceThePlatformReturns) {
+  const TempDir home;
+  sign_in_before_the_start(home.path(), token);
+  std::atomic<Lookups> lookups{Lookups::answer};
+  {
+    // An earlier run, online: the page keeps the purchases it was told of.
+    standin::Server platform;
+    ASSERT_TRUE(platform.started()) << platform.start_error();
+    serve_the_account(platform, lookups);
+    LauncherProcess launcher({.inspector = true, .home = home.path()});
+    auto player = Player::attach(launcher);
+    ASSERT_TRUE(player);
+    ASSERT_TRUE(player->click(button("Library").in(sidebar())));
+    ASSERT_TRUE(player->wait_for(button("Install").in(card("Boardroom Gambit"))));
+    ASSERT_TRUE(player->quit());
+  }
+
+  // This run starts with nothing listening where the platform should be, in the smallest window.
+  LauncherProcess launcher({.inspector = true, .home = home.path()});
+  auto player = Player::attach(launcher);
+  ASSERT_TRUE(player);
+  ASSERT_TRUE(player->resize(860, 600));
+  ASSERT_TRUE(player->click(button("Library").in(sidebar())));
+  const Target not_checked = button("Could not check builds").in(card("Boardroom Gambit"));
+  ASSERT_TRUE(player->wait_for(not_checked));
+  EXPECT_EQ(player->is_enabled(not_checked), false);
+  EXPECT_FALSE(player->shows("No Full build available", main_area()));
+  for (const std::string& fault : player->layout_faults()) ADD_FAILURE() << "library: " << fault;
+  ASSERT_TRUE(player->click(button("Details for Boardroom Gambit")));
+  ASSERT_TRUE(player->wait_for(button("Could not check builds").in(main_area())));
+  for (const std::string& fault : player->layout_faults()) ADD_FAILURE() << "game page: " << fault;
+  ASSERT_TRUE(player->click(button("Store").in(sidebar())));
+  ASSERT_TRUE(player->wait_for(text("Could not reach the store just now.").in(main_area())));
+
+  // The platform comes back; the player returns to the window now and then, as players do. The
+  // page asks again with its next feed load, at most once a minute on focus.
+  standin::Server back;
+  ASSERT_TRUE(back.started()) << back.start_error();
+  serve_the_account(back, lookups);
+  back.route(boardroom_host, "/account/api/catalog", Reply::json(200, live_catalog));
+  serve_boardroom_story(back);
+  ASSERT_TRUE(player->click(button("Library").in(sidebar())));
+  for (const auto give_up = std::chrono::steady_clock::now() + 3min;
+       lookups_received(back) == 0 && std::chrono::steady_clock::now() < give_up;) {
+    ASSERT_TRUE(player->leave_and_come_back());
+    std::this_thread::sleep_for(2s);  // a player's pace, not a wait for the page
+  }
+  ASSERT_GT(lookups_received(back), 0) << "the page never asked for the builds again";
+  ASSERT_TRUE(player->wait_for(button("Install").in(card("Boardroom Gambit"))));
+
+  ASSERT_TRUE(player->click(button("Store").in(sidebar())));
+  ASSERT_TRUE(player->wait_for(text("€12.99").in(main_area())));
+  EXPECT_FALSE(player->shows("Could not reach the store just now.", main_area()));
+  // The home screen's story of the game offers its install to the player who owns it.
+  ASSERT_TRUE(player->click(button("Home").in(sidebar())));
+  EXPECT_TRUE(player->wait_for(button("Install").in(card(boardroom_story))));
+}
+
+}  // namespace
