@@ -5,17 +5,20 @@ find_program(NPM_EXECUTABLE npm REQUIRED)
 
 set(WEB_DIR "${CMAKE_SOURCE_DIR}/web")
 set(WEB_DIST "${WEB_DIR}/dist")
-file(GLOB_RECURSE _web_sources CONFIGURE_DEPENDS
-     "${WEB_DIR}/src/*" "${WEB_DIR}/public/*" "${WEB_DIR}/index.html")
+# index.html is named on its own: in a recursive glob it would also match web/dist/index.html,
+# the build's own output.
+file(GLOB_RECURSE _web_sources CONFIGURE_DEPENDS "${WEB_DIR}/src/*" "${WEB_DIR}/public/*")
+list(APPEND _web_sources "${WEB_DIR}/index.html")
 set(_web_stamp "${CMAKE_BINARY_DIR}/web-dist.stamp")
 
-# npm ci runs again whenever the lock file changes (it rewrites node_modules/.package-lock.json).
-set(_web_modules_stamp "${WEB_DIR}/node_modules/.package-lock.json")
+# The npm packages, installed again only when the lock file's content changes: the script keeps
+# its hash in this stamp and leaves the stamp alone when there is nothing to install, so a lock
+# file that was merely touched rebuilds nothing (Ninja checks custom commands' outputs again).
+set(_web_modules_stamp "${WEB_DIR}/node_modules/.installed-lock.sha256")
 add_custom_command(
   OUTPUT "${_web_modules_stamp}"
-  COMMAND "${NPM_EXECUTABLE}" ci --no-audit --no-fund --loglevel=error
-  WORKING_DIRECTORY "${WEB_DIR}"
-  DEPENDS "${WEB_DIR}/package-lock.json"
+  COMMAND "${CMAKE_SOURCE_DIR}/scripts/install-web-packages.sh"
+  DEPENDS "${WEB_DIR}/package-lock.json" "${CMAKE_SOURCE_DIR}/scripts/install-web-packages.sh"
   COMMENT "Installing the web interface's npm packages"
   VERBATIM)
 

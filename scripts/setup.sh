@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing the launcher needs on Debian 12 (run as root), then
-# configures and builds it into build/. Called by run-launcher.sh and run-tests.sh.
+# configures and builds it into build/. Called by run-launcher.sh and run-tests.sh. With nothing
+# changed since the last run it installs nothing and the build has no work to do.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,9 +19,11 @@ packages=(
   libxtst6
 )
 
+# One query for the whole list: a package dpkg does not know is not printed at all.
+installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null | awk '/ install ok installed$/ { print $1 }' || true)
 missing=()
 for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+  grep -qxF "$package" <<<"$installed" || missing+=("$package")
 done
 if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
   missing+=(nodejs npm)
@@ -32,8 +35,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-# The page's npm packages, exactly as locked.
-(cd web && npm ci --no-audit --no-fund --loglevel=error)
+scripts/install-web-packages.sh
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Once configured, the build re-runs CMake by itself whenever a CMake file changes.
+if [ ! -f build/build.ninja ]; then
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
 cmake --build build -j "$(nproc)"

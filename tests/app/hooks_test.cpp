@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "support/fake_host.hpp"
+#include "support/wait_until.hpp"
 
 namespace {
 
@@ -23,8 +22,9 @@ TEST(HeadlessSetup, ReturnsAtOnceAndEndsTheRunWithExitCodeZero) {
   const auto host = make_fake_host();
   testing::internal::CaptureStderr();
   setup_headless_update(host);
-  for (int i = 0; i < 500 && !host->exit_code(); ++i) std::this_thread::sleep_for(10ms);
+  const bool ended = wait_until([&] { return host->exit_code().has_value(); });
   const std::string standard_error = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(ended) << standard_error;
   EXPECT_EQ(host->exit_code(), 0);
   EXPECT_EQ(standard_error, "update-error The self-updater is not set up.\n");
 }

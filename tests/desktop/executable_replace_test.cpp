@@ -11,12 +11,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <thread>
 
 #include "desktop/plugins/updater/updater_plugin.hpp"
 #include "minisign_test_signer.hpp"
 #include "support/fake_host.hpp"
 #include "support/temp_dir.hpp"
+#include "support/wait_until.hpp"
 
 namespace fs = std::filesystem;
 
@@ -149,16 +149,6 @@ TEST(ReplaceExecutable, LeavesTheOldExecutableWhenAStepFails) {
   }
 }
 
-using namespace std::chrono_literals;
-
-bool wait_for(const std::function<bool()>& condition) {
-  for (int i = 0; i < 2000; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return condition();
-}
-
 TEST(UpdateLeftovers, RemovesOnlyUnlockedCopiesOfOurOwnNaming) {
   const Layout layout("package");
   const fs::path elsewhere = layout.root.write("elsewhere/file", "not ours");
@@ -221,7 +211,7 @@ TEST(UpdateLeftovers, AKilledUpdatesCopyStaysWhileItRunsAndGoesAtTheNextUpdate) 
     std::erase(names, "rozavudi-launcher");
     return names;
   };
-  ASSERT_TRUE(wait_for([&] {
+  ASSERT_TRUE(wait_until([&] {
     const auto names = copies();
     return names.size() == 1 && fs::file_size(layout.folder / names[0]) == first_piece.size();
   }));
@@ -247,7 +237,7 @@ TEST(UpdateLeftovers, AreRemovedAtStart) {
   const auto host = make_fake_host();
   UpdaterPlugin plugin{layout.target};
   plugin.setup(host, AppContext{});
-  EXPECT_TRUE(wait_for([&] { return !fs::exists(leftover); }));
+  EXPECT_TRUE(wait_until([&] { return !fs::exists(leftover); }));
   EXPECT_EQ(read_file_bytes(layout.target), old_launcher);
 }
 

@@ -152,9 +152,9 @@ TEST(MinisignSignature, VerifiesFilesSignedByTheMinisignCommand) {
     ASSERT_TRUE(ran) << ran.error();
     ASSERT_EQ(ran->exit_status, 0);
   };
-  run({"-G", "-W", "-p", "update.pub", "-s", "update.key"});
-  run({"-S", "-s", "update.key", "-m", "rozavudi-launcher", "-t", "rozavudi-launcher 0.9.1"});
-  run({"-S", "-l", "-s", "update.key", "-m", "rozavudi-launcher", "-x", "legacy.minisig"});
+  ASSERT_NO_FATAL_FAILURE(run({"-G", "-W", "-p", "update.pub", "-s", "update.key"}));
+  ASSERT_NO_FATAL_FAILURE(run({"-S", "-s", "update.key", "-m", "rozavudi-launcher", "-t", "rozavudi-launcher 0.9.1"}));
+  ASSERT_NO_FATAL_FAILURE(run({"-S", "-l", "-s", "update.key", "-m", "rozavudi-launcher", "-x", "legacy.minisig"}));
 
   const auto key = read_minisign_public_key(to_base64(dir.read("update.pub")));
   ASSERT_TRUE(key) << key.error();

@@ -5,16 +5,15 @@
 // the player's Downloads folder, which opens.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-
-#include <cstdlib>
 
 #include "build_config.hpp"
 #include "download_figures.hpp"
 #include "download_valve.hpp"
 #include "long_reign_release.hpp"
+#include "support/fake_opener.hpp"
 #include "support/launcher_process.hpp"
 #include "support/player.hpp"
+#include "support/standin/request_counts.hpp"
 #include "support/standin/standin_server.hpp"
 #include "support/temp_dir.hpp"
 #include "test_keyed_launcher.hpp"
@@ -22,34 +21,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-using standin::RecordedRequest;
 using standin::Reply;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-// The desktop's file manager: writes down each folder it is asked to open.
-class FileManager {
- public:
-  FileManager() {
-    const fs::path opener = folder_.write(
-        "bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + (folder_ / "opened.txt").string() + "'\n");
-    ::chmod(opener.c_str(), 0755);
-  }
-  std::string path_variable() const {
-    const char* inherited = std::getenv("PATH");
-    return (folder_ / "bin").string() + ":" + (inherited ? inherited : "/usr/bin:/bin");
-  }
-  std::string opened() const { return fs::exists(folder_ / "opened.txt") ? folder_.read("opened.txt") : ""; }
-
- private:
-  TempDir folder_;
-};
-
-long requests_to(const standin::Server& platform, const std::string& path) {
-  const auto requests = platform.requests();
-  return std::ranges::count_if(requests, [&](const RecordedRequest& r) { return r.path() == path; });
-}
 
 TEST(DebJourney, WaitsBesideAnInstallOfTheSameGameThenSavesToDownloads) {
   standin::Server platform;
@@ -66,7 +41,8 @@ TEST(DebJourney, WaitsBesideAnInstallOfTheSameGameThenSavesToDownloads) {
                       {"linux-deb", long_reign_artifact(deb_file, "deb", deb)}});
   platform.route(long_reign_host, long_reign_path(appimage_file), Reply{.body = appimage_route.body(appimage)});
   platform.route(long_reign_host, long_reign_path(deb_file), Reply{.body = standin::Body::text(deb)});
-  const FileManager file_manager;
+  // The desktop's file manager: records each folder it is asked to open.
+  const FakeOpener file_manager;
   const TempDir home;
   fs::create_directories(home / "Downloads");
   LauncherProcess launcher({.environment = {{"PATH", file_manager.path_variable()}},
@@ -111,7 +87,7 @@ TEST(DebJourney, WaitsBesideAnInstallOfTheSameGameThenSavesToDownloads) {
   ASSERT_TRUE(player->wait_for_toast("Saved the Long Reign desktop app package to Downloads."));
   EXPECT_TRUE(read_file_bytes(home / "Downloads" / deb_file) == deb) << "the verified package is in Downloads";
   EXPECT_TRUE(player->wait_until([&] { return !file_manager.opened().empty(); }, "the Downloads folder to open"));
-  EXPECT_EQ(file_manager.opened(), (home / "Downloads").string() + "\n");
+  EXPECT_EQ(file_manager.opened(), std::vector<std::string>{(home / "Downloads").string()});
   EXPECT_EQ(requests_to(platform, long_reign_path(deb_file)), 1);
   EXPECT_THAT(player->toasts_seen(), Not(Contains(HasSubstr("Wait until"))));
   EXPECT_TRUE(player->shows("No downloads running", status_bar())) << "the package stays outside the queue";

@@ -56,7 +56,7 @@ TEST(FirstStartJourney, ContinuesWithoutSigningInAndIsRememberedAfterARestart) {
 
     ASSERT_TRUE(player->click(button("Continue without signing in")));
     ASSERT_TRUE(player->wait_until_gone(heading("Sign in")));
-    expect_home_with_built_in_stories(*player);
+    ASSERT_NO_FATAL_FAILURE(expect_home_with_built_in_stories(*player));
     EXPECT_TRUE(player->sees(button("Sign in").in(sidebar())));
     ASSERT_TRUE(player->quit());
   }
@@ -64,7 +64,7 @@ TEST(FirstStartJourney, ContinuesWithoutSigningInAndIsRememberedAfterARestart) {
   LauncherProcess again({.inspector = true, .home = home.path()});
   auto player = Player::attach(again);
   ASSERT_TRUE(player);
-  expect_home_with_built_in_stories(*player);
+  ASSERT_NO_FATAL_FAILURE(expect_home_with_built_in_stories(*player));
   EXPECT_FALSE(player->sees(heading("Sign in")));
   EXPECT_TRUE(player->sees(button("Sign in").in(sidebar())));
 }

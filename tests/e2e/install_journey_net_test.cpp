@@ -15,6 +15,7 @@
 #include "long_reign_release.hpp"
 #include "support/launcher_process.hpp"
 #include "support/player.hpp"
+#include "support/standin/request_counts.hpp"
 #include "support/standin/standin_server.hpp"
 #include "support/temp_dir.hpp"
 #include "test_keyed_launcher.hpp"
@@ -70,11 +71,6 @@ void serve_the_account(standin::Server& platform, const std::string& boardroom, 
     return Reply::redirect(302, boardroom_file_path);
   });
   platform.route(platform_host, boardroom_file_path, Reply{.body = std::move(boardroom_body)});
-}
-
-long requests_to(const standin::Server& platform, const std::string& path) {
-  const auto requests = platform.requests();
-  return std::ranges::count_if(requests, [&](const RecordedRequest& r) { return r.path() == path; });
 }
 
 int percent_after(std::uint64_t pieces, std::uint64_t of) {

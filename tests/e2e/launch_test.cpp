@@ -2,26 +2,15 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <thread>
-
-#include "support/inspector.hpp"
-#include "support/launcher_process.hpp"
-#include "support/x11_display.hpp"
+#include "support/launcher_page.hpp"
 #include "support/temp_dir.hpp"
+#include "support/wait_until.hpp"
+#include "support/x11_display.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 20s) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(50ms);
-  }
-  return true;
-}
 
 // A game that writes down its environment, then runs until the test lets it go.
 struct GameFixture {
@@ -43,27 +32,19 @@ struct GameFixture {
   TempDir logs;
 };
 
-class GameFromThePage : public ::testing::Test {
+class GameFromThePage : public LauncherPageTest {
  protected:
   void SetUp() override {
-    auto connected = InspectorSession::connect(launcher_.inspector_port(), "/socket/1/1/WebPage");
-    ASSERT_TRUE(connected) << connected.error();
-    main_ = std::move(*connected);
-    ASSERT_TRUE(main_->wait_until("typeof window.__ROZAVUDI__ === 'object'"));
+    start({.environment = {{"ROZAVUDI_INSTALL_ROOT", game_.games.path().string()},
+                           {"ROZAVUDI_E2E_LOG", (game_.logs / "e2e.log").string()},
+                           {"ROZAVUDI_ACHIEVEMENTS_FILE", "/inherited/by/the/launcher.json"}}});
   }
 
   Evaluation invoke(const std::string& command, const Json& args) {
-    auto outcome = main_->evaluate("window.__ROZAVUDI__.invoke('" + command + "', " + to_json_text(args) + ")");
-    EXPECT_TRUE(outcome) << outcome.error();
-    return outcome ? *outcome : Evaluation{true, "inspector failure"};
+    return LauncherPageTest::invoke(command, to_json_text(args));
   }
 
   GameFixture game_;
-  LauncherProcess launcher_{{.environment = {{"ROZAVUDI_INSTALL_ROOT", game_.games.path().string()},
-                                             {"ROZAVUDI_E2E_LOG", (game_.logs / "e2e.log").string()},
-                                             {"ROZAVUDI_ACHIEVEMENTS_FILE", "/inherited/by/the/launcher.json"}},
-                             .inspector = true}};
-  std::unique_ptr<InspectorSession> main_;
 };
 
 TEST_F(GameFromThePage, RunsAndIsStillCountedWhenTheLauncherExits) {
@@ -73,15 +54,15 @@ TEST_F(GameFromThePage, RunsAndIsStillCountedWhenTheLauncherExits) {
   ASSERT_FALSE(launched.thrown) << launched.value;
   EXPECT_TRUE(launched.value.is_null());
 
-  ASSERT_TRUE(wait_for([&] { return fs::exists(game_.seen / "env"); }));
+  ASSERT_TRUE(wait_until([&] { return fs::exists(game_.seen / "env"); }));
   const std::string environment = game_.seen.read("env");
   EXPECT_NE(environment.find("\nROZAVUDI_ACHIEVEMENTS_FILE=" +
-                             (launcher_.data_dir() / "achievements/tower-field.json").string() + "\n"),
+                             (launcher_->data_dir() / "achievements/tower-field.json").string() + "\n"),
             std::string::npos);
   EXPECT_EQ(environment.find("/inherited/by/the/launcher.json"), std::string::npos);
   EXPECT_EQ(environment.find("ROZAVUDI_LAUNCHER="), std::string::npos);
 
-  const Json played = Json::parse(read_file_bytes(launcher_.config_dir() / "played.json"), nullptr, false);
+  const Json played = Json::parse(read_file_bytes(launcher_->config_dir() / "played.json"), nullptr, false);
   EXPECT_TRUE(played["tower-field"].is_number_unsigned()) << played;
   EXPECT_NE(game_.logs.read("e2e.log").find(" spawn pid="), std::string::npos);
   EXPECT_NE(game_.logs.read("e2e.log").find(" file=tower-field.sh\n"), std::string::npos);
@@ -99,8 +80,8 @@ TEST_F(GameFromThePage, RunsAndIsStillCountedWhenTheLauncherExits) {
   // Closing the launcher window ends the launcher; the game outlives it, and the exit hook
   // writes its session as still running, credited up to the exit.
   ASSERT_TRUE(close_window_titled("Rozavudi"));
-  ASSERT_EQ(launcher_.wait(20s), 0) << launcher_.standard_error();
-  const Json saved = Json::parse(read_file_bytes(launcher_.data_dir() / "playtime.json"), nullptr, false);
+  ASSERT_EQ(launcher_->wait(20s), 0) << launcher_->standard_error();
+  const Json saved = Json::parse(read_file_bytes(launcher_->data_dir() / "playtime.json"), nullptr, false);
   EXPECT_EQ(saved["tower-field"]["running"], true) << saved;
   EXPECT_GE(saved["tower-field"]["milliseconds"].get<std::uint64_t>(), seen_by_page);
   EXPECT_TRUE(fs::exists(game_.seen / "env"));
@@ -117,9 +98,9 @@ TEST_F(GameFromThePage, ATerminationSignalEndsThroughTheExitHook) {
   ASSERT_EQ(running.value["tower-field"]["running"], true) << running.value;
   const auto seen_by_page = running.value["tower-field"]["milliseconds"].get<std::uint64_t>();
 
-  launcher_.send_signal(SIGTERM);
-  ASSERT_EQ(launcher_.wait(20s), 128 + SIGTERM) << launcher_.standard_error();
-  const Json saved = Json::parse(read_file_bytes(launcher_.data_dir() / "playtime.json"), nullptr, false);
+  launcher_->send_signal(SIGTERM);
+  ASSERT_EQ(launcher_->wait(20s), 128 + SIGTERM) << launcher_->standard_error();
+  const Json saved = Json::parse(read_file_bytes(launcher_->data_dir() / "playtime.json"), nullptr, false);
   EXPECT_EQ(saved["tower-field"]["running"], true) << saved;
   EXPECT_GE(saved["tower-field"]["milliseconds"].get<std::uint64_t>(), seen_by_page);
 }

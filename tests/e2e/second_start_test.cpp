@@ -3,13 +3,11 @@
 // folders run side by side; a launcher killed outright leaves nothing in the next one's way.
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <thread>
-
 #include "build_config.hpp"
 #include "support/inspector.hpp"
 #include "support/launcher_process.hpp"
 #include "support/temp_dir.hpp"
+#include "support/wait_until.hpp"
 
 namespace {
 
@@ -18,15 +16,6 @@ using namespace std::chrono_literals;
 
 const std::string asked_forward = "Rozavudi is already running; its window was asked to come to the front.\n";
 const std::string presented = "second start: window main presented";
-
-bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 60s) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(50ms);
-  }
-  return true;
-}
 
 std::string text_of(const fs::path& file) { return fs::exists(file) ? read_file_bytes(file) : ""; }
 
@@ -54,7 +43,7 @@ void expect_asked_forward(const TempDir& home, const fs::path& running_log) {
   ASSERT_EQ(second.wait(60s), 0) << second.standard_error();
   EXPECT_EQ(second.standard_error(), asked_forward);
   EXPECT_EQ(second.standard_output(), "");
-  EXPECT_TRUE(wait_for([&] { return text_of(running_log).find(presented) != std::string::npos; }))
+  EXPECT_TRUE(wait_until([&] { return text_of(running_log).find(presented) != std::string::npos; }, 60s))
       << "the running launcher did not bring its window forward; its log: " << text_of(running_log);
   EXPECT_EQ(text_of(logs / "second.log"), "") << "the second start did nothing else";
 }

@@ -5,17 +5,16 @@
 // platform fails, and signs out.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 
 #include "build_config.hpp"
+#include "support/fake_opener.hpp"
 #include "support/launcher_process.hpp"
 #include "support/player.hpp"
+#include "support/standin/request_counts.hpp"
 #include "support/standin/standin_server.hpp"
-#include "support/temp_dir.hpp"
 
 namespace {
 
@@ -66,11 +65,6 @@ class Platform {
     });
   }
 
-  long requests_to(const std::string& path) const {
-    const auto requests = server.requests();
-    return std::ranges::count_if(requests, [&](const RecordedRequest& r) { return r.path() == path; });
-  }
-
   standin::Server server;
   std::atomic<bool> purchases_fail = false;
   const std::string code = "discord-code-7f3a";
@@ -79,30 +73,12 @@ class Platform {
   std::atomic<bool> code_used_ = false;
 };
 
-// The system's browser: opens the address it is given and follows redirects, as a browser tab
-// does, without keeping the launcher waiting.
-class Browser {
- public:
-  Browser() {
-    const fs::path opener = folder_.write(
-        "bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + (folder_ / "opened.txt").string() +
-                            "'\ncurl --silent --location --max-time 30 --output /dev/null \"$1\" &\n");
-    ::chmod(opener.c_str(), 0755);
-  }
-  std::string path_variable() const {
-    const char* inherited = std::getenv("PATH");
-    return (folder_ / "bin").string() + ":" + (inherited ? inherited : "/usr/bin:/bin");
-  }
-  std::string opened() const { return read_file_bytes(folder_ / "opened.txt"); }
-
- private:
-  TempDir folder_;
-};
-
 TEST(SignInJourney, SignsInThroughTheBrowserSeesPurchasesRefreshesAndSignsOut) {
   Platform platform;
   ASSERT_TRUE(platform.server.started()) << platform.server.start_error();
-  const Browser browser;
+  // The system's browser: opens the address it is given and follows redirects, as a browser tab
+  // does, without keeping the launcher waiting.
+  const FakeOpener browser("curl --silent --location --max-time 30 --output /dev/null \"$1\" &");
   LauncherProcess launcher({.environment = {{"PATH", browser.path_variable()}}, .inspector = true});
   auto player = Player::attach(launcher);
   ASSERT_TRUE(player);
@@ -111,12 +87,13 @@ TEST(SignInJourney, SignsInThroughTheBrowserSeesPurchasesRefreshesAndSignsOut) {
   // The player starts with the platform's own login, leaves that tab, and goes with Discord.
   ASSERT_TRUE(player->click(button("Sign in with Rozavudi Games")));
   ASSERT_TRUE(player->wait_for_toast("Finish signing in in your browser, then return to the launcher."));
-  ASSERT_TRUE(player->wait_until([&] { return browser.opened().find("provider=qhr") != std::string::npos; },
-                                 "the browser to open the sign-in page"));
+  ASSERT_TRUE(player->wait_until(
+      [&] { return std::ranges::any_of(browser.opened(), [](const std::string& page) { return page.find("provider=qhr") != std::string::npos; }); },
+      "the browser to open the sign-in page"));
   ASSERT_TRUE(player->click(button("Discord")));
   ASSERT_TRUE(player->wait_for_toast("Signed in as ilse."));
   ASSERT_TRUE(player->wait_until_gone(heading("Sign in")));
-  EXPECT_EQ(platform.requests_to("/account/launcher/session"), 1) << "the one code must be exchanged once";
+  EXPECT_EQ(requests_to(platform.server, "/account/launcher/session"), 1) << "the one code must be exchanged once";
   EXPECT_THAT(player->toasts_seen(), Not(::testing::Contains(HasSubstr("could not be completed"))));
 
   ASSERT_TRUE(player->click(button("ilse").in(sidebar())));
@@ -136,7 +113,7 @@ TEST(SignInJourney, SignsInThroughTheBrowserSeesPurchasesRefreshesAndSignsOut) {
   ASSERT_TRUE(player->wait_for(heading("Sign in")));
   EXPECT_TRUE(player->sees(button("Continue without signing in")));
   EXPECT_FALSE(fs::exists(launcher.config_dir() / "session.json"));
-  EXPECT_EQ(platform.requests_to("/account/launcher/session"), 1);
+  EXPECT_EQ(requests_to(platform.server, "/account/launcher/session"), 1);
 }
 
 }  // namespace

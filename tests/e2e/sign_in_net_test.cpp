@@ -9,12 +9,13 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <thread>
 
 #include "build_config.hpp"
-#include "support/inspector.hpp"
-#include "support/launcher_process.hpp"
+#include "support/fake_opener.hpp"
+#include "support/launcher_page.hpp"
+#include "support/standin/request_counts.hpp"
 #include "support/standin/standin_server.hpp"
+#include "support/wait_until.hpp"
 
 namespace {
 
@@ -43,30 +44,7 @@ std::string browser_visit(int port, const std::string& target) {
   return answer;
 }
 
-class WindowTest : public ::testing::Test {
- protected:
-  void start(LauncherOptions options) {
-    options.inspector = true;
-    launcher_ = std::make_unique<LauncherProcess>(std::move(options));
-    auto connected = InspectorSession::connect(launcher_->inspector_port(), "/socket/1/1/WebPage");
-    ASSERT_TRUE(connected) << connected.error();
-    session_ = std::move(*connected);
-    ASSERT_TRUE(session_->wait_until("typeof window.__ROZAVUDI__ === 'object'"));
-  }
-
-  Evaluation evaluate(const std::string& expression) {
-    auto outcome = session_->evaluate(expression);
-    EXPECT_TRUE(outcome) << outcome.error();
-    return outcome ? *outcome : Evaluation{true, "inspector failure"};
-  }
-
-  Evaluation invoke(const std::string& command, const std::string& args = "{}") {
-    return evaluate("window.__ROZAVUDI__.invoke('" + command + "', " + args + ")");
-  }
-
-  std::unique_ptr<LauncherProcess> launcher_;
-  std::unique_ptr<InspectorSession> session_;
-};
+using WindowTest = LauncherPageTest;
 
 TEST_F(WindowTest, SignsInThroughTheBrowserAndOut) {
   standin::Server server;
@@ -78,7 +56,7 @@ TEST_F(WindowTest, SignsInThroughTheBrowserAndOut) {
     if (request.header("authorization") != "Bearer tok-e2e-5150") return Reply::text(401, "who?");
     return Reply::json(200, R"({"entitlements":{"qhr":"owned"}})");
   });
-  start({});
+  ASSERT_NO_FATAL_FAILURE(start());
 
   EXPECT_EQ(invoke("platform_session").value, nullptr);
   const Evaluation begun = invoke("begin_sign_in");
@@ -97,7 +75,7 @@ TEST_F(WindowTest, SignsInThroughTheBrowserAndOut) {
   EXPECT_EQ(answer.substr(0, answer.find("\r\n")), "HTTP/1.1 200 OK");
   EXPECT_NE(answer.find("Signed in. You can close this tab and return to the launcher."), std::string::npos);
   // Emitted from the listener thread, delivered to the page's listener.
-  ASSERT_TRUE(session_->wait_until("window.__codes.length === 1"));
+  ASSERT_TRUE(page_->wait_until("window.__codes.length === 1"));
   EXPECT_EQ(evaluate("window.__codes").value, Json::array({"browser-code-9"}));
 
   const Evaluation signed_in = invoke("platform_exchange", "{code: window.__codes[0]}");
@@ -131,7 +109,7 @@ TEST_F(WindowTest, SignsInThroughTheBrowserAndOut) {
 TEST_F(WindowTest, ReportsExchangeFailuresAndArgumentErrors) {
   standin::Server server;
   server.route(platform, "/account/launcher/session", Reply::text(401, "expired"));
-  start({});
+  ASSERT_NO_FATAL_FAILURE(start());
   const Evaluation refused = invoke("platform_exchange", "{code: 'stale'}");
   EXPECT_TRUE(refused.thrown);
   EXPECT_EQ(refused.value, "Sign-in could not be completed. Try again.");
@@ -142,36 +120,32 @@ TEST_F(WindowTest, ReportsExchangeFailuresAndArgumentErrors) {
   EXPECT_EQ(missing.value,
             "invalid args `code` for command `platform_exchange`: command platform_exchange missing required key code");
   // The page makes start-up requests of its own; only the exchange is counted here.
-  const auto requests = server.requests();
-  EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
-                          [](const standin::RecordedRequest& r) { return r.path() == "/account/launcher/session"; }),
-            1);
+  EXPECT_EQ(requests_to(server, "/account/launcher/session"), 1);
 }
 
 TEST_F(WindowTest, OpensAllowedPagesWithTheDesktopsDefaultHandler) {
-  // A stand-in for xdg-open that writes down what it was asked to open; PATH holds nothing else.
-  const TempDir bin;
-  const fs::path opened = bin / "opened.txt";
-  const fs::path opener = bin.write("xdg-open", "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" >> '" + opened.string() + "'\n");
-  fs::permissions(opener, fs::perms::owner_all);
-  start({.environment = {{"PATH", bin.path().string()}}});
+  // The opener's folder alone is the PATH: there is nothing else to start.
+  const FakeOpener opener;
+  ASSERT_NO_FATAL_FAILURE(start({.environment = {{"PATH", opener.folder().string()}}}));
+  const std::vector<std::vector<std::string>> opened{{"https://" + platform + "/"}};  // one argument, normalised
 
   const Evaluation done = invoke("open_external", "{url: 'HTTPS://" + platform + "'}");
   ASSERT_FALSE(done.thrown) << done.value;
   EXPECT_EQ(done.value, nullptr);
-  for (int i = 0; i < 100 && !fs::exists(opened); ++i) std::this_thread::sleep_for(50ms);
-  std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(read_file_bytes(opened), "1|https://" + platform + "/|");  // one argument, normalised
+  // The opener runs on its own: every call started so far is recorded whole once none runs.
+  ASSERT_TRUE(wait_until([&] { return !opener.running(); })) << "the opener never ended";
+  EXPECT_EQ(opener.calls(), opened);
 
   const Evaluation foreign = invoke("open_external", "{url: 'https://evil.example/'}");
   EXPECT_TRUE(foreign.thrown);
   EXPECT_EQ(foreign.value, "evil.example is not a Rozavudi host.");
 
-  fs::remove(opener);
+  std::filesystem::remove(opener.program());
   const Evaluation missing = invoke("open_external", "{url: 'https://" + platform + "/store'}");
   EXPECT_TRUE(missing.thrown);
   EXPECT_EQ(missing.value, "Could not open the browser: No such file or directory");
-  EXPECT_EQ(read_file_bytes(opened), "1|https://" + platform + "/|");
+  ASSERT_TRUE(wait_until([&] { return !opener.running(); })) << "an opener never ended";
+  EXPECT_EQ(opener.calls(), opened);
 }
 
 }  // namespace

@@ -4,12 +4,12 @@
 // Runs inside the stand-in's private network, which answers for the platform and the code host.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <tuple>
 
 #include "build_config.hpp"
 #include "platform/manifest_test_key.hpp"
+#include "support/fake_opener.hpp"
 #include "support/launcher_process.hpp"
 #include "support/player.hpp"
 #include "support/standin/standin_server.hpp"
@@ -113,20 +113,8 @@ class SmallWindowJourney : public ::testing::Test {
     ASSERT_TRUE(server_.started()) << server_.start_error();
     route_platform();
     place_installed_games();
-    // The browser of this machine: it follows the sign-in start page back to the launcher's
-    // listener with a code, as the platform would once the player has logged in, and opens
-    // nothing else.
-    const fs::path browser = bin_.write(
-        "xdg-open",
-        "#!/bin/sh\ncase \"$1\" in *'/account/launcher/start?'*) ;; *) exit 0 ;; esac\n"
-        "port=$(printf '%s' \"$1\" | sed -n 's/.*[?&]port=\\([0-9]*\\).*/\\1/p')\n"
-        "state=$(printf '%s' \"$1\" | sed -n 's/.*[?&]state=\\([^&]*\\).*/\\1/p')\n"
-        "exec curl --silent --max-time 30 --output /dev/null \"http://127.0.0.1:$port/callback?state=$state&code=journey-code\"\n");
-    fs::permissions(browser, fs::perms::owner_all);
-    const char* inherited = std::getenv("PATH");
-
     launcher_ = std::make_unique<LauncherProcess>(LauncherOptions{
-        .environment = {{"PATH", bin_.path().string() + ":" + (inherited ? inherited : "/usr/bin:/bin")}},
+        .environment = {{"PATH", browser_.path_variable()}},
         .executable = publisher_trusting_.executable(),
         .inspector = true,
         .home = home_.path()});
@@ -255,7 +243,13 @@ class SmallWindowJourney : public ::testing::Test {
   const ManifestTestKey key_;
   const TestKeyedLauncher publisher_trusting_{build_config::manifest_public_key, key_.public_base64()};
   const TempDir home_;
-  const TempDir bin_;
+  // The browser of this machine: it follows the sign-in start page back to the launcher's listener
+  // with a code, as the platform would once the player has logged in, and opens nothing else.
+  const FakeOpener browser_{
+      "case \"$1\" in *'/account/launcher/start?'*) ;; *) exit 0 ;; esac\n"
+      "port=$(printf '%s' \"$1\" | sed -n 's/.*[?&]port=\\([0-9]*\\).*/\\1/p')\n"
+      "state=$(printf '%s' \"$1\" | sed -n 's/.*[?&]state=\\([^&]*\\).*/\\1/p')\n"
+      "exec curl --silent --max-time 30 --output /dev/null \"http://127.0.0.1:$port/callback?state=$state&code=journey-code\""};
   standin::Server server_;
   std::unique_ptr<LauncherProcess> launcher_;
   std::unique_ptr<Player> player_;
@@ -289,9 +283,9 @@ TEST_F(SmallWindowJourney, EveryScreenFitsTheSmallestAndTheDefaultWindow) {
   ASSERT_TRUE(open_tab("Downloads"));
   ASSERT_TRUE(player_->wait_for(text("1 running, 1 waiting")));
 
-  walk_every_screen(smallest);
+  ASSERT_NO_FATAL_FAILURE(walk_every_screen(smallest));
   ASSERT_TRUE(player_->resize(default_size.width, default_size.height));
-  walk_every_screen(default_size);
+  ASSERT_NO_FATAL_FAILURE(walk_every_screen(default_size));
 }
 
 }  // namespace

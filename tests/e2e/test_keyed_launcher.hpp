@@ -53,11 +53,13 @@ class MinisignKeyPair {
   }
 
  private:
+  // Called from the constructor and from sign(), where a fatal assertion could end nothing but
+  // this function: a failure is recorded, and the key or signature it leaves cannot verify.
   void run(std::vector<std::string> arguments) const {
     const auto ran =
         run_and_capture({.program = "minisign", .arguments = std::move(arguments), .working_directory = dir_.path()});
-    ASSERT_TRUE(ran) << "minisign: " << ran.error();
-    ASSERT_EQ(ran->exit_status, 0) << "minisign failed";
+    EXPECT_TRUE(ran) << "minisign: " << ran.error();
+    EXPECT_TRUE(!ran || ran->exit_status == 0) << "minisign failed";
   }
 
   TempDir dir_;

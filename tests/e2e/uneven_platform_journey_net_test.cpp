@@ -12,6 +12,7 @@
 #include "boardroom_account.hpp"
 #include "support/launcher_process.hpp"
 #include "support/player.hpp"
+#include "support/standin/request_counts.hpp"
 #include "support/standin/standin_server.hpp"
 #include "support/temp_dir.hpp"
 
@@ -47,10 +48,7 @@ void serve_the_account(standin::Server& platform, const std::atomic<Lookups>& lo
 }
 
 long lookups_received(const standin::Server& platform) {
-  const auto requests = platform.requests();
-  return std::ranges::count_if(requests, [](const RecordedRequest& request) {
-    return request.path() == boardroom_full_path || request.path() == boardroom_preview_path;
-  });
+  return requests_to(platform, boardroom_full_path) + requests_to(platform, boardroom_preview_path);
 }
 
 const Region builds = card("Desktop builds");

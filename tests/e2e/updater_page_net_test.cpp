@@ -3,11 +3,10 @@
 // same arguments, and plugin calls from any window but `main` are refused.
 #include <gtest/gtest.h>
 
-#include <thread>
-
-#include "support/inspector.hpp"
-#include "support/launcher_process.hpp"
+#include "support/launcher_page.hpp"
+#include "support/standin/request_counts.hpp"
 #include "support/standin/standin_server.hpp"
+#include "support/wait_until.hpp"
 #include "test_keyed_launcher.hpp"
 
 namespace fs = std::filesystem;
@@ -19,28 +18,19 @@ using standin::Body;
 using standin::Reply;
 
 std::unique_ptr<InspectorSession> connect_page(int port, const std::string& socket_path) {
-  auto session = InspectorSession::connect(port, socket_path);
-  EXPECT_TRUE(session) << session.error();
-  if (!session) return nullptr;
-  EXPECT_TRUE((*session)->wait_until("typeof window.__ROZAVUDI__ === 'object'"));
-  return std::move(*session);
-}
-
-Evaluation evaluate(InspectorSession& session, const std::string& expression) {
-  auto outcome = session.evaluate(expression);
-  EXPECT_TRUE(outcome) << outcome.error();
-  return outcome ? *outcome : Evaluation{true, "inspector failure"};
+  auto page = connect_to_page(port, socket_path);
+  EXPECT_TRUE(page) << page.error();
+  return page ? std::move(*page) : nullptr;
 }
 
 // Listens under a fresh event name, downloads and installs, and gives every payload that
-// arrived, once "Finished" has (or a second has passed after the call's answer).
+// arrived, once "Finished" has: events may reach the page after the call's answer.
 constexpr const char* download_in_page = R"((async () => {
   const shell = window.__ROZAVUDI__;
   const payloads = [];
   const id = shell.listen('updater-download-e2e', ({ payload }) => payloads.push(payload));
   const answer = await shell.plugin('updater', 'download_and_install', { event: 'updater-download-e2e' });
-  for (let i = 0; i < 50 && !payloads.some((p) => p.event === 'Finished'); i++)
-    await new Promise((resolve) => setTimeout(resolve, 20));
+  while (!payloads.some((p) => p.event === 'Finished')) await new Promise((resolve) => setTimeout(resolve, 20));
   shell.unlisten(id);
   return { answer, payloads };
 })())";
@@ -63,14 +53,14 @@ TEST(UpdaterInThePage, ReportsToAPageListenerInstallsAndRestarts) {
   const auto page = connect_page(launcher.inspector_port(), "/socket/1/1/WebPage");
   ASSERT_TRUE(page);
 
-  const Evaluation checked = evaluate(*page, "window.__ROZAVUDI__.plugin('updater', 'check', {})");
+  const Evaluation checked = evaluate_in(*page, "window.__ROZAVUDI__.plugin('updater', 'check', {})");
   ASSERT_FALSE(checked.thrown) << checked.value.dump();
   EXPECT_EQ(checked.value, (Json{{"version", "0.9.1"},
                                  {"currentVersion", "0.9.0"},
                                  {"date", "2025-05-01T12:00:00Z"},
                                  {"body", "Faster downloads."}}));
 
-  const Evaluation downloaded = evaluate(*page, download_in_page);
+  const Evaluation downloaded = evaluate_in(*page, download_in_page);
   ASSERT_FALSE(downloaded.thrown) << downloaded.value.dump();
   EXPECT_TRUE(downloaded.value["answer"].is_null());
   const Json& payloads = downloaded.value["payloads"];
@@ -99,7 +89,7 @@ TEST(PluginCalls, AreAllowedOnlyInTheMainWindow) {
 
   // Both windows show the launcher's page; the second one's address says which it is.
   std::string main_socket, second_socket;
-  for (int attempt = 0; attempt < 200 && (main_socket.empty() || second_socket.empty()); ++attempt) {
+  const bool listed = wait_until([&] {
     if (auto targets = list_inspector_targets(launcher.inspector_port())) {
       for (const InspectorTarget& target : *targets) {
         if (target.url.find("window=second") != std::string::npos)
@@ -108,21 +98,16 @@ TEST(PluginCalls, AreAllowedOnlyInTheMainWindow) {
           main_socket = target.socket_path;
       }
     }
-    std::this_thread::sleep_for(100ms);
-  }
-  ASSERT_FALSE(main_socket.empty());
-  ASSERT_FALSE(second_socket.empty());
+    return !main_socket.empty() && !second_socket.empty();
+  }, 60s, 100ms);
+  ASSERT_TRUE(listed) << "main page: " << main_socket << ", second page: " << second_socket;
   const auto main_page = connect_page(launcher.inspector_port(), main_socket);
   const auto second_page = connect_page(launcher.inspector_port(), second_socket);
   ASSERT_TRUE(main_page && second_page);
 
   // The main page checks for a launcher update once at start; count from there on.
-  const auto update_checks = [&server] {
-    const auto requests = server.requests();
-    return std::count_if(requests.begin(), requests.end(),
-                         [](const standin::RecordedRequest& r) { return r.path() == manifest_path; });
-  };
-  for (int i = 0; i < 200 && update_checks() == 0; ++i) std::this_thread::sleep_for(50ms);
+  const auto update_checks = [&server] { return requests_to(server, manifest_path); };
+  ASSERT_TRUE(wait_until([&] { return update_checks() > 0; })) << "the page never checked for an update";
   const auto checks_at_start = update_checks();
 
   struct Row {
@@ -137,25 +122,26 @@ TEST(PluginCalls, AreAllowedOnlyInTheMainWindow) {
       {"window.__ROZAVUDI__.plugin('process', 'exit', {code: 5})", "plugin:process|exit is not allowed in this window"},
   };
   for (const Row& row : refused) {
-    const Evaluation outcome = evaluate(*second_page, row.call);
+    const Evaluation outcome = evaluate_in(*second_page, row.call);
     EXPECT_TRUE(outcome.thrown) << row.call;
     EXPECT_EQ(outcome.value, row.refusal) << row.call;
   }
-  EXPECT_FALSE(launcher.wait(1s)) << "a refused exit must not end the launcher";
+  // A refused exit would end the launcher with its code 5 before the allowed exit below.
+  EXPECT_FALSE(launcher.wait(0ms)) << "a refused exit ended the launcher";
   EXPECT_EQ(update_checks(), checks_at_start) << "a refused check must not reach the network";
 
   // The launcher's own commands stay open to every window of its own page.
-  const Evaluation capabilities = evaluate(*second_page, "window.__ROZAVUDI__.invoke('launcher_capabilities', {})");
+  const Evaluation capabilities = evaluate_in(*second_page, "window.__ROZAVUDI__.invoke('launcher_capabilities', {})");
   EXPECT_FALSE(capabilities.thrown) << capabilities.value.dump();
 
-  const Evaluation checked = evaluate(*main_page, "window.__ROZAVUDI__.plugin('updater', 'check', {})");
+  const Evaluation checked = evaluate_in(*main_page, "window.__ROZAVUDI__.plugin('updater', 'check', {})");
   EXPECT_FALSE(checked.thrown) << checked.value.dump();
   EXPECT_TRUE(checked.value.is_null());
   EXPECT_EQ(update_checks(), checks_at_start + 1);
 
   // The answer may not make it back before the process is gone: the exit code is what counts.
   static_cast<void>(main_page->evaluate("window.__ROZAVUDI__.plugin('process', 'exit', {code: 7}), true", 5s));
-  EXPECT_EQ(launcher.wait(30s), 7);
+  EXPECT_EQ(launcher.wait(30s), 7) << "not 5: the refused exit did nothing";
 }
 
 }  // namespace

@@ -5,10 +5,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "support/inspector.hpp"
+#include "support/launcher_page.hpp"
 #include "support/launcher_process.hpp"
+#include "support/wait_until.hpp"
 
 namespace {
 
@@ -29,20 +30,24 @@ TEST(SmokeMode, AFailedPageLoadIsLeftToTheTimer) {
   EXPECT_NE(launcher.standard_error().find("smoke-timeout the window did not finish loading\n"), std::string::npos);
 }
 
+// Smoke mode reports and asks to exit from the launcher's handler of the finished load. The page
+// sees its load end first; a command answered after that has passed through the launcher's main
+// loop behind the finished load, so by then a report would have been written.
 TEST(SmokeMode, IsNotSwitchedOnByLookalikeArguments) {
   LauncherProcess launcher({.arguments = {"--smoke=1", "-smoke", "--SMOKE"}, .inspector = true});
-  auto session = InspectorSession::connect(launcher.inspector_port(), "/socket/1/1/WebPage");
-  ASSERT_TRUE(session) << session.error();
-  ASSERT_TRUE((*session)->wait_until("document.readyState === 'complete'"));
-  EXPECT_FALSE(launcher.wait(2s)) << "the launcher ended by itself";
+  auto page = connect_to_page(launcher.inspector_port());
+  ASSERT_TRUE(page) << page.error();
+  ASSERT_TRUE((*page)->wait_until("performance.getEntriesByType('navigation')[0]?.loadEventEnd > 0"));
+  const Evaluation answered = evaluate_in(**page, "window.__ROZAVUDI__.invoke('launcher_capabilities', {})");
+  ASSERT_FALSE(answered.thrown) << answered.value;
   EXPECT_EQ(launcher.standard_output(), "");
+  EXPECT_FALSE(launcher.wait(0ms)) << "the launcher ended by itself";
 }
 
 // Waits until the page runs: the event loop and its signal watch are up by then.
 void wait_for_the_page(const LauncherProcess& launcher) {
-  auto session = InspectorSession::connect(launcher.inspector_port(), "/socket/1/1/WebPage");
-  ASSERT_TRUE(session) << session.error();
-  ASSERT_TRUE((*session)->wait_until("typeof window.__ROZAVUDI__ === 'object'"));
+  auto page = connect_to_page(launcher.inspector_port());
+  ASSERT_TRUE(page) << page.error();
 }
 
 // The process state letter of /proc/<pid>/stat ('T' while stopped).
@@ -56,7 +61,7 @@ char process_state(pid_t pid) {
 TEST(ExitSignals, EachAsksForTheNormalExitWithTheShellsCode) {
   for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
     LauncherProcess launcher({.inspector = true});
-    wait_for_the_page(launcher);
+    ASSERT_NO_FATAL_FAILURE(wait_for_the_page(launcher)) << strsignal(number);
     launcher.send_signal(number);
     EXPECT_EQ(launcher.wait(20s), 128 + number) << strsignal(number) << ": " << launcher.standard_error();
   }
@@ -66,10 +71,9 @@ TEST(ExitSignals, EachAsksForTheNormalExitWithTheShellsCode) {
 // signal's own default action, whichever of the two is handled first.
 TEST(ExitSignals, ASecondSignalEndsTheProcessAtOnce) {
   LauncherProcess launcher({.inspector = true});
-  wait_for_the_page(launcher);
+  ASSERT_NO_FATAL_FAILURE(wait_for_the_page(launcher));
   launcher.send_signal(SIGSTOP);
-  for (int i = 0; i < 1000 && process_state(launcher.pid()) != 'T'; ++i) std::this_thread::sleep_for(10ms);
-  ASSERT_EQ(process_state(launcher.pid()), 'T');
+  ASSERT_TRUE(wait_until([&] { return process_state(launcher.pid()) == 'T'; })) << process_state(launcher.pid());
   launcher.send_signal(SIGINT);
   launcher.send_signal(SIGTERM);
   launcher.send_signal(SIGCONT);
@@ -78,23 +82,9 @@ TEST(ExitSignals, ASecondSignalEndsTheProcessAtOnce) {
   EXPECT_TRUE(*code == -SIGINT || *code == -SIGTERM) << "exit code " << *code;
 }
 
-class PageBridge : public ::testing::Test {
+class PageBridge : public LauncherPageTest {
  protected:
-  void SetUp() override {
-    auto connected = InspectorSession::connect(launcher_.inspector_port(), "/socket/1/1/WebPage");
-    ASSERT_TRUE(connected) << connected.error();
-    session_ = std::move(*connected);
-    ASSERT_TRUE(session_->wait_until("typeof window.__ROZAVUDI__ === 'object'"));
-  }
-
-  Evaluation evaluate(const std::string& expression) {
-    auto outcome = session_->evaluate(expression);
-    EXPECT_TRUE(outcome) << outcome.error();
-    return outcome ? *outcome : Evaluation{true, "inspector failure"};
-  }
-
-  LauncherProcess launcher_{{.inspector = true}};
-  std::unique_ptr<InspectorSession> session_;
+  void SetUp() override { start(); }
 };
 
 TEST_F(PageBridge, AnswersCommandsAndRejectsBadCalls) {
@@ -118,15 +108,19 @@ TEST_F(PageBridge, AnswersCommandsAndRejectsBadCalls) {
 }
 
 TEST_F(PageBridge, ServesThePageWithItsPolicy) {
-  // The policy refuses inline script: a script element with inline code never runs.
+  // The policy refuses inline script: a script element with inline code never runs. Allowed, it
+  // would run as it is inserted; refused, the page hears of the violation.
   const Evaluation inline_script = evaluate(R"(new Promise((resolve) => {
       window.__inlineRan = false;
+      document.addEventListener('securitypolicyviolation', (event) => {
+        if (event.blockedURI === 'inline') resolve({ran: window.__inlineRan, directive: event.effectiveDirective});
+      });
       const s = document.createElement('script');
       s.textContent = 'window.__inlineRan = true';
       document.head.appendChild(s);
-      setTimeout(() => resolve(window.__inlineRan), 200);
+      if (window.__inlineRan) resolve({ran: true});
     }))");
-  EXPECT_EQ(inline_script.value, false);
+  EXPECT_EQ(inline_script.value, Json({{"ran", false}, {"directive", "script-src-elem"}}));
 
   const Evaluation page = evaluate(
       "[document.documentElement.lang, document.title, document.querySelectorAll('script[type=module]').length,"
@@ -136,7 +130,7 @@ TEST_F(PageBridge, ServesThePageWithItsPolicy) {
 
 TEST_F(PageBridge, ServesPicturesScaledToTheWidthTheyAreDrawnAt) {
   // The sign-in screen's thumbnails are 1600-pixel product pictures drawn 76 pixels wide.
-  ASSERT_TRUE(session_->wait_until(
+  ASSERT_TRUE(page_->wait_until(
       "document.querySelectorAll('img.thumb').length > 0 &&"
       " [...document.querySelectorAll('img.thumb')].every((thumb) => thumb.complete && thumb.naturalWidth > 0)",
       std::chrono::seconds(30)));

@@ -10,6 +10,7 @@
 
 #include "core/state_file.hpp"
 #include "support/fake_host.hpp"
+#include "support/wait_until.hpp"
 
 namespace {
 
@@ -22,15 +23,6 @@ constexpr auto no_flush = std::chrono::hours(1);
 fs::path playtime_file(const FakeHost& host) { return host.data_dir() / "playtime.json"; }
 
 Json read_json(const fs::path& path) { return Json::parse(read_file_bytes(path), nullptr, false); }
-
-bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
 
 TEST(Activity, LoadsTheFileWithNoSessionRunning) {
   auto host = make_fake_host();
@@ -103,7 +95,7 @@ TEST(Activity, TheFlushThreadWritesWhileSessionsRun) {
   auto host = make_fake_host();
   activity::setup(host, 20ms);
   activity::start(*host, "qhr");
-  EXPECT_TRUE(wait_for([&] { return fs::exists(playtime_file(*host)); }));
+  EXPECT_TRUE(wait_until([&] { return fs::exists(playtime_file(*host)); }));
   EXPECT_EQ(read_json(playtime_file(*host))["qhr"]["running"], true);
 }
 
@@ -180,16 +172,41 @@ TEST(PlaytimeCommand, AnswersTheLauncherWindowOnly) {
   }
 }
 
+// The crediting rules run on a test clock in ledger_test.cpp; here the launcher's real clock runs.
+// Instead of sleeping, the test asks until the running session has been credited, and bounds the
+// credit by readings of the same clock taken around the calls. Every call is a checkpoint that
+// credits whole milliseconds, so each may leave less than one behind.
 TEST(PlaytimeCommand, CreditsRunningKeysWithoutWriting) {
+  using Clock = std::chrono::steady_clock;
+  const auto whole_ms = [](Clock::duration span) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(span).count();
+  };
+  const auto credited = [](const Json& answer) {
+    return static_cast<std::int64_t>(answer["qhr"]["milliseconds"].get<std::uint64_t>());
+  };
   auto host = make_fake_host();
   activity::setup(host, no_flush);
+  const auto before_start = Clock::now();
   activity::start(*host, "qhr");
+  const auto after_start = Clock::now();
   const Json first = activity::playtime(*host, "main").value();
-  std::this_thread::sleep_for(5ms);
-  const Json second = activity::playtime(*host, "main").value();
   EXPECT_EQ(first["qhr"]["running"], true);
-  EXPECT_GE(second["qhr"]["milliseconds"].get<std::uint64_t>(), 5u);
-  EXPECT_GE(second["qhr"]["milliseconds"].get<std::uint64_t>(), first["qhr"]["milliseconds"].get<std::uint64_t>());
+
+  Json latest;
+  Clock::time_point before_latest;
+  std::int64_t checkpoints = 1;
+  ASSERT_TRUE(wait_until([&] {
+    before_latest = Clock::now();
+    latest = activity::playtime(*host, "main").value();
+    ++checkpoints;
+    return credited(latest) > credited(first);
+  })) << "the running session was never credited";
+  const auto after_latest = Clock::now();
+  EXPECT_EQ(latest["qhr"]["running"], true);
+  EXPECT_LE(credited(latest), whole_ms(after_latest - before_start));
+  // A checkpoint credits at most 10 s; in a shorter run none can reach that.
+  if (after_latest - before_start < std::chrono::seconds(10))
+    EXPECT_GE(credited(latest), whole_ms(before_latest - after_start) - checkpoints);
   EXPECT_FALSE(fs::exists(playtime_file(*host)));
 }
 

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <thread>
 
@@ -15,9 +16,11 @@
 #include "install_support.hpp"
 #include "platform/session_store.hpp"
 #include "support/fake_host.hpp"
+#include "support/fake_opener.hpp"
 #include "support/standin/body_pacer.hpp"
 #include "support/standin/standin_server.hpp"
 #include "support/temp_dir.hpp"
+#include "support/wait_until.hpp"
 
 namespace {
 
@@ -27,16 +30,14 @@ using standin::Reply;
 
 // One home, temporary folder, end-to-end log and file manager for the whole program, set before
 // any thread starts: packages land in the download folder that the player's folder settings name
-// in their language, and a fake xdg-open first (and alone) in PATH records the folders it was
-// asked to open.
+// in their language, and a fake xdg-open alone in PATH records the folders it was asked to open.
 struct Sandbox {
   TempDir dir;
+  FakeOpener file_manager;
   fs::path home() const { return dir / "home"; }
   fs::path downloads() const { return home() / "Téléchargements"; }
   fs::path temporary() const { return dir / "tmp"; }
   fs::path e2e_log() const { return dir / "e2e.log"; }
-  fs::path opened_log() const { return home() / "opened.log"; }
-  fs::path opener() const { return dir / "bin/xdg-open"; }
 };
 Sandbox* sandbox = nullptr;
 
@@ -47,12 +48,10 @@ class InstallEnvironment : public testing::Environment {
     fs::create_directories(sandbox->downloads());
     sandbox->dir.write("home/.config/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"\n");
     fs::create_directories(sandbox->temporary());
-    sandbox->dir.write("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$HOME/opened.log\"\n");
-    ::chmod(sandbox->opener().c_str(), 0755);
     ::setenv("HOME", sandbox->home().c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (sandbox->home() / ".config").c_str(), 1);
     ::setenv("TMPDIR", sandbox->temporary().c_str(), 1);
-    ::setenv("PATH", sandbox->opener().parent_path().c_str(), 1);
+    ::setenv("PATH", sandbox->file_manager.folder().c_str(), 1);
     ::setenv("ROZAVUDI_E2E_LOG", sandbox->e2e_log().c_str(), 1);
   }
   void TearDown() override { delete std::exchange(sandbox, nullptr); }
@@ -73,13 +72,12 @@ mode_t mode_of(const fs::path& path) {
 
 std::string read_log(const fs::path& path) { return fs::exists(path) ? read_file_bytes(path) : ""; }
 
-// The fake file manager runs detached: wait for its line.
+// The fake file manager runs detached: wait for its record.
 bool folder_opened(const fs::path& folder) {
-  for (int i = 0; i < 200; ++i) {
-    if (read_log(sandbox->opened_log()).find(folder.string() + "\n") != std::string::npos) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
-  return false;
+  return wait_until([&] {
+    const auto opened = sandbox->file_manager.opened();
+    return std::ranges::find(opened, folder.string()) != opened.end();
+  });
 }
 
 class InstallTest : public testing::Test {
@@ -87,7 +85,7 @@ class InstallTest : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(server.started()) << server.start_error();
     std::ofstream(sandbox->e2e_log(), std::ios::trunc).flush();
-    fs::remove(sandbox->opened_log());
+    sandbox->file_manager.clear();
     for (const auto& entry : fs::directory_iterator(sandbox->downloads())) fs::remove_all(entry.path());
   }
   void TearDown() override {
@@ -261,7 +259,9 @@ TEST_F(InstallTest, DownloadFailuresKeepAnEarlierFileAndLeaveNothingNew) {
     EXPECT_EQ(tree_of(sandbox->downloads()), std::vector<std::string>{"Game.deb"}) << row.path;
     EXPECT_EQ(read_file_bytes(sandbox->downloads() / "Game.deb"), "earlier") << row.path;
   }
-  EXPECT_FALSE(fs::exists(sandbox->opened_log()));
+  // A file manager started by any of them would be running or recorded by now.
+  ASSERT_TRUE(wait_until([] { return !sandbox->file_manager.running(); }));
+  EXPECT_TRUE(sandbox->file_manager.calls().empty());
 }
 
 TEST_F(InstallTest, ASlowDownloadReportsEachWriteAsItArrives) {
@@ -337,9 +337,9 @@ TEST_F(InstallTest, APackageNeverFallsBackToTheTemporaryFolder) {
 
 TEST_F(InstallTest, AFileManagerThatCannotStartFailsTheInstallButKeepsTheFile) {
   server.route(storage, "/Game.deb", Reply::text(200, deb_bytes));
-  ::chmod(sandbox->opener().c_str(), 0644);
+  ::chmod(sandbox->file_manager.program().c_str(), 0644);
   const auto result = install_direct("studio-game", "1", standin::Server::url(storage, "/Game.deb"), deb_sha, "Game.deb", "deb");
-  ::chmod(sandbox->opener().c_str(), 0755);
+  ::chmod(sandbox->file_manager.program().c_str(), 0755);
   ASSERT_FALSE(result);
   EXPECT_TRUE(result.error().starts_with("Could not open the folder: ")) << result.error();
   EXPECT_TRUE(read_file_bytes(sandbox->downloads() / "Game.deb") == deb_bytes);
@@ -409,7 +409,7 @@ class AccountInstallTest : public InstallTest {
  protected:
   void SetUp() override {
     InstallTest::SetUp();
-    sign_in();
+    ASSERT_NO_FATAL_FAILURE(sign_in());
   }
 
   void publish(std::string_view product, std::string_view version, std::string files) {

@@ -6,7 +6,6 @@
 #include <stdlib.h>
 
 #include <map>
-#include <thread>
 
 #include "build_config.hpp"
 #include "core/http/global_init.hpp"
@@ -15,6 +14,7 @@
 #include "platform/session_store.hpp"
 #include "support/fake_host.hpp"
 #include "support/standin/standin_server.hpp"
+#include "support/wait_until.hpp"
 
 namespace {
 
@@ -57,15 +57,6 @@ const std::string platform(build_config::platform_host);
 const std::string handoff_path = "/account/launcher/handoff";
 const StoredSession signed_in{"launch-token-93ab", {"player", std::nullopt, "discord", std::nullopt}};
 
-bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 15s) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
-
 // A game that reports what it was started with, then runs until the test lets it go.
 class GameLaunch : public ::testing::Test {
  protected:
@@ -99,7 +90,7 @@ class GameLaunch : public ::testing::Test {
 
   std::map<std::string, std::string> game_environment() const {
     std::map<std::string, std::string> variables;
-    if (!wait_for([&] { return fs::exists(seen_ / "env"); })) return variables;
+    if (!wait_until([&] { return fs::exists(seen_ / "env"); })) return variables;
     const std::string text = seen_.read("env");
     std::size_t start = 0;
     while (start < text.size()) {
@@ -123,6 +114,7 @@ TEST_F(GameLaunch, StartsTheGameWithItsHandoffCodeAndWatchesIt) {
   ASSERT_TRUE(write_session(*host_, signed_in));
   server_.route(platform, handoff_path, Reply::json(200, R"({"code":"  code-5d2f-one-time  "})"));
 
+  const auto before_launch = std::chrono::steady_clock::now();
   const auto launched = launch_product(*host_, "tower-field", "TowerField/tower-field.sh", "tower-field-client");
   ASSERT_TRUE(launched) << launched.error();
 
@@ -148,16 +140,18 @@ TEST_F(GameLaunch, StartsTheGameWithItsHandoffCodeAndWatchesIt) {
   // The session runs while the game does, and the flush thread writes it as running.
   EXPECT_EQ(playtime()["tower-field"]["running"], true);
   const fs::path ledger = host_->data_dir() / "playtime.json";
-  ASSERT_TRUE(wait_for([&] { return fs::exists(ledger); }));
+  ASSERT_TRUE(wait_until([&] { return fs::exists(ledger); }));
   EXPECT_EQ(Json::parse(read_file_bytes(ledger))["tower-field"]["running"], true);
-  std::this_thread::sleep_for(100ms);
-  const auto credited = playtime()["tower-field"]["milliseconds"].get<std::uint64_t>();
-  EXPECT_GE(credited, 100u);
+  // Credited as it runs: wait until 100 ms have been, never more than has passed.
+  std::uint64_t credited = 0;
+  EXPECT_TRUE(wait_until([&] { return (credited = playtime()["tower-field"]["milliseconds"].get<std::uint64_t>()) >= 100; }));
+  EXPECT_LE(credited, static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now() - before_launch).count()));
 
   // The watch thread ends the session, then writes the file outside the ledger's lock.
   release();
-  ASSERT_TRUE(wait_for([&] { return playtime()["tower-field"]["running"] == false; }));
-  ASSERT_TRUE(wait_for([&] { return Json::parse(read_file_bytes(ledger))["tower-field"]["running"] == false; }));
+  ASSERT_TRUE(wait_until([&] { return playtime()["tower-field"]["running"] == false; }));
+  ASSERT_TRUE(wait_until([&] { return Json::parse(read_file_bytes(ledger))["tower-field"]["running"] == false; }));
   const Json saved = Json::parse(read_file_bytes(ledger));
   EXPECT_GE(saved["tower-field"]["milliseconds"].get<std::uint64_t>(), credited);
 
@@ -210,7 +204,7 @@ TEST_F(GameLaunch, SessionsOfOneGameOverlap) {
   };
   EXPECT_EQ(count(), 2u);
   release();
-  ASSERT_TRUE(wait_for([&] { return count() == 0; }));
+  ASSERT_TRUE(wait_until([&] { return count() == 0; }));
   EXPECT_EQ(playtime()["tower-field"]["running"], false);
 }
 

@@ -4,10 +4,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <thread>
 
 #include "library/folder_actions.hpp"
 #include "support/fake_host.hpp"
+#include "support/fake_opener.hpp"
+#include "support/wait_until.hpp"
 
 namespace {
 
@@ -114,23 +115,20 @@ TEST(OpenInstallFolder, RefusesWhatItCannotOpen) {
     EXPECT_EXIT(std::exit((check) ? 0 : 1), testing::ExitedWithCode(0), ""); \
   } while (false)
 
-// The folder reaches the desktop's handler (a fake xdg-open first in PATH) as one absolute
+// The folder reaches the desktop's handler (a fake xdg-open alone in PATH) as one absolute
 // argument; the launcher does not wait for it. Everything lives and dies inside the call, which
 // runs in a copy of the test program.
 bool opens_with_handler(const std::string& folder, bool from_inside) {
-  const TempDir sandbox;
-  const fs::path log = sandbox / "opened.log";
-  sandbox.write("bin/xdg-open", "#!/bin/sh\nprintf '%s|%s\\n' \"$1\" \"$#\" > " + log.string() +
-                                    ".tmp && /bin/mv " + log.string() + ".tmp " + log.string() + "\n");
-  fs::permissions(sandbox / "bin/xdg-open", fs::perms::owner_all);
-  ::setenv("PATH", (sandbox / "bin").c_str(), 1);
-  if (from_inside && ::chdir(sandbox.path().c_str()) != 0) return false;
-  const fs::path expected = from_inside ? sandbox / folder : fs::path(folder);
+  const FakeOpener opener;
+  ::setenv("PATH", opener.folder().c_str(), 1);
+  if (from_inside && ::chdir(opener.folder().c_str()) != 0) return false;
+  const fs::path expected = from_inside ? opener.folder() / folder : fs::path(folder);
   if (!shell::open_in_file_manager(folder)) return false;
-  for (int i = 0; i < 500 && !fs::exists(log); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  const std::string opened = read_file_bytes(log);
-  if (opened == expected.string() + "|1\n") return true;
-  std::fprintf(stderr, "opened: %s\n", opened.c_str());
+  // The opener is running once the call returns; its record is whole once it no longer runs.
+  if (!wait_until([&] { return !opener.running(); })) return false;
+  const auto calls = opener.calls();
+  if (calls == std::vector<std::vector<std::string>>{{expected.string()}}) return true;
+  std::fprintf(stderr, "opened: %s\n", testing::PrintToString(calls).c_str());
   return false;
 }
 

@@ -10,26 +10,15 @@
 #include <thread>
 #include <vector>
 
+#include "core/unique_fd.hpp"
 #include "platform/sign_in.hpp"
 #include "platform/sign_in_callback.hpp"
 #include "support/fake_host.hpp"
+#include "support/wait_until.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 sockaddr_in loopback(std::uint16_t port) {
   sockaddr_in address{};
@@ -40,8 +29,8 @@ sockaddr_in loopback(std::uint16_t port) {
 }
 
 // A listening socket that keeps a port of the range busy, as another program would.
-Fd occupy(std::uint16_t port) {
-  Fd fd(::socket(AF_INET, SOCK_STREAM, 0));
+UniqueFd occupy(std::uint16_t port) {
+  UniqueFd fd(::socket(AF_INET, SOCK_STREAM, 0));
   const int on = 1;  // an earlier test's connection may linger in TIME_WAIT on the port
   ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   const sockaddr_in address = loopback(port);
@@ -51,7 +40,7 @@ Fd occupy(std::uint16_t port) {
 }
 
 bool port_is_free(std::uint16_t port) {
-  Fd fd(::socket(AF_INET, SOCK_STREAM, 0));
+  UniqueFd fd(::socket(AF_INET, SOCK_STREAM, 0));
   const int on = 1;
   ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   const sockaddr_in address = loopback(port);
@@ -59,10 +48,10 @@ bool port_is_free(std::uint16_t port) {
          ::listen(fd.get(), 1) == 0;
 }
 
-Fd connect_to(std::uint16_t port) {
-  Fd fd(::socket(AF_INET, SOCK_STREAM, 0));
+UniqueFd connect_to(std::uint16_t port) {
+  UniqueFd fd(::socket(AF_INET, SOCK_STREAM, 0));
   const sockaddr_in address = loopback(port);
-  if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return Fd();
+  if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return UniqueFd();
   return fd;
 }
 
@@ -77,7 +66,7 @@ std::string read_to_end(int fd) {
 // whole answer.
 std::string visit(std::uint16_t port, const std::vector<std::string>& pieces, std::chrono::milliseconds pause = 0ms,
                   bool finish_sending = false) {
-  Fd fd = connect_to(port);
+  UniqueFd fd = connect_to(port);
   if (fd.get() < 0) return "connection refused";
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     if (i > 0) std::this_thread::sleep_for(pause);
@@ -139,8 +128,8 @@ TEST(BeginSignIn, AnswersThePortAndStateOfAWaitingListener) {
 TEST(BeginSignIn, TakesTheNextFreePortAndFailsWhenAllAreTaken) {
   auto host = make_fake_host();
   Listeners listeners;
-  Fd first = occupy(47832);
-  Fd second = occupy(47833);
+  UniqueFd first = occupy(47832);
+  UniqueFd second = occupy(47833);
   const auto start = begin_sign_in(host, {.deadline = 2s}, listeners.starter());
   ASSERT_TRUE(start) << start.error();
   EXPECT_EQ(start->port, 47834);
@@ -252,7 +241,8 @@ TEST(SignInListener, GivesUpAtItsDeadlineAndFreesThePort) {
   listeners.join();
   const auto waited = std::chrono::steady_clock::now() - began;
   EXPECT_GE(waited, 300ms);
-  EXPECT_LT(waited, 2s);
+  // Its own deadline, not the launcher's three minutes; closer than that measures the machine.
+  EXPECT_LT(waited, 60s);
   EXPECT_TRUE(port_is_free(start->port));
   EXPECT_TRUE(host->events().empty());
 }
@@ -267,8 +257,7 @@ TEST(SignInListener, RunsOnItsOwnThreadInTheLauncher) {
   ASSERT_TRUE(host->wait_for_events(1));
   EXPECT_EQ(host->events()[0].payload, Json("k"));
   // The detached thread closes the listener right after the event.
-  for (int i = 0; i < 100 && !port_is_free(start->port); ++i) std::this_thread::sleep_for(20ms);
-  EXPECT_TRUE(port_is_free(start->port));
+  EXPECT_TRUE(wait_until([&] { return port_is_free(start->port); }));
 }
 
 }  // namespace

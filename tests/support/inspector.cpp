@@ -12,25 +12,15 @@
 #include <regex>
 #include <thread>
 
+#include "core/unique_fd.hpp"
+#include "support/json_member.hpp"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-Result<Fd> connect_loopback(int port) {
-  Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+Result<UniqueFd> connect_loopback(int port) {
+  UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (fd.get() < 0) return fail(std::strerror(errno));
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -68,8 +58,16 @@ bool read_exact(int fd, char* out, std::size_t count, Clock::time_point deadline
   return true;
 }
 
+// The page's own message inside a Target.dispatchMessageFromTarget envelope; null for anything else.
+Json message_from_page(const std::string& text) {
+  const Json envelope = Json::parse(text, nullptr, false);
+  if (member(envelope, "method") != "Target.dispatchMessageFromTarget") return nullptr;
+  const Json& inner = member(member(envelope, "params"), "message");
+  return inner.is_string() ? Json::parse(inner.get<std::string>(), nullptr, false) : Json();
+}
+
 Result<std::string> http_get(int port, const std::string& path) {
-  Fd fd = TRY(connect_loopback(port));
+  UniqueFd fd = TRY(connect_loopback(port));
   if (!send_all(fd.get(), "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"))
     return fail("send failed");
   std::string response;
@@ -87,7 +85,7 @@ Result<std::string> http_get(int port, const std::string& path) {
 class WebSocketConnection {
  public:
   static Result<std::unique_ptr<WebSocketConnection>> open(int port, const std::string& path) {
-    Fd fd = TRY(connect_loopback(port));
+    UniqueFd fd = TRY(connect_loopback(port));
     const std::string request = "GET " + path +
                                 " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                                 "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
@@ -151,8 +149,8 @@ class WebSocketConnection {
   }
 
  private:
-  explicit WebSocketConnection(Fd fd) : fd_(std::move(fd)), random_(std::random_device{}()) {}
-  Fd fd_;
+  explicit WebSocketConnection(UniqueFd fd) : fd_(std::move(fd)), random_(std::random_device{}()) {}
+  UniqueFd fd_;
   std::mt19937 random_;
 };
 
@@ -194,8 +192,9 @@ Result<std::unique_ptr<InspectorSession>> InspectorSession::connect(int port, co
       auto text = session->socket_->receive_text(deadline);
       if (!text) break;
       const Json message = Json::parse(*text, nullptr, false);
-      if (message.value("method", "") == "Target.targetCreated")
-        session->target_id_ = message["params"]["targetInfo"]["targetId"].get<std::string>();
+      const Json& target_id = member(member(member(message, "params"), "targetInfo"), "targetId");
+      if (member(message, "method") == "Target.targetCreated" && target_id.is_string())
+        session->target_id_ = target_id.get<std::string>();
     }
     if (!session->target_id_.empty()) return session;
     last_error = "no inspector target";
@@ -216,12 +215,10 @@ Result<Json> InspectorSession::call(const std::string& method, const Json& param
   const auto deadline = Clock::now() + timeout;
   for (;;) {
     const std::string text = TRY(socket_->receive_text(deadline));
-    const Json message = Json::parse(text, nullptr, false);
-    if (message.value("method", "") != "Target.dispatchMessageFromTarget") continue;
-    const Json answer = Json::parse(message["params"]["message"].get<std::string>(), nullptr, false);
-    if (answer.value("id", -1) != id) continue;
-    if (answer.contains("error")) return fail("inspector error: " + answer["error"].dump());
-    return answer["result"];
+    const Json answer = message_from_page(text);
+    if (member(answer, "id") != id) continue;
+    if (!member(answer, "error").is_null()) return fail("inspector error: " + member(answer, "error").dump());
+    return member(answer, "result");
   }
 }
 
@@ -229,10 +226,10 @@ Result<Json> InspectorSession::next_event(const std::string& method, std::chrono
   const auto deadline = Clock::now() + timeout;
   for (;;) {
     const std::string text = TRY(socket_->receive_text(deadline));
-    const Json message = Json::parse(text, nullptr, false);
-    if (!message.is_object() || message.value("method", "") != "Target.dispatchMessageFromTarget") continue;
-    const Json inner = Json::parse(message["params"]["message"].get<std::string>(), nullptr, false);
-    if (inner.is_object() && inner.value("method", "") == method) return inner.value("params", Json::object());
+    const Json inner = message_from_page(text);
+    if (member(inner, "method") != method) continue;
+    const Json& params = member(inner, "params");
+    return params.is_null() ? Json::object() : params;
   }
 }
 
@@ -240,16 +237,18 @@ Result<Evaluation> InspectorSession::evaluate(const std::string& expression, std
   // Always a promise, so a value, a thrown error and a rejection all come back the same way.
   const std::string wrapped = "(async () => (" + expression + "\n))()";
   const Json started = TRY(call("Runtime.evaluate", {{"expression", wrapped}, {"returnByValue", false}}, timeout));
-  const Json promise = started["result"];
-  if (started.value("wasThrown", false) || !promise.contains("objectId"))
-    return Evaluation{true, promise.value("description", Json("the expression could not be evaluated"))};
-  const Json result =
-      TRY(call("Runtime.awaitPromise", {{"promiseObjectId", promise["objectId"]}, {"returnByValue", true}}, timeout));
-  const Json remote = result["result"];
-  Json value = remote.contains("value") ? remote["value"] : Json();
-  if (result.value("wasThrown", false) && value.is_null() && remote.contains("description"))
-    value = remote["description"];
-  return Evaluation{result.value("wasThrown", false), value};
+  const Json& promise = member(started, "result");
+  if (member(started, "wasThrown") == true || member(promise, "objectId").is_null()) {
+    const Json& description = member(promise, "description");
+    return Evaluation{true, description.is_null() ? Json("the expression could not be evaluated") : description};
+  }
+  const Json result = TRY(call("Runtime.awaitPromise",
+                               {{"promiseObjectId", member(promise, "objectId")}, {"returnByValue", true}}, timeout));
+  const Json& remote = member(result, "result");
+  const bool thrown = member(result, "wasThrown") == true;
+  Json value = member(remote, "value");
+  if (thrown && value.is_null()) value = member(remote, "description");
+  return Evaluation{thrown, value};
 }
 
 Result<void> InspectorSession::wait_until(const std::string& expression, std::chrono::milliseconds timeout) {
@@ -263,7 +262,7 @@ Result<void> InspectorSession::wait_until(const std::string& expression, std::ch
 }
 
 int free_loopback_port() {
-  Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <thread>
 
+#include "support/json_member.hpp"
 #include "support/layout_faults.hpp"
 #include "support/player_page_script.hpp"
 
@@ -157,10 +158,14 @@ bool Player::poll(std::string_view what, const std::function<Result<bool>()>& ch
 }
 
 Result<ScreenPoint> Player::screen_point_of(const Json& probe) {
+  const Json& x = member(probe, "x");
+  const Json& y = member(probe, "y");
+  const Json& ratio = member(probe, "ratio");
+  if (!x.is_number() || !y.is_number()) return fail("the page gave no point: " + to_json_text(probe));
   const ScreenPoint origin = TRY(display_->origin_of(window_));
-  const double ratio = probe.value("ratio", 1.0);
-  return ScreenPoint{origin.x + static_cast<int>(std::lround(probe["x"].get<double>() * ratio)),
-                     origin.y + static_cast<int>(std::lround(probe["y"].get<double>() * ratio))};
+  const double scale = ratio.is_number() ? ratio.get<double>() : 1.0;
+  return ScreenPoint{origin.x + static_cast<int>(std::lround(x.get<double>() * scale)),
+                     origin.y + static_cast<int>(std::lround(y.get<double>() * scale))};
 }
 
 bool Player::send_click(const Target& target, bool even_if_disabled) {
@@ -298,8 +303,8 @@ bool Player::sees(const Target& target) {
 }
 
 bool Player::in_view(const Target& target) {
-  const auto state = call("state", to_json(target));
-  return state && state->is_object() && (*state)["inView"] == true;
+  const auto state = state_of(target);
+  return state && member(*state, "inView") == true;
 }
 
 std::vector<std::string> Player::layout_faults() {
@@ -311,28 +316,39 @@ std::vector<std::string> Player::layout_faults() {
   return std::move(*faults);
 }
 
-std::optional<std::string> Player::label_of(const Target& target) {
+std::optional<Json> Player::state_of(const Target& target) {
   const auto state = call("state", to_json(target));
   if (!state || !state->is_object()) return std::nullopt;
-  return (*state)["label"].get<std::string>();
+  if (member(*state, "count") != 1) {
+    failed("Cannot tell which is " + target.description() + ": " + to_json_text(member(*state, "count")) +
+           " things match: " + to_json_text(member(*state, "matches")));
+    return std::nullopt;
+  }
+  return *state;
+}
+
+std::optional<std::string> Player::label_of(const Target& target) {
+  const auto state = state_of(target);
+  if (!state || !member(*state, "label").is_string()) return std::nullopt;
+  return member(*state, "label").get<std::string>();
 }
 
 std::optional<std::string> Player::tooltip_of(const Target& target) {
-  const auto state = call("state", to_json(target));
-  if (!state || !state->is_object() || !(*state)["tooltip"].is_string()) return std::nullopt;
-  return (*state)["tooltip"].get<std::string>();
+  const auto state = state_of(target);
+  if (!state || !member(*state, "tooltip").is_string()) return std::nullopt;
+  return member(*state, "tooltip").get<std::string>();
 }
 
 std::optional<bool> Player::is_enabled(const Target& target) {
-  const auto state = call("state", to_json(target));
-  if (!state || !state->is_object()) return std::nullopt;
-  return (*state)["enabled"].get<bool>();
+  const auto state = state_of(target);
+  if (!state || !member(*state, "enabled").is_boolean()) return std::nullopt;
+  return member(*state, "enabled").get<bool>();
 }
 
 std::optional<std::string> Player::value_of(const Target& field) {
-  const auto state = call("state", to_json(field));
-  if (!state || !state->is_object() || !(*state)["value"].is_string()) return std::nullopt;
-  return (*state)["value"].get<std::string>();
+  const auto state = state_of(field);
+  if (!state || !member(*state, "value").is_string()) return std::nullopt;
+  return member(*state, "value").get<std::string>();
 }
 
 std::vector<std::string> Player::toasts_seen() {

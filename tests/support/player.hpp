@@ -99,14 +99,17 @@ class Player {
   // the launcher's own way out, which lets it finish writing what it keeps.
   [[nodiscard]] bool quit();
 
-  // Looking, now, without waiting and without failing.
+  // Looking, now, without waiting; failing only where a target names several things.
   std::string read(const Region& where = whole_page());  // the visible text
   bool shows(std::string_view text, const Region& where = whole_page());
   // The visible text of each cell of a table row (a card that is one), in order; empty otherwise.
   std::vector<std::string> cells_of(const Region& row);
-  bool sees(const Target& target);  // shown (maybe scrolled away)
-  // Shown whole, without scrolling: inside the window and not scrolled out of its area.
+  bool sees(const Target& target);  // shown (maybe scrolled away), once or more
+  // Shown whole, without scrolling: inside the window and not scrolled out of its area. Several
+  // matches are a recorded failure, as for label_of.
   bool in_view(const Target& target);
+  // The target's label, state, hint or value. Nothing when it is not shown; when several things
+  // match, a recorded failure (as a click would refuse them) and nothing.
   std::optional<std::string> label_of(const Target& target);
   std::optional<bool> is_enabled(const Target& target);
   // The hint shown while the pointer rests on the target (its title), if it has one.
@@ -135,6 +138,7 @@ class Player {
  private:
   Player(LauncherProcess& launcher, std::unique_ptr<X11Display> display, std::unique_ptr<InspectorSession> page);
   Result<Json> call(const std::string& function, const Json& argument = nullptr);
+  std::optional<Json> state_of(const Target& target);  // the one match's state, else see label_of
   bool failed(const std::string& what);
   bool poll(std::string_view what, const std::function<Result<bool>()>& check);
   bool send_click(const Target& target, bool even_if_disabled);  // no wait for the page to receive it

@@ -195,12 +195,14 @@ const char* const player_page_script = R"JS((window.__player ??= (() => {
     armedField() {
       return armed ? { focused: document.activeElement === armed, value: armed.value ?? null } : null;
     },
+    // What the target shows; as strict as probe(): several matches are reported, not read.
     state(target) {
       const found = find(target);
       if (found.length === 0) return null;
-      const el = found[0];
+      if (found.length > 1) return { count: found.length, matches: found.slice(0, 3).map(describe) };
+      const [el] = found;
       return {
-        count: found.length,
+        count: 1,
         label: textOf(el),
         enabled: !disabled(el),
         value: el.value ?? null,
