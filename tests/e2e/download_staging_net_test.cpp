@@ -18,6 +18,7 @@
 #include "support/launcher_process.hpp"
 #include "support/standin/standin_server.hpp"
 #include "support/temp_dir.hpp"
+#include "support/wait_until.hpp"
 
 namespace {
 
@@ -26,15 +27,6 @@ using namespace std::chrono_literals;
 using standin::Reply;
 
 const std::string storage(build_config::object_storage_host);
-
-bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 60s) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(50ms);
-  }
-  return true;
-}
 
 // The staged files of downloads in `temporary`: one per staging folder.
 std::vector<fs::path> staged_files(const fs::path& temporary) {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "build_config.hpp"
-#include "support/inspector.hpp"
+#include "support/launcher_page.hpp"
 #include "support/launcher_process.hpp"
 #include "support/temp_dir.hpp"
 #include "support/wait_until.hpp"
@@ -29,9 +29,8 @@ LauncherOptions start_in(const TempDir& home, const fs::path& log, std::vector<s
 
 // Once the page runs, the launcher holds its folder and its event loop reads requests.
 void wait_until_running(LauncherProcess& launcher) {
-  auto page = InspectorSession::connect(launcher.inspector_port(), "/socket/1/1/WebPage", 60s);
+  auto page = connect_to_page(launcher.inspector_port());
   ASSERT_TRUE(page) << page.error() << "\n" << launcher.standard_error();
-  ASSERT_TRUE((*page)->wait_until("typeof window.__ROZAVUDI__ === 'object'", 60s)) << launcher.standard_error();
   ASSERT_FALSE(launcher.wait(0ms)) << launcher.standard_error();
 }
 

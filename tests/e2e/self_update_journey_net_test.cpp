@@ -13,6 +13,7 @@
 #include "support/player.hpp"
 #include "support/standin/standin_server.hpp"
 #include "support/temp_dir.hpp"
+#include "support/wait_until.hpp"
 #include "test_keyed_launcher.hpp"
 
 namespace {
@@ -20,10 +21,8 @@ namespace {
 using standin::Reply;
 
 bool wait_for_file_text(const std::filesystem::path& file, std::string_view text) {
-  for (const auto deadline = std::chrono::steady_clock::now() + Player::patience;
-       std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(std::chrono::milliseconds(50)))
-    if (std::filesystem::exists(file) && read_file_bytes(file).find(text) != std::string::npos) return true;
-  return false;
+  return wait_until([&] { return std::filesystem::exists(file) && read_file_bytes(file).find(text) != std::string::npos; },
+                    Player::patience);
 }
 
 TEST(SelfUpdateJourney, UpdatesFromTheBarWhileTheBarFollowsTheDownloadThenRestarts) {
