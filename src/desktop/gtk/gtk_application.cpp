@@ -124,10 +124,9 @@ Application::Impl::Impl(AppContext context, std::vector<std::unique_ptr<Plugin>>
                         SetupHook setup, CommandHandler handler, UniqueFd present_socket,
                         SecondStartHook second_start)
     : context_(std::move(context)),
-      plugins_(std::move(plugins)),
+      bridge_(context_.capabilities, std::move(plugins), std::move(handler)),
       page_load_(std::move(page_load)),
       setup_(std::move(setup)),
-      handler_(std::move(handler)),
       present_socket_(std::move(present_socket)),
       second_start_(std::move(second_start)) {}
 
@@ -155,7 +154,7 @@ Result<void> Application::Impl::start_toolkit() {
       context_.assets ? policy_with_script_hashes(context_.content_security_policy, *context_.assets)
                       : context_.content_security_policy;
   register_asset_scheme(web_context_.get(), &scheme_);
-  for (auto& plugin : plugins_) plugin->setup(shared_from_this(), context_);
+  bridge_.setup_plugins(shared_from_this(), context_);
   return {};
 }
 
@@ -342,53 +341,9 @@ void Application::Impl::handle_load_changed(WebWindow& window, WebKitLoadEvent e
 
 void Application::Impl::handle_script_message(WebWindow& window, JSCValue* value, WebKitScriptMessageReply* reply) {
   Reply answer(reply_sink(reply, jsc_value_get_context(value)));
-  // Only pages of the app's own origin may call anything, whatever their window.
-  if (!window.app_window || !is_app_origin(view_uri(window.view)))
-    return answer.reject("This page may not call the launcher.");
   GCharPtr text(jsc_value_to_string(value));
-  const Json message = Json::parse(text ? text.get() : "", nullptr, false);
-  if (message.is_discarded() || !message.is_object() || !message.contains("kind") || !message["kind"].is_string())
-    return answer.reject("The launcher received a malformed call.");
-  Json args = message.value("args", Json::object());
-  if (!args.is_object()) return answer.reject("The command arguments must be an object.");
-
-  const std::string kind = message["kind"];
-  if (kind == "plugin") return dispatch_plugin_call(window, message, std::move(answer));
-  if (kind != "command" || !message.contains("command") || !message["command"].is_string())
-    return answer.reject("The launcher received a malformed call.");
-
-  CommandCall call{shared_from_this(), message["command"].get<std::string>(), std::move(args), window.label,
-                   std::move(answer)};
-  if (!handler_ || !handler_(call)) call.reply.reject("command " + call.name + " not found");
-}
-
-bool Application::Impl::plugin_allowed(std::string_view window_label, std::string_view permission) const {
-  for (const Capability& capability : context_.capabilities) {
-    bool window_listed = false;
-    for (const std::string& label : capability.windows) window_listed = window_listed || label == window_label;
-    if (!window_listed) continue;
-    for (const std::string& allowed : capability.permissions)
-      if (allowed == permission) return true;
-  }
-  return false;
-}
-
-void Application::Impl::dispatch_plugin_call(WebWindow& window, const Json& message, Reply reply) {
-  const Json& plugin_name = message.contains("plugin") ? message["plugin"] : Json();
-  const Json& command = message.contains("command") ? message["command"] : Json();
-  if (!plugin_name.is_string() || !command.is_string()) return reply.reject("The launcher received a malformed call.");
-  const std::string permission = plugin_name.get<std::string>() + ":" + command.get<std::string>();
-  if (!plugin_allowed(window.label, permission))
-    return reply.reject("plugin:" + plugin_name.get<std::string>() + "|" + command.get<std::string>() +
-                        " is not allowed in this window");
-  for (auto& plugin : plugins_) {
-    if (plugin->name() != plugin_name.get<std::string>()) continue;
-    PluginCall call{shared_from_this(), command.get<std::string>(), message.value("args", Json::object()),
-                    window.label, std::move(reply)};
-    if (!plugin->handle(call)) call.reply.reject("command plugin:" + permission + " not found");
-    return;
-  }
-  reply.reject("plugin " + plugin_name.get<std::string>() + " not found");
+  bridge_.handle(shared_from_this(), PageCaller{window.label, view_uri(window.view), window.app_window},
+                 text ? text.get() : "", std::move(answer));
 }
 
 // --- Builder and Application ------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "desktop/gtk/asset_scheme.hpp"
 #include "desktop/gtk/gobject_ptr.hpp"
 #include "desktop/gtk/present_watch.hpp"
+#include "desktop/page_bridge.hpp"
 
 struct WebWindow;
 
@@ -50,14 +51,11 @@ class Application::Impl : public Host, public Windows, public std::enable_shared
  private:
   WebWindow* find_window(std::string_view label) const;
   void deliver(WebWindow& window, const std::string& event, const std::string& payload_text);
-  void dispatch_plugin_call(WebWindow& window, const Json& message, Reply reply);
-  bool plugin_allowed(std::string_view window_label, std::string_view permission) const;
 
   AppContext context_;
-  std::vector<std::unique_ptr<Plugin>> plugins_;
+  PageBridge bridge_;
   PageLoadHook page_load_;
   SetupHook setup_;
-  CommandHandler handler_;
   RunEventHook run_hook_;
   UniqueFd present_socket_;
   SecondStartHook second_start_;
