@@ -10,7 +10,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <thread>
 
 #include "app/app_context.hpp"
 #include "app/hooks.hpp"
@@ -18,6 +17,7 @@
 #include "app/run_modes.hpp"
 #include "build_config.hpp"
 #include "commands/dispatcher.hpp"
+#include "core/detached_thread.hpp"
 #include "core/http/global_init.hpp"
 #include "core/text.hpp"
 #include "desktop/app_dirs.hpp"
@@ -34,11 +34,8 @@ namespace {
 }
 
 void start_smoke_timer() {
-  try {
-    std::thread([] { enforce_smoke_timeout(); }).detach();
-  } catch (const std::system_error& error) {
-    fatal(std::string("failed to spawn thread: ") + error.what());
-  }
+  if (auto started = start_detached_thread([] { enforce_smoke_timeout(); }); !started)
+    fatal("failed to spawn thread: " + started.error());
 }
 
 // The context is large (the asset table among it), so it is built on a thread with an 8 MiB stack

@@ -8,7 +8,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <thread>
+
+#include "core/detached_thread.hpp"
 
 extern char** environ;
 
@@ -97,11 +98,8 @@ Result<int> wait_for_process(pid_t pid) {
 
 Result<void> start_detached(const ProcessSpec& spec) {
   const pid_t pid = TRY(start_process(spec));
-  try {
-    std::thread([pid] { (void)wait_for_process(pid); }).detach();
-  } catch (const std::system_error&) {
-    // Without a thread to reap it the child is still started; it stays a zombie until we exit.
-  }
+  // Without a thread to reap it the child is still started; it stays a zombie until we exit.
+  static_cast<void>(start_detached_thread([pid] { static_cast<void>(wait_for_process(pid)); }));
   return {};
 }
 

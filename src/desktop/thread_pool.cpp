@@ -3,7 +3,9 @@
 #include <pthread.h>
 
 #include <memory>
-#include <thread>
+#include <utility>
+
+#include "core/detached_thread.hpp"
 
 struct ThreadPool::Shared {
   std::string name;
@@ -39,9 +41,7 @@ bool ThreadPool::submit(Task task) {
     return true;
   }
   ++shared_->threads;
-  try {
-    std::thread(worker_loop, shared_).detach();
-  } catch (const std::system_error&) {
+  if (!start_detached_thread([shared = shared_]() mutable { worker_loop(std::move(shared)); })) {
     --shared_->threads;
     if (shared_->threads == 0) {
       shared_->queue.pop_back();

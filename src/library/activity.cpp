@@ -1,11 +1,13 @@
 #include "library/activity.hpp"
 
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <utility>
 
 #include "core/clock.hpp"
+#include "core/detached_thread.hpp"
 #include "core/state_file.hpp"
-#include "library/detached_thread.hpp"
 #include "library/launcher_window.hpp"
 
 namespace activity {
@@ -82,16 +84,19 @@ void setup(const AppHandle& app, std::chrono::milliseconds interval) {
 
   // The thread holds the ledger weakly: it must not keep the application's state alive, and
   // it stops once that state is gone (in the launcher, only with the process).
-  start_detached_or_abort(
-      [weak = std::weak_ptr<Activity>(activity), interval] {
-        for (;;) {
-          std::this_thread::sleep_for(interval);
-          const auto kept = weak.lock();
-          if (!kept) return;
-          kept->flush();
-        }
-      },
-      "play-time flush");
+  auto started = start_detached_thread([weak = std::weak_ptr<Activity>(activity), interval] {
+    for (;;) {
+      std::this_thread::sleep_for(interval);
+      const auto kept = weak.lock();
+      if (!kept) return;
+      kept->flush();
+    }
+  });
+  // A ledger that silently stopped saving would lose the player's time: better to end here.
+  if (!started) {
+    std::fprintf(stderr, "failed to spawn the play-time flush thread: %s\n", started.error().c_str());
+    std::abort();
+  }
 }
 
 void flush(Host& app) {

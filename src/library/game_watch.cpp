@@ -1,9 +1,12 @@
 #include "library/game_watch.hpp"
 
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/detached_thread.hpp"
 #include "core/process.hpp"
 #include "library/activity.hpp"
 #include "library/activity_key.hpp"
-#include "library/detached_thread.hpp"
 
 namespace activity {
 
@@ -12,12 +15,15 @@ void watch_process(Host& app, std::string_view product_id, pid_t process) {
   const auto state = app.state().get<Activity>();
   if (state) state->start(key);
   // The ledger is held weakly, as by the flush thread; the child is reaped either way.
-  start_detached_or_abort(
-      [weak = std::weak_ptr<Activity>(state), key = std::move(key), process] {
-        (void)wait_for_process(process);
-        if (const auto kept = weak.lock()) kept->finish(key);
-      },
-      "game watch");
+  auto started = start_detached_thread([weak = std::weak_ptr<Activity>(state), key = std::move(key), process] {
+    (void)wait_for_process(process);
+    if (const auto kept = weak.lock()) kept->finish(key);
+  });
+  // A game whose end is never noticed would count as played for ever: better to end here.
+  if (!started) {
+    std::fprintf(stderr, "failed to spawn the game watch thread: %s\n", started.error().c_str());
+    std::abort();
+  }
 }
 
 }  // namespace activity

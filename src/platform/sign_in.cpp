@@ -3,8 +3,6 @@
 #include <sodium.h>
 
 #include <string_view>
-#include <system_error>
-#include <thread>
 
 namespace {
 
@@ -22,16 +20,6 @@ Result<std::string> draw_sign_in_state() {
   std::string state(sign_in_state_length, '\0');
   for (char& c : state) c = state_alphabet[randombytes_uniform(static_cast<std::uint32_t>(state_alphabet.size()))];
   return state;
-}
-
-Result<void> start_detached_thread(std::move_only_function<void()> body) {
-  try {
-    // On failure the thread's copy of the body is destroyed before the exception reaches us.
-    std::thread(std::move(body)).detach();
-  } catch (const std::system_error& error) {
-    return fail(error.what());
-  }
-  return {};
 }
 
 Result<SignInStart> begin_sign_in(const AppHandle& app, CallbackTimes times,

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "core/detached_thread.hpp"
 #include "core/json/json.hpp"
 #include "core/result.hpp"
 #include "desktop/host.hpp"
@@ -28,7 +29,6 @@ Result<std::string> draw_sign_in_state();
 // Runs the listener's body on a thread of its own, or fails with the reason and drops the body
 // (which closes the listener).
 using ListenerThreadStarter = std::function<Result<void>(std::move_only_function<void()> body)>;
-Result<void> start_detached_thread(std::move_only_function<void()> body);
 
 // The command: binds the listener, draws the state, starts the listener thread and answers at
 // once. `times` and `start_thread` are the listener's defaults in the launcher.
