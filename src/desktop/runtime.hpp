@@ -10,6 +10,15 @@
 #include "core/result.hpp"
 #include "desktop/thread_pool.hpp"
 
+template <class T>
+inline constexpr bool is_result = false;
+template <class T>
+inline constexpr bool is_result<Result<T>> = true;
+
+// What Runtime::blocking gives for a task that returns T: a Result stays as it is.
+template <class T>
+using FlatResult = std::conditional_t<is_result<T>, T, Result<T>>;
+
 class Runtime {
  public:
   Runtime();
@@ -18,9 +27,23 @@ class Runtime {
   void spawn(ThreadPool::Task task);
 
   // Runs `work` on the blocking pool and waits for it. Gives "background task failed" when the
-  // task could not run there or ended by an exception.
+  // task could not run there or ended by an exception. A task that returns a Result gives that
+  // Result itself, not one inside another.
   template <class F>
-  auto blocking(F work) -> Result<std::invoke_result_t<F&>> {
+  auto blocking(F work) -> FlatResult<std::invoke_result_t<F&>> {
+    using T = std::invoke_result_t<F&>;
+    Result<T> outcome = run_blocking(std::move(work));
+    if constexpr (is_result<T>) {
+      if (!outcome) return fail(std::move(outcome).error());
+      return *std::move(outcome);
+    } else {
+      return outcome;
+    }
+  }
+
+ private:
+  template <class F>
+  auto run_blocking(F work) -> Result<std::invoke_result_t<F&>> {
     using T = std::invoke_result_t<F&>;
     auto promise = std::make_shared<std::promise<T>>();
     auto future = promise->get_future();
@@ -49,7 +72,6 @@ class Runtime {
     }
   }
 
- private:
   ThreadPool workers_;
   ThreadPool blocking_;
 };

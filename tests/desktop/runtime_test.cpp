@@ -36,4 +36,14 @@ TEST(Runtime, BlockingWorkGivesItsValueOrTheBackgroundFailure) {
   EXPECT_EQ(thrown.error(), "background task failed");
 }
 
+TEST(Runtime, BlockingWorkThatReturnsAResultGivesThatResult) {
+  Runtime runtime;
+  const Result<int> value = runtime.blocking([]() -> Result<int> { return 7; });
+  EXPECT_EQ(value, Result<int>(7));
+  const Result<void> refused = runtime.blocking([]() -> Result<void> { return fail("The disk is full."); });
+  EXPECT_EQ(refused, Result<void>(fail("The disk is full.")));
+  const Result<int> thrown = runtime.blocking([]() -> Result<int> { throw std::runtime_error("boom"); });
+  EXPECT_EQ(thrown, Result<int>(fail("background task failed")));
+}
+
 }  // namespace
