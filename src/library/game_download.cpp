@@ -46,14 +46,10 @@ Result<DownloadedGame> receive_file(Host& app, std::string_view product_id, http
     total = head.content_length;
     auto created = app.runtime().blocking([&] { return DownloadFile::create(target); });
     if (!created) {
-      stopped = "Could not write the download: " + created.error();
+      stopped = created.error();
       return false;
     }
-    if (!*created) {
-      stopped = created->error();
-      return false;
-    }
-    file.emplace(std::move(**created));
+    file.emplace(std::move(*created));
     return true;
   };
   // On the streaming worker: the transfer receives the next piece meanwhile.
@@ -75,9 +71,7 @@ Result<DownloadedGame> receive_file(Host& app, std::string_view product_id, http
     if (!file) return fail(std::string(unsent) + streamed.error().text);
     return fail("Game download stopped: " + streamed.error().text);
   }
-  auto finished = app.runtime().blocking([&] { return file->finish(); });
-  if (!finished) return fail("Could not finish the download: " + finished.error());
-  TRY_VOID(*finished);
+  TRY_VOID(app.runtime().blocking([&] { return file->finish(); }));
   return DownloadedGame{std::move(*file), hash->hex_digest(), downloaded};
 }
 

@@ -34,7 +34,6 @@ void log_finished(std::string_view product_id, std::string_view kind, bool ok) {
 Result<InstallResult> finish_package(Host& app, DownloadedGame downloaded, const InstallArtifact& artifact) {
   auto committed = app.runtime().blocking([&] { return downloaded.file.commit(); });
   if (!committed) return fail("Could not finish the download: " + committed.error());
-  if (!*committed) return fail("Could not finish the download: " + committed->error());
   const auto shown = show_in_folder(downloaded.file.final_path());
   log_finished(artifact.product_id, artifact.kind, shown.has_value());
   TRY_VOID(shown);
