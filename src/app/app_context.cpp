@@ -1,6 +1,7 @@
 #include "app/app_context.hpp"
 
 #include "build_config.hpp"
+#include "platform/platform_address.hpp"
 #include "window_icon.hpp"
 
 std::string content_security_policy(std::string_view platform_host) {
@@ -46,7 +47,7 @@ AppContext build_app_context() {
                       "process:exit", "process:restart"},
   });
   context.updater = UpdaterSettings{
-      .endpoints = {"https://" + std::string(build_config::platform_host) + "/download/launcher/latest.json"},
+      .endpoints = {self_update_manifest_url()},
       .public_key = std::string(build_config::updater_public_key),
       .windows_install_mode = "passive",
   };
