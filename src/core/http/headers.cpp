@@ -22,12 +22,4 @@ std::optional<std::string_view> Headers::get(std::string_view name) const {
   return std::nullopt;
 }
 
-std::vector<std::string_view> Headers::get_all(std::string_view name) const {
-  std::vector<std::string_view> values;
-  for (const auto& [key, value] : entries_) {
-    if (same_name(key, name)) values.push_back(value);
-  }
-  return values;
-}
-
 }  // namespace http

@@ -16,7 +16,6 @@ class Headers {
 
   // The first value under `name`, if any.
   std::optional<std::string_view> get(std::string_view name) const;
-  std::vector<std::string_view> get_all(std::string_view name) const;
   const std::vector<std::pair<std::string, std::string>>& entries() const { return entries_; }
 
  private:
