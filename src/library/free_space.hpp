@@ -4,15 +4,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <string_view>
-
-namespace manage {
-
-// The available column of `df -Pk` output (the last non-blank line, fourth field, 1024-byte
-// blocks) in bytes; none when it is missing, not a plain number, or too large.
-std::optional<std::uint64_t> parse_df_available(std::string_view text);
-
-}  // namespace manage
 
 namespace shell {
 

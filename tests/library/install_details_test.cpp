@@ -103,32 +103,6 @@ TEST(DirSize, SkipsFoldersThatCannotBeListed) {
   EXPECT_EQ(size_as_unprivileged_user(tree / "closed"), 0u);
 }
 
-TEST(ParseDfAvailable, ReadsTheFourthFieldOfTheLastLine) {
-  struct Row {
-    const char* text;
-    std::optional<std::uint64_t> bytes;
-  };
-  const Row rows[] = {
-      {"Filesystem 1024-blocks Used Available Capacity Mounted on\n/dev/sda1 100 40 60 40% /\n", 61'440},
-      {"Filesystem 1024-blocks Used Available Capacity Mounted on\r\n/dev/sda1 100 40 60 40% /\r\n\r\n \n", 61'440},
-      {"Filesystem 1024-blocks Used Available Capacity Mounted on\n", std::nullopt},
-      {"", std::nullopt},
-      {"\n  \n", std::nullopt},
-      {"a b c", std::nullopt},
-      {"a\tb  c \u3000 +7 x", 7'168},
-      {"a b c 0", 0},
-      {"a b c -1", std::nullopt},
-      {"a b c 1.5", std::nullopt},
-      {"a b c +", std::nullopt},
-      {"a b c ++1", std::nullopt},
-      {"a b c 18014398509481983", 18'014'398'509'481'983ull * 1024},
-      {"a b c 18014398509481984", std::nullopt},  // times 1024 overflows
-      {"a b c 18446744073709551616", std::nullopt},
-      {"last line wins 1\nx y z 2", 2'048},
-  };
-  for (const Row& row : rows) EXPECT_EQ(manage::parse_df_available(row.text), row.bytes) << row.text;
-}
-
 TEST(FreeSpace, AsksTheFileSystem) {
   const TempDir dir;
   const auto free = shell::free_space(dir.path());
