@@ -80,8 +80,7 @@ void PageBridge::handle(const AppHandle& app, const PageCaller& caller, std::str
   if (message->kind == PageMessage::Kind::plugin)
     return dispatch_plugin_call(app, caller, std::move(*message), std::move(reply));
 
-  CommandCall call{app, std::move(message->command), std::move(message->args), caller.window_label,
-                   std::move(reply)};
+  CommandCall call{app, std::move(message->command), std::move(message->args), caller.window_label, std::move(reply)};
   if (!commands_ || !commands_(call)) call.reply.reject("command " + call.name + " not found");
 }
 

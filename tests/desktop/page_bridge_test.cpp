@@ -49,7 +49,8 @@ struct Bridge {
     std::vector<std::unique_ptr<Plugin>> plugins;
     plugins.push_back(std::make_unique<EchoPlugin>("updater", std::vector<std::string>{"check"}));
     updater = static_cast<EchoPlugin*>(plugins.back().get());
-    std::vector<Capability> capabilities{{"main-capability", {"main"}, {"updater:check", "updater:install", "nothing:here"}}};
+    std::vector<Capability> capabilities{
+        {"main-capability", {"main"}, {"updater:check", "updater:install", "nothing:here"}}};
     // The launcher's commands stand in as one: "known" answers with what it was called with.
     bridge.emplace(std::move(capabilities), std::move(plugins), [](CommandCall& call) {
       if (call.name != "known") return false;
@@ -58,8 +59,8 @@ struct Bridge {
     });
   }
 
-  Answer call(std::string_view message, std::string window = "main", std::string uri = "rozavudi://localhost/index.html",
-              bool app_window = true) {
+  Answer call(std::string_view message, std::string window = "main",
+              std::string uri = "rozavudi://localhost/index.html", bool app_window = true) {
     const Answers answers;
     bridge->handle(host, PageCaller{std::move(window), std::move(uri), app_window}, message, answers.reply());
     return answers.only();
@@ -180,8 +181,7 @@ TEST(PageBridge, PluginCallsNeedTheWindowsGrant) {
     Answer answer;
   };
   const Row rows[] = {
-      {"main", "updater", "check",
-       resolved(Json{{"command", "check"}, {"args", {{"n", 1}}}, {"window", "main"}})},
+      {"main", "updater", "check", resolved(Json{{"command", "check"}, {"args", {{"n", 1}}}, {"window", "main"}})},
       {"settings", "updater", "check", refused("plugin:updater|check is not allowed in this window")},
       {"main", "updater", "download", refused("plugin:updater|download is not allowed in this window")},
       {"main", "shell", "open", refused("plugin:shell|open is not allowed in this window")},
@@ -194,8 +194,7 @@ TEST(PageBridge, PluginCallsNeedTheWindowsGrant) {
     EXPECT_EQ(bridge.call(to_json_text(message), row.window), row.answer) << row.window << " " << row.command;
   }
   // A grant is for plugin calls only: a command of that name is the handler's.
-  EXPECT_EQ(bridge.call(R"({"kind":"command","command":"updater:check"})"),
-            refused("command updater:check not found"));
+  EXPECT_EQ(bridge.call(R"({"kind":"command","command":"updater:check"})"), refused("command updater:check not found"));
 }
 
 TEST(PageBridge, SetsUpEachPluginOnce) {
