@@ -5,6 +5,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "core/result.hpp"
@@ -26,15 +27,16 @@ class Runtime {
   // Starts a detached task on a worker thread. Nothing waits for it.
   void spawn(ThreadPool::Task task);
 
-  // Runs `work` on the blocking pool and waits for it. Gives "background task failed" when the
-  // task could not run there or ended by an exception. A task that returns a Result gives that
+  // Runs `work` on the blocking pool and waits for it. When the task cannot run there or ends by
+  // an exception, gives "background task failed" after `step`, the phrase of the step that the
+  // task is (such as "Could not place the game: "). A task that returns a Result gives that
   // Result itself, not one inside another.
   template <class F>
-  auto blocking(F work) -> FlatResult<std::invoke_result_t<F&>> {
+  auto blocking(F work, std::string_view step = {}) -> FlatResult<std::invoke_result_t<F&>> {
     using T = std::invoke_result_t<F&>;
     Result<T> outcome = run_blocking(std::move(work));
+    if (!outcome) return fail(std::string(step) + std::move(outcome).error());
     if constexpr (is_result<T>) {
-      if (!outcome) return fail(std::move(outcome).error());
       return *std::move(outcome);
     } else {
       return outcome;

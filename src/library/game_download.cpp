@@ -44,7 +44,7 @@ Result<DownloadedGame> receive_file(Host& app, std::string_view product_id, http
     stopped = check(head);
     if (stopped) return false;
     total = head.content_length;
-    auto created = app.runtime().blocking([&] { return DownloadFile::create(target); });
+    auto created = app.runtime().blocking([&] { return DownloadFile::create(target); }, "Could not write the download: ");
     if (!created) {
       stopped = created.error();
       return false;
@@ -71,7 +71,7 @@ Result<DownloadedGame> receive_file(Host& app, std::string_view product_id, http
     if (!file) return fail(std::string(unsent) + streamed.error().text);
     return fail("Game download stopped: " + streamed.error().text);
   }
-  TRY_VOID(app.runtime().blocking([&] { return file->finish(); }));
+  TRY_VOID(app.runtime().blocking([&] { return file->finish(); }, "Could not finish the download: "));
   return DownloadedGame{std::move(*file), hash->hex_digest(), downloaded};
 }
 

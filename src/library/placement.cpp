@@ -74,7 +74,7 @@ Result<void> place_appimage(Host& app, const fs::path& staged, const fs::path& r
   const fs::path destination = root / *relative;
   // Two installs of one game place one after the other, each from its own staged file.
   const PathLock held = lock_path(app, destination);
-  return app.runtime().blocking([&] { return place(staged, destination); });
+  return app.runtime().blocking([&] { return place(staged, destination); }, "Could not place the game: ");
 }
 
 Result<void> show_in_folder(const fs::path& file) {

@@ -46,4 +46,14 @@ TEST(Runtime, BlockingWorkThatReturnsAResultGivesThatResult) {
   EXPECT_EQ(thrown, Result<int>(fail("background task failed")));
 }
 
+TEST(Runtime, ABackgroundFailureComesInTheStepsOwnPhrase) {
+  Runtime runtime;
+  const Result<void> thrown =
+      runtime.blocking([]() -> Result<void> { throw std::runtime_error("boom"); }, "Could not place the game: ");
+  EXPECT_EQ(thrown, Result<void>(fail("Could not place the game: background task failed")));
+  const Result<void> refused =
+      runtime.blocking([]() -> Result<void> { return fail("The disk is full."); }, "Could not place the game: ");
+  EXPECT_EQ(refused, Result<void>(fail("The disk is full."))) << "the task's own sentence is already whole";
+}
+
 }  // namespace
