@@ -209,8 +209,10 @@ class SmallWindowJourney : public ::testing::Test {
     ASSERT_TRUE(player_->wait_for(text("Managed by the launcher").in(main_area())));
     expect_sound_layout("the game page of an installed game", size);
 
-    // The Debian package is gone too; its address comes back in the toast (the toast of the walk
-    // before may still be up with the same words).
+    // The Debian package is gone too; its address comes back in the toast. The toast of the walk
+    // before may still be up with the same words: the same text set again keeps that toast's time,
+    // so it could go away just after the click. The player waits for it to go first.
+    ASSERT_TRUE(player_->wait_until_gone(text(missing_package_path).in(toast_area())));
     ASSERT_TRUE(player_->click(button("Download .deb")));
     ASSERT_TRUE(player_->wait_for(text(missing_package_path).in(toast_area())));
     expect_sound_layout("a long toast", size);

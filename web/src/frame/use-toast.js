@@ -6,7 +6,9 @@ export function useToast() {
   const [toast, setToast] = useState(null);
   useEffect(() => {
     if (toast == null) return undefined;
-    const timer = setTimeout(() => setToast(null), 7_000);
+    // A new text replaces this timer only once its render has run the clean-up; a timer that
+    // fires in between clears nothing but its own text.
+    const timer = setTimeout(() => setToast((shown) => (shown === toast ? null : shown)), 7_000);
     return () => clearTimeout(timer);
   }, [toast]);
   const showToast = useCallback((text) => setToast(text), []);
