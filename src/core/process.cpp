@@ -13,6 +13,8 @@
 
 extern char** environ;
 
+namespace core {
+
 namespace {
 
 class SpawnSetup {
@@ -127,3 +129,5 @@ Result<ProcessOutput> run_and_capture(const ProcessSpec& spec) {
 Result<void> open_with_default_handler(const std::string& target, bool null_streams) {
   return start_detached(ProcessSpec{.program = "xdg-open", .arguments = {target}, .null_streams = null_streams});
 }
+
+}  // namespace core

@@ -11,6 +11,8 @@
 
 #include "core/result.hpp"
 
+namespace core {
+
 struct ProcessSpec {
   std::filesystem::path program;   // a path, or a bare name looked up in PATH
   std::vector<std::string> arguments;  // after the program name
@@ -42,3 +44,5 @@ Result<void> open_with_default_handler(const std::string& target, bool null_stre
 
 // The launcher's environment as NAME=value entries.
 std::vector<std::string> current_environment();
+
+}  // namespace core

@@ -8,7 +8,7 @@
 #include "core/http/curl_handles.hpp"
 #include "core/url.hpp"
 
-namespace http {
+namespace core::http {
 
 namespace {
 
@@ -88,4 +88,4 @@ bool is_loopback_host(std::string_view host) {
   return (ntohl(v4.s_addr) >> 24) == 127;
 }
 
-}  // namespace http
+}  // namespace core::http
