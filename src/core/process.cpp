@@ -98,12 +98,17 @@ Result<int> wait_for_process(pid_t pid) {
   }
 }
 
+namespace {
+
+// Starts the process and reaps it on a detached thread, so that no zombie is left behind.
 Result<void> start_detached(const ProcessSpec& spec) {
   const pid_t pid = TRY(start_process(spec));
   // Without a thread to reap it the child is still started; it stays a zombie until we exit.
   static_cast<void>(start_detached_thread([pid] { static_cast<void>(wait_for_process(pid)); }));
   return {};
 }
+
+}  // namespace
 
 Result<ProcessOutput> run_and_capture(const ProcessSpec& spec) {
   int pipe_fds[2];

@@ -28,9 +28,6 @@ Result<pid_t> start_process(const ProcessSpec& spec);
 // Waits for one of our own children; gives its exit status, or the system's reason.
 Result<int> wait_for_process(pid_t pid);
 
-// Starts the process and reaps it on a detached thread, so that no zombie is left behind.
-Result<void> start_detached(const ProcessSpec& spec);
-
 struct ProcessOutput {
   int exit_status = 0;  // 0 for success
   std::string standard_output;

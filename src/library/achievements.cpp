@@ -50,6 +50,8 @@ core::Result<Achievements> read_achievements(const core::JsonNode& node) {
   return reader.finish(std::move(achievements));
 }
 
+namespace {
+
 core::Result<Snapshot> read_snapshot(const core::JsonNode& node) {
   core::RecordReader reader(node, "Snapshot", {"schema", "achievements"});
   Snapshot snapshot;
@@ -57,6 +59,8 @@ core::Result<Snapshot> read_snapshot(const core::JsonNode& node) {
   reader.required("achievements", snapshot.achievements);
   return reader.finish(std::move(snapshot));
 }
+
+}  // namespace
 
 core::Json to_json(const Achievement& achievement) {
   return core::Json{{"id", achievement.id},
@@ -71,6 +75,9 @@ core::Json to_json(const Achievements& achievements) {
   return core::Json{{"status", achievements.status}, {"achievements", std::move(list)}};
 }
 
+namespace {
+
+// Schema 1 and every entry within the limits a game must keep; nothing else is looked at.
 bool snapshot_is_valid(const Snapshot& snapshot) {
   if (snapshot.schema != 1) return false;
   std::set<std::string_view> seen;
@@ -79,6 +86,8 @@ bool snapshot_is_valid(const Snapshot& snapshot) {
   }
   return true;
 }
+
+}  // namespace
 
 std::optional<std::filesystem::path> achievement_path(const desktop::Host& app, std::string_view product_id) {
   const std::string key = activity_key(product_id);

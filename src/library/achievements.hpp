@@ -39,12 +39,8 @@ inline constexpr std::size_t max_snapshot_bytes = 262'144;
 
 core::Result<Achievement> read_achievement(const core::JsonNode& node);
 core::Result<Achievements> read_achievements(const core::JsonNode& node);
-core::Result<Snapshot> read_snapshot(const core::JsonNode& node);
 core::Json to_json(const Achievement& achievement);
 core::Json to_json(const Achievements& achievements);
-
-// Schema 1 and every entry within the limits a game must keep; nothing else is looked at.
-bool snapshot_is_valid(const Snapshot& snapshot);
 
 // The product's local achievements file in the app data folder, named by its activity key; none
 // for Rarod Aruruz (its achievements live on the platform), for a key that could name another

@@ -11,6 +11,8 @@ namespace fs = std::filesystem;
 
 namespace library {
 
+namespace {
+
 core::Result<InstalledProduct> read_installed_product(const core::JsonNode& node) {
   core::RecordReader r(node, "InstalledProduct", {"version", "executable", "installedAt"});
   InstalledProduct record;
@@ -19,6 +21,8 @@ core::Result<InstalledProduct> read_installed_product(const core::JsonNode& node
   r.defaulted("installedAt", record.installed_at);
   return r.finish(std::move(record));
 }
+
+}  // namespace
 
 core::Json to_json(const InstalledProduct& record) {
   return core::Json{
@@ -31,11 +35,15 @@ core::Json to_json(const InstallState& state) {
   return object;
 }
 
+namespace {
+
 core::Result<fs::path> install_state_path(const desktop::Host& app) {
   auto dir = app.app_config_dir();
   if (!dir) return core::fail("Could not resolve the app config directory: " + dir.error());
   return *dir / "installs.json";
 }
+
+}  // namespace
 
 InstallState read_install_state(const desktop::Host& app) {
   const auto path = install_state_path(app);
@@ -47,6 +55,9 @@ InstallState read_install_state(const desktop::Host& app) {
   return std::move(*state);
 }
 
+namespace {
+
+// The caller holds lock_path() on the file, as record_install does.
 core::Result<void> write_install_state(const desktop::Host& app, const InstallState& state) {
   const fs::path path = TRY(install_state_path(app));
   if (auto made = core::make_directories(path.parent_path()); !made)
@@ -61,6 +72,8 @@ core::Result<void> write_install_state(const desktop::Host& app, const InstallSt
   }
   return {};
 }
+
+}  // namespace
 
 core::Result<void> record_install(desktop::Host& app, std::string_view product_id, std::string_view version,
                                   std::string_view executable) {

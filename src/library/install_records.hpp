@@ -26,15 +26,11 @@ struct InstalledProduct {
 // Product id to record.
 using InstallState = std::map<std::string, InstalledProduct>;
 
-core::Result<InstalledProduct> read_installed_product(const core::JsonNode& node);
 core::Json to_json(const InstalledProduct& record);
 core::Json to_json(const InstallState& state);
 
-core::Result<std::filesystem::path> install_state_path(const desktop::Host& app);
 // Nothing installed whenever the file is missing, unreadable or holds one bad record.
 InstallState read_install_state(const desktop::Host& app);
-// The caller holds lock_path() on the file, as record_install does.
-core::Result<void> write_install_state(const desktop::Host& app, const InstallState& state);
 // Adds or replaces the product's record, stamped now. Holds the file's lock from reading to
 // writing, so records that two installs add at once both stay.
 core::Result<void> record_install(desktop::Host& app, std::string_view product_id, std::string_view version,

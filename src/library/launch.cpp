@@ -21,6 +21,16 @@ std::string logged_file_name(const fs::path& executable) {
   return core::is_valid_utf8(name) ? name : "?";
 }
 
+// The handoff step, the start of the process and its hand-over to the ledger.
+core::Result<void> spawn_game(desktop::Host& app, std::string_view product_id, const fs::path& executable,
+                              const std::optional<std::string>& handoff_client_id) {
+  const HandoffOutcome handoff = handoff_client_id ? request_handoff(app, *handoff_client_id) : HandoffOutcome{};
+  const auto achievements = achievement_path(app, product_id);
+  const pid_t process = TRY(start_game_process(executable, handoff, achievements, app.package_version()));
+  watch_process(app, product_id, process);
+  return {};
+}
+
 }  // namespace
 
 core::Result<void> launch_product(desktop::Host& app, std::string_view product_id, std::string_view executable,
@@ -31,15 +41,6 @@ core::Result<void> launch_product(desktop::Host& app, std::string_view product_i
   const fs::path resolved = TRY(safe_join(install_root(app), executable));
   TRY_VOID(spawn_game(app, product_id, resolved, handoff_client_id));
   record_played(app, product_id);
-  return {};
-}
-
-core::Result<void> spawn_game(desktop::Host& app, std::string_view product_id, const fs::path& executable,
-                              const std::optional<std::string>& handoff_client_id) {
-  const HandoffOutcome handoff = handoff_client_id ? request_handoff(app, *handoff_client_id) : HandoffOutcome{};
-  const auto achievements = achievement_path(app, product_id);
-  const pid_t process = TRY(start_game_process(executable, handoff, achievements, app.package_version()));
-  watch_process(app, product_id, process);
   return {};
 }
 

@@ -19,10 +19,6 @@ namespace library {
 core::Result<void> launch_product(desktop::Host& app, std::string_view product_id, std::string_view executable,
                                   const std::optional<std::string>& handoff_client_id);
 
-// The handoff step, the start of the process and its hand-over to the ledger.
-core::Result<void> spawn_game(desktop::Host& app, std::string_view product_id, const std::filesystem::path& executable,
-                              const std::optional<std::string>& handoff_client_id);
-
 // Starts the game without waiting: its own executable with no arguments, in its folder, with the
 // standard streams on the null device and the given handoff outcome in its environment.
 core::Result<pid_t> start_game_process(const std::filesystem::path& executable, const HandoffOutcome& handoff,

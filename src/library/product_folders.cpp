@@ -50,6 +50,10 @@ bool lies_strictly_within(const fs::path& root, const fs::path& candidate) {
 
 bool known_product(std::string_view id) { return find(id) != nullptr; }
 
+namespace {
+
+// The folder table's entry, relative to the install root, for the system name ("linux" or
+// "windows"); none for any other name and for products without a folder there.
 std::optional<std::string_view> product_folder(std::string_view id, std::string_view system_name) {
   const ProductFolders* entry = find(id);
   if (!entry) return std::nullopt;
@@ -57,6 +61,8 @@ std::optional<std::string_view> product_folder(std::string_view id, std::string_
   if (system_name == "windows") return entry->windows;
   return std::nullopt;
 }
+
+}  // namespace
 
 core::Result<fs::path> product_dir(const fs::path& root, std::string_view id, std::string_view system_name) {
   if (!known_product(id)) return core::fail("Unknown product.");
@@ -75,9 +81,15 @@ core::Result<fs::path> product_dir(const fs::path& root, std::string_view id, st
   return canonical_folder;
 }
 
+namespace {
+
+// The table's column for a target system: "linux" here; macOS asks for a column the table does
+// not have, so no managed product has a folder there.
 std::string_view folder_system_name(core::TargetSystem system) {
   return system == core::TargetSystem::linux ? "linux" : "macos";
 }
+
+}  // namespace
 
 core::Result<fs::path> location_for(const desktop::Host& app, std::string_view id, core::TargetSystem system) {
   if (!known_product(id)) return core::fail("Unknown product.");

@@ -7,12 +7,16 @@ namespace fs = std::filesystem;
 
 namespace library {
 
+namespace {
+
 core::Result<Settings> read_settings_record(const core::JsonNode& node) {
   core::RecordReader r(node, "Settings", {"installRoot"});
   Settings settings;
   r.optional("installRoot", settings.install_root);
   return r.finish(std::move(settings));
 }
+
+}  // namespace
 
 core::Json to_json(const Settings& settings) {
   return core::Json{{"installRoot", core::json_or_null(settings.install_root)}};

@@ -18,7 +18,6 @@ struct Settings {
   std::optional<std::string> install_root;  // as the player chose it; unset means the default
 };
 
-core::Result<Settings> read_settings_record(const core::JsonNode& node);
 core::Json to_json(const Settings& settings);
 
 // The default settings whenever settings.json is missing, unreadable or not valid: a broken file

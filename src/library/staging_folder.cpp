@@ -35,6 +35,13 @@ bool is_staging_name(std::string_view name) {
   });
 }
 
+// The system's temporary folder ($TMPDIR, else /tmp).
+fs::path temporary_folder() {
+  std::error_code error;
+  fs::path folder = fs::temp_directory_path(error);
+  return error ? fs::path("/tmp") : folder;
+}
+
 fs::path parent_or_temporary(const fs::path& parent) { return parent.empty() ? temporary_folder() : parent; }
 
 // The names in a folder, without "." and "..". Read whole before anything is removed: which
@@ -93,12 +100,6 @@ void remove_if_leftover(int parent, const std::string& name) {
 }
 
 }  // namespace
-
-fs::path temporary_folder() {
-  std::error_code error;
-  fs::path folder = fs::temp_directory_path(error);
-  return error ? fs::path("/tmp") : folder;
-}
 
 // mkdtemp gives a folder that no one else can have made or entered: mode 0700, fresh name.
 core::Result<StagingFolder> StagingFolder::create(const fs::path& parent) {

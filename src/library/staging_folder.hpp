@@ -37,9 +37,6 @@ class StagingFolder {
   core::UniqueFd folder_;  // holds the lock
 };
 
-// The system's temporary folder ($TMPDIR, else /tmp).
-std::filesystem::path temporary_folder();
-
 // Removes, in `parent` (the system's temporary folder when empty), the staging folders that killed
 // downloads left: folders of exactly our naming, of this user, that no one holds locked and that
 // hold something. A folder that holds nothing may have just been made by a launcher that is about

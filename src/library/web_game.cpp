@@ -21,6 +21,21 @@ std::string web_game_title(std::string_view title) {
   return std::string(shown);
 }
 
+namespace {
+
+// Begins the play session of the product's activity key and ends it when the window is
+// destroyed.
+void watch_window(const desktop::AppHandle& app, std::string_view product_id, std::string_view window_label) {
+  std::string key = activity_key(product_id);
+  activity::start(*app, key);
+  // A weak handle: the window's handler lives inside the application and must not keep it alive.
+  app->windows().on_destroyed(window_label, [weak = std::weak_ptr<desktop::Host>(app), key = std::move(key)] {
+    if (const auto kept = weak.lock()) activity::finish(*kept, key);
+  });
+}
+
+}  // namespace
+
 core::Result<void> open_web_game(const desktop::AppHandle& app, std::string_view product_id, std::string_view url,
                                  std::string_view title) {
   if (!core::is_valid_product_id(product_id)) return core::fail("Invalid product id.");
@@ -48,15 +63,6 @@ core::Result<void> open_web_game(const desktop::AppHandle& app, std::string_view
     return core::fail("Could not open the game window: " + created.error());
   watch_window(app, product_id, label);
   return {};
-}
-
-void watch_window(const desktop::AppHandle& app, std::string_view product_id, std::string_view window_label) {
-  std::string key = activity_key(product_id);
-  activity::start(*app, key);
-  // A weak handle: the window's handler lives inside the application and must not keep it alive.
-  app->windows().on_destroyed(window_label, [weak = std::weak_ptr<desktop::Host>(app), key = std::move(key)] {
-    if (const auto kept = weak.lock()) activity::finish(*kept, key);
-  });
 }
 
 }  // namespace library

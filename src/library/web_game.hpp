@@ -20,8 +20,4 @@ std::string web_game_title(std::string_view title);
 core::Result<void> open_web_game(const desktop::AppHandle& app, std::string_view product_id, std::string_view url,
                                  std::string_view title);
 
-// Begins the play session of the product's activity key and ends it when the window is
-// destroyed.
-void watch_window(const desktop::AppHandle& app, std::string_view product_id, std::string_view window_label);
-
 }  // namespace library

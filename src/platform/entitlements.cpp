@@ -16,14 +16,15 @@ using namespace std::chrono_literals;
 // Entitlement maps are small; a body beyond this is not one and is not held in memory.
 constexpr std::size_t answer_cap = 8 * 1024 * 1024;
 
-}  // namespace
-
+// The platform's answer `{"entitlements": {...}}`; every value must be a string.
 core::Result<Entitlements> read_entitlements_response(const core::JsonNode& node) {
   core::RecordReader r(node, "EntitlementsResponse", {"entitlements"});
   Entitlements entitlements;
   r.required("entitlements", entitlements);
   return r.finish(std::move(entitlements));
 }
+
+}  // namespace
 
 core::Result<Entitlements> parse_entitlements(std::string_view bytes) {
   auto entitlements = core::read_record_text(bytes, read_entitlements_response);

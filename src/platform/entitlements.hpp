@@ -13,8 +13,6 @@ namespace platform {
 
 using Entitlements = std::map<std::string, std::string>;
 
-// The platform's answer `{"entitlements": {...}}`; every value must be a string.
-core::Result<Entitlements> read_entitlements_response(const core::JsonNode& node);
 core::Result<Entitlements> parse_entitlements(std::string_view bytes);
 
 // The command. A 401 ends the stored session (the platform no longer takes its token).

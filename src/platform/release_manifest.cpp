@@ -63,6 +63,8 @@ core::Result<ManifestArtifact> read_manifest_artifact(const core::JsonNode& node
   return r.finish(std::move(artifact));
 }
 
+namespace {
+
 core::Result<ManifestProduct> read_manifest_product(const core::JsonNode& node) {
   core::RecordReader r(node, "ManifestProduct", {"name", "version", "tag", "publishedAt", "notesUrl", "artifacts"});
   ManifestProduct product;
@@ -74,6 +76,8 @@ core::Result<ManifestProduct> read_manifest_product(const core::JsonNode& node) 
   r.required("artifacts", product.artifacts, core::map_of(read_manifest_artifact));
   return r.finish(std::move(product));
 }
+
+}  // namespace
 
 core::Result<ReleaseManifest> read_release_manifest(const core::JsonNode& node) {
   core::RecordReader r(node, "ReleaseManifest", {"schema", "channel", "generatedAt", "products", "previews"});

@@ -42,7 +42,6 @@ struct ReleaseManifest {
 // The launcher's record rules: unknown keys skipped, duplicates and missing required fields
 // refused, null only for optional fields, the array form accepted.
 core::Result<ManifestArtifact> read_manifest_artifact(const core::JsonNode& node);
-core::Result<ManifestProduct> read_manifest_product(const core::JsonNode& node);
 core::Result<ReleaseManifest> read_release_manifest(const core::JsonNode& node);
 
 // Objects in writer order with camelCase keys; an absent optional field is written as null.

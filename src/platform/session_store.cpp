@@ -18,6 +18,8 @@ core::Result<PlatformSession> read_platform_session(const core::JsonNode& node) 
   return r.finish(std::move(session));
 }
 
+namespace {
+
 core::Result<StoredSession> read_stored_session(const core::JsonNode& node) {
   core::RecordReader r(node, "StoredSession", {"token", "session"});
   StoredSession stored;
@@ -25,6 +27,8 @@ core::Result<StoredSession> read_stored_session(const core::JsonNode& node) {
   r.required("session", stored.session, read_platform_session);
   return r.finish(std::move(stored));
 }
+
+}  // namespace
 
 core::Json to_json(const PlatformSession& session) {
   return core::Json{{"username", session.username},
@@ -37,11 +41,15 @@ core::Json to_json(const StoredSession& stored) {
   return core::Json{{"token", stored.token}, {"session", to_json(stored.session)}};
 }
 
+namespace {
+
 core::Result<fs::path> session_file(const desktop::Host& app) {
   auto dir = app.app_config_dir();
   if (!dir) return core::fail("Could not resolve the app config directory: " + dir.error());
   return *dir / "session.json";
 }
+
+}  // namespace
 
 core::Result<std::optional<StoredSession>> read_session(const desktop::Host& app) {
   const fs::path path = TRY(session_file(app));

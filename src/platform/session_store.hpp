@@ -26,11 +26,9 @@ struct StoredSession {
 };
 
 core::Result<PlatformSession> read_platform_session(const core::JsonNode& node);
-core::Result<StoredSession> read_stored_session(const core::JsonNode& node);
 core::Json to_json(const PlatformSession& session);
 core::Json to_json(const StoredSession& stored);
 
-core::Result<std::filesystem::path> session_file(const desktop::Host& app);
 // None when there is no session.json; a file that cannot be read or parsed is an error.
 core::Result<std::optional<StoredSession>> read_session(const desktop::Host& app);
 // Every change of session.json holds the file's lock (lock_path), so that two sign-ins finishing

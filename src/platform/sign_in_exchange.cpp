@@ -39,8 +39,6 @@ core::Result<std::string> exchange_code(std::string_view code) {
   return std::move(*body);
 }
 
-}  // namespace
-
 core::Result<SessionResponse> read_session_response(const core::JsonNode& node) {
   core::RecordReader r(node, "SessionResponse", {"token", "session"});
   SessionResponse response;
@@ -48,6 +46,8 @@ core::Result<SessionResponse> read_session_response(const core::JsonNode& node) 
   r.required("session", response.session, read_platform_session);
   return r.finish(std::move(response));
 }
+
+}  // namespace
 
 core::Result<SessionResponse> parse_session_response(std::string_view bytes) {
   auto response = core::read_record_text(bytes, read_session_response);

@@ -16,7 +16,6 @@ struct SessionResponse {
   PlatformSession session;
 };
 
-core::Result<SessionResponse> read_session_response(const core::JsonNode& node);
 // Reads the answer and refuses a blank token or user name: such a session could not be used.
 core::Result<SessionResponse> parse_session_response(std::string_view bytes);
 

@@ -24,7 +24,4 @@ HttpResult<CheckedAddress> check_address(std::string_view address, bool hide_que
 // An address as error texts show it; text that does not parse is shown unchanged.
 std::string shown_address(std::string_view address, bool hide_query);
 
-// 127.0.0.0/8, ::1 and localhost: the only places a credential may travel over plain http.
-bool is_loopback_host(std::string_view host);
-
 }  // namespace core::http

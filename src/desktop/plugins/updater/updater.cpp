@@ -67,6 +67,20 @@ core::Result<DownloadedPackage> Updater::download(const Update& update, const Do
   return download_package(update.package.url, observer);
 }
 
+namespace {
+
+// Checks the manifest's signature entry (Base64 of a minisign signature file) against a package
+// hash.
+core::Result<void> verify_update_signature(const MinisignPublicKey& key, std::string_view signature_base64,
+                                           const Blake2bDigest& prehash) {
+  const std::optional<std::string> file = decode_base64(signature_base64);
+  if (!file) return core::fail("The update's signature is not a minisign signature.");
+  const MinisignSignature signature = TRY(read_minisign_signature(*file));
+  return verify_minisign(key, signature, prehash);
+}
+
+}  // namespace
+
 core::Result<void> Updater::install(const Update& update, const DownloadedPackage& package) const {
   TRY_VOID(verify_update_signature(key_, update.package.signature, package.prehash));
   if (!config_.own_executable)
@@ -78,14 +92,6 @@ core::Result<Updater> configured_updater(Host& app) {
   const std::shared_ptr<UpdaterConfig> config = app.state().get<UpdaterConfig>();
   if (!config) return core::fail("The self-updater is not set up.");
   return Updater::create(*config);
-}
-
-core::Result<void> verify_update_signature(const MinisignPublicKey& key, std::string_view signature_base64,
-                                           const Blake2bDigest& prehash) {
-  const std::optional<std::string> file = decode_base64(signature_base64);
-  if (!file) return core::fail("The update's signature is not a minisign signature.");
-  const MinisignSignature signature = TRY(read_minisign_signature(*file));
-  return verify_minisign(key, signature, prehash);
 }
 
 core::Json update_to_json(const Update& update) {

@@ -69,11 +69,6 @@ class Updater {
 // The updater configured from the application context by the updater plugin.
 core::Result<Updater> configured_updater(Host& app);
 
-// Checks the manifest's signature entry (Base64 of a minisign signature file) against a package
-// hash.
-core::Result<void> verify_update_signature(const MinisignPublicKey& key, std::string_view signature_base64,
-                                           const Blake2bDigest& prehash);
-
 // The check's answer for the page: { version, currentVersion, date, body }.
 core::Json update_to_json(const Update& update);
 
