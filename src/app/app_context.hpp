@@ -7,7 +7,11 @@
 
 #include "desktop/app_context.hpp"
 
-AppContext build_app_context();
+namespace app {
+
+desktop::AppContext build_app_context();
 
 // The page's policy for a platform host: four directives, in a fixed order.
 std::string content_security_policy(std::string_view platform_host);
+
+}  // namespace app

@@ -5,6 +5,8 @@
 
 #include "desktop/plugins/updater/updater.hpp"
 
+namespace app {
+
 namespace {
 
 // One call per line: the stream's lock keeps it whole next to other threads' lines.
@@ -16,16 +18,16 @@ void print_line(std::FILE* stream, const std::string& text) {
 
 }  // namespace
 
-Result<void> headless_update(const AppHandle& app) {
-  const Updater updater = TRY(configured_updater(*app));
-  const std::optional<Update> update = TRY(updater.check());
+core::Result<void> headless_update(const desktop::AppHandle& app) {
+  const desktop::Updater updater = TRY(desktop::configured_updater(*app));
+  const std::optional<desktop::Update> update = TRY(updater.check());
   if (!update) {
     print_line(stdout, "update-none");
     return {};
   }
-  const std::string version = to_text(update->version);
+  const std::string version = desktop::to_text(update->version);
   print_line(stdout, "update-available " + version);
-  const DownloadObserver observer{
+  const desktop::DownloadObserver observer{
       .chunk =
           [](std::size_t chunk, std::optional<std::uint64_t> total) {
             std::string line = "update-progress " + std::to_string(chunk);
@@ -34,13 +36,15 @@ Result<void> headless_update(const AppHandle& app) {
           },
       .finished = [] { print_line(stdout, "update-download-finished"); },
   };
-  const DownloadedPackage package = TRY(updater.download(*update, observer));
+  const desktop::DownloadedPackage package = TRY(updater.download(*update, observer));
   TRY_VOID(updater.install(*update, package));
   print_line(stdout, "update-installed " + version);
   return {};
 }
 
-void run_headless_update(const AppHandle& app) {
+void run_headless_update(const desktop::AppHandle& app) {
   if (const auto done = headless_update(app); !done) print_line(stderr, "update-error " + done.error());
   app->request_exit(0);
 }
+
+}  // namespace app

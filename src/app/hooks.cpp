@@ -9,19 +9,21 @@
 #include "library/activity.hpp"
 #include "library/staging_folder.hpp"
 
-std::vector<std::unique_ptr<Plugin>> launcher_plugins(std::optional<std::filesystem::path> own_executable,
-                                                      std::shared_ptr<RestartRequest> restart) {
-  std::vector<std::unique_ptr<Plugin>> plugins;
-  plugins.push_back(std::make_unique<UpdaterPlugin>(std::move(own_executable)));
-  plugins.push_back(std::make_unique<ProcessPlugin>(std::move(restart)));
+namespace app {
+
+std::vector<std::unique_ptr<desktop::Plugin>> launcher_plugins(std::optional<std::filesystem::path> own_executable,
+                                                               std::shared_ptr<desktop::RestartRequest> restart) {
+  std::vector<std::unique_ptr<desktop::Plugin>> plugins;
+  plugins.push_back(std::make_unique<desktop::UpdaterPlugin>(std::move(own_executable)));
+  plugins.push_back(std::make_unique<desktop::ProcessPlugin>(std::move(restart)));
   return plugins;
 }
 
-PageLoadHook report_smoke_loaded() {
+desktop::PageLoadHook report_smoke_loaded() {
   auto reported = std::make_shared<std::atomic<bool>>(false);
-  return [reported](const AppHandle& app, const PageLoadEvent& event) {
+  return [reported](const desktop::AppHandle& app, const desktop::PageLoadEvent& event) {
     // A failed load (and WebKit's error page after it) is not a loaded page: the timer reports.
-    if (event.window_label != "main" || event.kind != PageLoadEvent::Kind::finished) return;
+    if (event.window_label != "main" || event.kind != desktop::PageLoadEvent::Kind::finished) return;
     if (reported->exchange(true)) return;  // a page that keeps loading is reported once
     std::printf("smoke-loaded %s\n", event.url.c_str());
     std::fflush(stdout);
@@ -31,24 +33,26 @@ PageLoadHook report_smoke_loaded() {
 
 // Both setup hooks load the play-time ledger and start its flush thread, and remove in the
 // background what downloads killed with an earlier launcher left in the temporary folder.
-void setup_launcher(const AppHandle& app) {
-  activity::setup(app);
-  app->runtime().spawn([] { remove_staging_leftovers(); });
+void setup_launcher(const desktop::AppHandle& app) {
+  library::activity::setup(app);
+  app->runtime().spawn([] { library::remove_staging_leftovers(); });
 }
 
-void setup_headless_update(const AppHandle& app) {
+void setup_headless_update(const desktop::AppHandle& app) {
   setup_launcher(app);
   // The task keeps its own handle; nothing waits for it or can cancel it.
   app->runtime().spawn([task_app = app] { run_headless_update(task_app); });
 }
 
-void on_run_event(const AppHandle& app, RunEvent event) {
+void on_run_event(const desktop::AppHandle& app, desktop::RunEvent event) {
   // The last event of the loop: whatever ran until now is credited and written.
-  if (event == RunEvent::exit) activity::flush(*app);
+  if (event == desktop::RunEvent::exit) library::activity::flush(*app);
 }
 
-void present_main_window(const AppHandle& app) {
+void present_main_window(const desktop::AppHandle& app) {
   if (!app->windows().exists("main")) return;
   app->windows().focus("main");
-  e2e_log("second start: window main presented");
+  core::e2e_log("second start: window main presented");
 }
+
+}  // namespace app

@@ -9,21 +9,25 @@
 #include "desktop/application.hpp"
 #include "desktop/plugins/process/process_plugin.hpp"
 
+namespace app {
+
 // The self-updater plugin first, then the process plugin. `own_executable` is the launcher's
 // file as resolved at start (what an update replaces); `restart` is where the process plugin
 // notes a restart request for start-up to act on.
-std::vector<std::unique_ptr<Plugin>> launcher_plugins(std::optional<std::filesystem::path> own_executable,
-                                                      std::shared_ptr<RestartRequest> restart);
+std::vector<std::unique_ptr<desktop::Plugin>> launcher_plugins(std::optional<std::filesystem::path> own_executable,
+                                                               std::shared_ptr<desktop::RestartRequest> restart);
 
 // Smoke mode: prints "smoke-loaded <address>" for the first finished load of the window `main`
 // and asks the application to exit with code 0.
-PageLoadHook report_smoke_loaded();
+desktop::PageLoadHook report_smoke_loaded();
 
 // Loads the play-time ledger; removes staging folders that killed downloads left, on a worker.
-void setup_launcher(const AppHandle& app);
+void setup_launcher(const desktop::AppHandle& app);
 // setup_launcher, then the headless self-update on the async run time; returns at once.
-void setup_headless_update(const AppHandle& app);
-void on_run_event(const AppHandle& app, RunEvent event);
+void setup_headless_update(const desktop::AppHandle& app);
+void on_run_event(const desktop::AppHandle& app, desktop::RunEvent event);
 // A second start on the same folders asked for the window: `main` is brought to the front where
 // the desktop allows it.
-void present_main_window(const AppHandle& app);
+void present_main_window(const desktop::AppHandle& app);
+
+}  // namespace app

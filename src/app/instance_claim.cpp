@@ -4,6 +4,8 @@
 
 #include "desktop/present_channel.hpp"
 
+namespace app {
+
 namespace {
 
 void say(const std::string& line) {
@@ -18,7 +20,7 @@ SecondStart leave_beside(const RunModes& modes, const std::filesystem::path& con
   if (modes.smoke) say("Rozavudi is already running; the smoke test cannot run beside it.");
   if (modes.smoke) return {101};
   if (modes.headless_update) return {0};
-  if (const auto asked = ask_to_present(config_dir); !asked)
+  if (const auto asked = desktop::ask_to_present(config_dir); !asked)
     say("Rozavudi is already running; its window could not be asked to come to the front: " + asked.error());
   else
     say("Rozavudi is already running; its window was asked to come to the front.");
@@ -28,16 +30,16 @@ SecondStart leave_beside(const RunModes& modes, const std::filesystem::path& con
 }  // namespace
 
 std::variant<InstanceClaim, SecondStart> claim_instance(const RunModes& modes,
-                                                        const Result<std::filesystem::path>& config_dir,
+                                                        const core::Result<std::filesystem::path>& config_dir,
                                                         const std::optional<std::string>& handed_over) {
   InstanceClaim claim;
   if (!config_dir) {
     say("The launcher runs without its lock: Could not resolve the app config directory: " + config_dir.error() + ".");
     return claim;
   }
-  if (handed_over) claim.lock = InstanceLock::adopt(*config_dir, *handed_over);
+  if (handed_over) claim.lock = desktop::InstanceLock::adopt(*config_dir, *handed_over);
   if (!claim.lock) {
-    auto acquired = InstanceLock::try_acquire(*config_dir);
+    auto acquired = desktop::InstanceLock::try_acquire(*config_dir);
     if (!acquired) {
       say("The launcher runs without its lock: " + acquired.error());
       return claim;
@@ -45,7 +47,9 @@ std::variant<InstanceClaim, SecondStart> claim_instance(const RunModes& modes,
     if (!*acquired) return leave_beside(modes, *config_dir);
     claim.lock = std::move(*acquired);
   }
-  if (auto socket = bind_present_socket(*config_dir)) claim.present_socket = std::move(*socket);
+  if (auto socket = desktop::bind_present_socket(*config_dir)) claim.present_socket = std::move(*socket);
   else say("Later starts cannot ask this launcher for its window: " + socket.error());
   return claim;
 }
+
+}  // namespace app

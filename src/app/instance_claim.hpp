@@ -12,11 +12,13 @@
 #include "core/unique_fd.hpp"
 #include "desktop/instance_lock.hpp"
 
+namespace app {
+
 struct InstanceClaim {
   // None when the folder could not be locked at all (no home folder, a file system without
   // locks): the launcher then runs as it did before there was a lock, after saying so.
-  std::optional<InstanceLock> lock;
-  UniqueFd present_socket;  // where later starts ask for the window; closed when it could not be made
+  std::optional<desktop::InstanceLock> lock;
+  core::UniqueFd present_socket;  // where later starts ask for the window; closed when it could not be made
 };
 
 // Another launcher holds the folder; this start ends with the code.
@@ -31,5 +33,7 @@ struct SecondStart {
 // - --headless-update updates nothing: one "update-error " line, and 0 as after any failed run;
 // - --smoke loads no page: one line on standard error and 101, as a start-up that failed.
 std::variant<InstanceClaim, SecondStart> claim_instance(const RunModes& modes,
-                                                        const Result<std::filesystem::path>& config_dir,
+                                                        const core::Result<std::filesystem::path>& config_dir,
                                                         const std::optional<std::string>& handed_over);
+
+}  // namespace app

@@ -25,6 +25,8 @@
 #include "desktop/plugins/process/launch_command.hpp"
 #include "desktop/plugins/process/process_plugin.hpp"
 
+namespace app {
+
 namespace {
 
 [[noreturn]] void fatal(const std::string& message) {
@@ -34,15 +36,15 @@ namespace {
 }
 
 void start_smoke_timer() {
-  if (auto started = start_detached_thread([] { enforce_smoke_timeout(); }); !started)
+  if (auto started = core::start_detached_thread([] { enforce_smoke_timeout(); }); !started)
     fatal("failed to spawn thread: " + started.error());
 }
 
 // The context is large (the asset table among it), so it is built on a thread with an 8 MiB stack
 // rather than on the main thread.
-AppContext build_context_on_own_thread() {
+desktop::AppContext build_context_on_own_thread() {
   struct Job {
-    std::optional<AppContext> context;
+    std::optional<desktop::AppContext> context;
   } job;
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
@@ -69,17 +71,18 @@ AppContext build_context_on_own_thread() {
 // Read once and removed, so that nothing this run starts (games among them) inherits it.
 std::optional<std::string> take_environment_variable(std::string_view name) {
   const std::string variable(name);
-  std::optional<std::string> value = env_text(variable.c_str());
+  std::optional<std::string> value = core::env_text(variable.c_str());
   ::unsetenv(variable.c_str());
   return value;
 }
 
 // After a self-update the page asks for a restart: the same arguments run the new executable,
 // which takes over this run's lock of the config folder, so a start in between cannot take it.
-void restart_launcher(const Result<LaunchCommand>& launch, const std::optional<InstanceLock>& lock) {
-  std::optional<KeptDescriptor> kept;
-  if (lock) kept = KeptDescriptor{lock->fd(), std::string(InstanceLock::handover_variable)};
-  const Result<void> relaunched = launch ? relaunch(*launch, kept) : fail(launch.error());
+void restart_launcher(const core::Result<desktop::LaunchCommand>& launch,
+                      const std::optional<desktop::InstanceLock>& lock) {
+  std::optional<desktop::KeptDescriptor> kept;
+  if (lock) kept = desktop::KeptDescriptor{lock->fd(), std::string(desktop::InstanceLock::handover_variable)};
+  const core::Result<void> relaunched = launch ? desktop::relaunch(*launch, kept) : core::fail(launch.error());
   std::fprintf(stderr, "could not restart the launcher: %s\n", relaunched.error().c_str());
   std::fflush(stderr);
 }
@@ -90,30 +93,33 @@ int run(int argc, char** argv) {
   const std::span<const char* const> arguments(argv, static_cast<std::size_t>(argc));
   const RunModes modes = scan_run_modes(arguments);
   // Before any thread starts: the environment is not changed under a reader.
-  const std::optional<std::string> handed_over = take_environment_variable(InstanceLock::handover_variable);
+  const std::optional<std::string> handed_over = take_environment_variable(desktop::InstanceLock::handover_variable);
   if (modes.smoke) start_smoke_timer();
   // Before anything is built, so that a second start ends at once.
-  auto claim = claim_instance(modes, resolve_app_config_dir(build_config::identifier), handed_over);
+  auto claim = claim_instance(modes, desktop::resolve_app_config_dir(build_config::identifier), handed_over);
   if (const auto* second = std::get_if<SecondStart>(&claim)) return second->exit_code;
   InstanceClaim& instance = std::get<InstanceClaim>(claim);
   // Now, before a self-update can replace the file that /proc/self/exe names.
-  const Result<LaunchCommand> launch = capture_launch_command(arguments);
-  const auto restart = std::make_shared<RestartRequest>();
-  if (auto ready = http::init_http(); !ready) fatal("error while building the Rozavudi launcher: " + ready.error());
+  const core::Result<desktop::LaunchCommand> launch = desktop::capture_launch_command(arguments);
+  const auto restart = std::make_shared<desktop::RestartRequest>();
+  if (auto ready = core::http::init_http(); !ready)
+    fatal("error while building the Rozavudi launcher: " + ready.error());
 
-  Builder builder;
+  desktop::Builder builder;
   std::optional<std::filesystem::path> own_executable;
   if (launch) own_executable = launch->executable;
   for (auto& plugin : launcher_plugins(own_executable, restart)) builder.plugin(std::move(plugin));
   if (modes.smoke) builder.on_page_load(report_smoke_loaded());
-  builder.setup(modes.headless_update ? SetupHook(setup_headless_update) : SetupHook(setup_launcher));
-  builder.invoke_handler(dispatch_command);
+  builder.setup(modes.headless_update ? desktop::SetupHook(setup_headless_update) : desktop::SetupHook(setup_launcher));
+  builder.invoke_handler(commands::dispatch_command);
   if (instance.present_socket) builder.on_second_start(std::move(instance.present_socket), present_main_window);
 
-  AppContext context = build_context_on_own_thread();
-  Result<Application> application = builder.build(std::move(context));
+  desktop::AppContext context = build_context_on_own_thread();
+  core::Result<desktop::Application> application = builder.build(std::move(context));
   if (!application) fatal("error while building the Rozavudi launcher: " + application.error());
   const int code = application->run(on_run_event);
   if (restart->asked()) restart_launcher(launch, instance.lock);
   return code;
 }
+
+}  // namespace app

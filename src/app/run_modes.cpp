@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <thread>
 
+namespace app {
+
 RunModes scan_run_modes(std::span<const char* const> arguments) {
   RunModes modes;
   for (const char* argument : arguments)
@@ -19,3 +21,5 @@ void enforce_smoke_timeout(std::chrono::nanoseconds after) {
   std::fflush(stderr);
   std::_Exit(2);
 }
+
+}  // namespace app

@@ -7,30 +7,36 @@
 #include "platform/sign_in.hpp"
 #include "platform/sign_in_exchange.hpp"
 
+namespace commands {
+
 namespace {
 
-Result<Json> open_external_command(const CommandCall& call) {
+core::Result<core::Json> open_external_command(const desktop::CommandCall& call) {
   const std::string url = TRY(Arguments(call.name, call.args).text("url"));
-  TRY_VOID(open_external(url));
-  return Json(nullptr);
+  TRY_VOID(platform::open_external(url));
+  return core::Json(nullptr);
 }
 
-Result<Json> begin_sign_in_command(const CommandCall& call) { return to_json(TRY(begin_sign_in(call.app))); }
-
-Result<Json> platform_session_command(const CommandCall& call) { return platform_session(*call.app); }
-
-Result<Json> platform_sign_out_command(const CommandCall& call) {
-  TRY_VOID(platform_sign_out(*call.app));
-  return Json(nullptr);
+core::Result<core::Json> begin_sign_in_command(const desktop::CommandCall& call) {
+  return platform::to_json(TRY(platform::begin_sign_in(call.app)));
 }
 
-Result<Json> platform_exchange_command(const CommandCall& call) {
+core::Result<core::Json> platform_session_command(const desktop::CommandCall& call) {
+  return platform::platform_session(*call.app);
+}
+
+core::Result<core::Json> platform_sign_out_command(const desktop::CommandCall& call) {
+  TRY_VOID(platform::platform_sign_out(*call.app));
+  return core::Json(nullptr);
+}
+
+core::Result<core::Json> platform_exchange_command(const desktop::CommandCall& call) {
   const std::string code = TRY(Arguments(call.name, call.args).text("code"));
-  return to_json(TRY(platform_exchange(*call.app, code)));
+  return platform::to_json(TRY(platform::platform_exchange(*call.app, code)));
 }
 
-Result<Json> platform_entitlements_command(const CommandCall& call) {
-  return to_json(TRY(platform_entitlements(*call.app)));
+core::Result<core::Json> platform_entitlements_command(const desktop::CommandCall& call) {
+  return platform::to_json(TRY(platform::platform_entitlements(*call.app)));
 }
 
 constexpr CommandEntry entries[] = {
@@ -45,3 +51,5 @@ constexpr CommandEntry entries[] = {
 }  // namespace
 
 std::span<const CommandEntry> account_commands() { return entries; }
+
+}  // namespace commands

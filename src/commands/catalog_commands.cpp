@@ -7,25 +7,31 @@
 #include "platform/release_manifest.hpp"
 #include "platform/store_catalog.hpp"
 
+namespace commands {
+
 namespace {
 
-Result<Json> run_get_release_manifest(const CommandCall&) { return to_json(TRY(load_release_manifest())); }
+core::Result<core::Json> run_get_release_manifest(const desktop::CommandCall&) {
+  return platform::to_json(TRY(platform::load_release_manifest()));
+}
 
-Result<Json> run_patch_notes(const CommandCall& call) {
+core::Result<core::Json> run_patch_notes(const desktop::CommandCall& call) {
   const Arguments args(call.name, call.args);
   const std::string notes_url = TRY(args.text("notesUrl"));
   const std::optional<std::uint8_t> limit = TRY(args.optional_u8("limit"));
-  const std::vector<PatchNote> notes = TRY(patch_notes(notes_url, limit));
-  Json list = Json::array();
-  for (const PatchNote& note : notes) list.push_back(to_json(note));
+  const std::vector<platform::PatchNote> notes = TRY(platform::patch_notes(notes_url, limit));
+  core::Json list = core::Json::array();
+  for (const platform::PatchNote& note : notes) list.push_back(platform::to_json(note));
   return list;
 }
 
-Result<Json> run_fetch_live_catalog(const CommandCall&) { return fetch_live_catalog(); }
+core::Result<core::Json> run_fetch_live_catalog(const desktop::CommandCall&) { return platform::fetch_live_catalog(); }
 
-Result<Json> run_free_access_status(const CommandCall&) { return free_access_status(); }
+core::Result<core::Json> run_free_access_status(const desktop::CommandCall&) { return platform::free_access_status(); }
 
-Result<Json> run_fetch_home_feed(const CommandCall&) { return home::to_json(TRY(shell::fetch_home_feed())); }
+core::Result<core::Json> run_fetch_home_feed(const desktop::CommandCall&) {
+  return platform::to_json(TRY(platform::fetch_home_feed()));
+}
 
 // Every row makes a request, so every row is asynchronous.
 constexpr CommandEntry rows[] = {
@@ -39,3 +45,5 @@ constexpr CommandEntry rows[] = {
 }  // namespace
 
 std::span<const CommandEntry> catalog_commands() { return rows; }
+
+}  // namespace commands

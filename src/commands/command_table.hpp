@@ -9,6 +9,8 @@
 #include "core/result.hpp"
 #include "desktop/application.hpp"
 
+namespace commands {
+
 enum class CommandMode {
   sync,   // runs inside the dispatcher call, on the main thread: local work only
   async,  // runs on the async run time's workers: network and long file work
@@ -19,7 +21,7 @@ struct CommandEntry {
   CommandMode mode;
   // Reads the arguments (in table order) and runs the body. The call's reply is answered by the
   // dispatcher with the outcome.
-  Result<Json> (*run)(const CommandCall& call);
+  core::Result<core::Json> (*run)(const desktop::CommandCall& call);
 };
 
 std::span<const CommandEntry> shell_commands();    // answered by the dispatcher itself
@@ -27,3 +29,5 @@ std::span<const CommandEntry> account_commands();  // browser, session, sign-in,
 std::span<const CommandEntry> catalog_commands();  // release manifest, account releases, notes, store, feed
 std::span<const CommandEntry> install_commands();  // installs, install root and records
 std::span<const CommandEntry> play_commands();     // folders, launches, play time, game windows, achievements
+
+}  // namespace commands

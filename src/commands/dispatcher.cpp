@@ -2,6 +2,8 @@
 
 #include "commands/command_table.hpp"
 
+namespace commands {
+
 namespace {
 
 const CommandEntry* find_command(std::string_view name) {
@@ -13,7 +15,7 @@ const CommandEntry* find_command(std::string_view name) {
 
 }  // namespace
 
-bool dispatch_command(CommandCall& call) {
+bool dispatch_command(desktop::CommandCall& call) {
   const CommandEntry* entry = find_command(call.name);
   if (!entry) return false;
   if (entry->mode == CommandMode::sync) {
@@ -22,7 +24,9 @@ bool dispatch_command(CommandCall& call) {
   }
   // Arguments are read inside the task, so an argument error of an async command also arrives
   // asynchronously, like every other answer of that command.
-  AppHandle app = call.app;
+  desktop::AppHandle app = call.app;
   app->runtime().spawn([run = entry->run, call = std::move(call)]() mutable { call.reply.send(run(call)); });
   return true;
 }
+
+}  // namespace commands

@@ -3,6 +3,10 @@
 
 #include "desktop/application.hpp"
 
+namespace commands {
+
 // True when the name is one of the launcher's commands: the call is answered (sync) or its body
 // started (async). False for any other name, without answering.
-bool dispatch_command(CommandCall& call);
+bool dispatch_command(desktop::CommandCall& call);
+
+}  // namespace commands

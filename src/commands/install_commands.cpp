@@ -4,20 +4,22 @@
 #include "commands/command_table.hpp"
 #include "library/install_records.hpp"
 #include "library/install_release.hpp"
-#include "library/install_root_commands.hpp"
+#include "library/install_root_access.hpp"
 #include "platform/account_release.hpp"
+
+namespace commands {
 
 namespace {
 
-Result<installer::BuildChannel> channel_argument(const Arguments& args) {
-  auto channel = installer::read_build_channel(args.raw("channel"));
-  if (!channel) return fail(args.error("channel", channel.error()));
+core::Result<platform::BuildChannel> channel_argument(const Arguments& args) {
+  auto channel = platform::read_build_channel(args.raw("channel"));
+  if (!channel) return core::fail(args.error("channel", channel.error()));
   return *channel;
 }
 
-Result<Json> install_release_command(const CommandCall& call) {
+core::Result<core::Json> install_release_command(const desktop::CommandCall& call) {
   const Arguments args(call.name, call.args);
-  InstallRequest request;
+  library::InstallRequest request;
   request.product_id = TRY(args.text("productId"));
   request.version = TRY(args.text("version"));
   request.url = TRY(args.text("url"));
@@ -27,29 +29,33 @@ Result<Json> install_release_command(const CommandCall& call) {
   request.commercial_id = TRY(args.optional_text("commercialId"));
   request.package = TRY(args.optional_text("package"));
   request.channel = TRY(channel_argument(args));
-  return to_json(TRY(install_release(*call.app, request)));
+  return library::to_json(TRY(library::install_release(*call.app, request)));
 }
 
-Result<Json> get_install_root(const CommandCall& call) { return Json(shell::get_install_root(*call.app)); }
+core::Result<core::Json> get_install_root(const desktop::CommandCall& call) {
+  return core::Json(library::get_install_root(*call.app));
+}
 
-Result<Json> set_install_root(const CommandCall& call) {
+core::Result<core::Json> set_install_root(const desktop::CommandCall& call) {
   const auto path = TRY(Arguments(call.name, call.args).optional_text("path"));
-  return Json(TRY(shell::set_install_root(*call.app, path)));
+  return core::Json(TRY(library::set_install_root(*call.app, path)));
 }
 
-Result<Json> is_installed(const CommandCall& call) {
+core::Result<core::Json> is_installed(const desktop::CommandCall& call) {
   const std::string executable = TRY(Arguments(call.name, call.args).text("executable"));
-  return Json(shell::is_installed(*call.app, executable));
+  return core::Json(library::is_installed(*call.app, executable));
 }
 
-Result<Json> installed_products_command(const CommandCall& call) { return to_json(installed_products(*call.app)); }
+core::Result<core::Json> installed_products_command(const desktop::CommandCall& call) {
+  return library::to_json(library::installed_products(*call.app));
+}
 
-Result<Json> account_release(const CommandCall& call) {
+core::Result<core::Json> account_release(const desktop::CommandCall& call) {
   const Arguments args(call.name, call.args);
   const std::string commercial_id = TRY(args.text("commercialId"));
   const auto channel = TRY(channel_argument(args));
-  const auto product = TRY(installer::fetch_account_release(*call.app, commercial_id, channel));
-  return product ? to_json(*product) : Json(nullptr);
+  const auto product = TRY(platform::fetch_account_release(*call.app, commercial_id, channel));
+  return product ? platform::to_json(*product) : core::Json(nullptr);
 }
 
 constexpr CommandEntry entries[] = {
@@ -64,3 +70,5 @@ constexpr CommandEntry entries[] = {
 }  // namespace
 
 std::span<const CommandEntry> install_commands() { return entries; }
+
+}  // namespace commands

@@ -9,60 +9,64 @@
 #include "library/platform_achievements.hpp"
 #include "library/web_game.hpp"
 
+namespace commands {
+
 namespace {
 
-Result<Json> playtime(const CommandCall& call) { return activity::playtime(*call.app, call.window_label); }
+core::Result<core::Json> playtime(const desktop::CommandCall& call) {
+  return library::playtime(*call.app, call.window_label);
+}
 
-Result<Json> open_web_game(const CommandCall& call) {
+core::Result<core::Json> open_web_game(const desktop::CommandCall& call) {
   const Arguments args(call.name, call.args);
   const std::string product_id = TRY(args.text("productId"));
   const std::string url = TRY(args.text("url"));
   const std::string title = TRY(args.text("title"));
-  TRY_VOID(::open_web_game(call.app, product_id, url, title));
-  return Json(nullptr);
+  TRY_VOID(library::open_web_game(call.app, product_id, url, title));
+  return core::Json(nullptr);
 }
 
-Result<Json> local_achievements(const CommandCall& call) {
+core::Result<core::Json> local_achievements(const desktop::CommandCall& call) {
   const std::string product_id = TRY(Arguments(call.name, call.args).text("productId"));
-  return to_json(TRY(activity::local_achievements(*call.app, product_id, call.window_label)));
+  return library::to_json(TRY(library::local_achievements(*call.app, product_id, call.window_label)));
 }
 
-Result<Json> qhr_achievements(const CommandCall& call) {
-  return to_json(TRY(activity::qhr_achievements(*call.app, call.window_label)));
+core::Result<core::Json> qhr_achievements(const desktop::CommandCall& call) {
+  return library::to_json(TRY(library::qhr_achievements(*call.app, call.window_label)));
 }
 
-Result<Json> open_install_folder(const CommandCall& call) {
+core::Result<core::Json> open_install_folder(const desktop::CommandCall& call) {
   const auto product_id = TRY(Arguments(call.name, call.args).optional_text("productId"));
-  TRY_VOID(shell::open_install_folder(*call.app, product_id));
-  return Json(nullptr);
+  TRY_VOID(library::open_install_folder(*call.app, product_id));
+  return core::Json(nullptr);
 }
 
-Result<Json> install_details(const CommandCall& call) {
+core::Result<core::Json> install_details(const desktop::CommandCall& call) {
   const std::string product_id = TRY(Arguments(call.name, call.args).text("productId"));
-  return to_json(TRY(shell::install_details(*call.app, product_id)));
+  return library::to_json(TRY(library::install_details(*call.app, product_id)));
 }
 
-Result<Json> uninstall_product(const CommandCall& call) {
+core::Result<core::Json> uninstall_product(const desktop::CommandCall& call) {
   const std::string product_id = TRY(Arguments(call.name, call.args).text("productId"));
-  TRY_VOID(shell::uninstall_product(product_id));
-  return Json(nullptr);
+  TRY_VOID(library::uninstall_product(product_id));
+  return core::Json(nullptr);
 }
 
-Result<Json> launch_product(const CommandCall& call) {
+core::Result<core::Json> launch_product(const desktop::CommandCall& call) {
   const Arguments args(call.name, call.args);
   const std::string product_id = TRY(args.text("productId"));
   const std::string executable = TRY(args.text("executable"));
   const auto handoff_client_id = TRY(args.optional_text("handoffClientId"));
-  TRY_VOID(::launch_product(*call.app, product_id, executable, handoff_client_id));
-  return Json(nullptr);
+  TRY_VOID(library::launch_product(*call.app, product_id, executable, handoff_client_id));
+  return core::Json(nullptr);
 }
 
-Result<Json> launch_desktop_app(const CommandCall& call) {
+core::Result<core::Json> launch_desktop_app(const desktop::CommandCall& call) {
   const Arguments args(call.name, call.args);
   const std::string product_id = TRY(args.text("productId"));
   const auto handoff_client_id = TRY(args.optional_text("handoffClientId"));
-  TRY_VOID(::launch_desktop_app(product_id, handoff_client_id));
-  return Json(nullptr);
+  TRY_VOID(library::launch_desktop_app(product_id, handoff_client_id));
+  return core::Json(nullptr);
 }
 
 constexpr CommandEntry entries[] = {
@@ -80,3 +84,5 @@ constexpr CommandEntry entries[] = {
 }  // namespace
 
 std::span<const CommandEntry> play_commands() { return entries; }
+
+}  // namespace commands

@@ -3,18 +3,20 @@
 #include "commands/arguments.hpp"
 #include "commands/command_table.hpp"
 
+namespace commands {
+
 namespace {
 
-Result<Json> launcher_capabilities(const CommandCall&) {
+core::Result<core::Json> launcher_capabilities(const desktop::CommandCall&) {
   // The optional features this build supports; the page offers the matching actions only then.
   if (build_config::target_system == "linux")
-    return Json::array({"install_details", "open_install_folder", "set_install_root"});
-  return Json::array();
+    return core::Json::array({"install_details", "open_install_folder", "set_install_root"});
+  return core::Json::array();
 }
 
-Result<Json> detect_desktop_app(const CommandCall& call) {
+core::Result<core::Json> detect_desktop_app(const desktop::CommandCall& call) {
   TRY(Arguments(call.name, call.args).text("productId"));
-  return Json(nullptr);  // no desktop app is ever detected on this system
+  return core::Json(nullptr);  // no desktop app is ever detected on this system
 }
 
 constexpr CommandEntry entries[] = {
@@ -25,3 +27,5 @@ constexpr CommandEntry entries[] = {
 }  // namespace
 
 std::span<const CommandEntry> shell_commands() { return entries; }
+
+}  // namespace commands

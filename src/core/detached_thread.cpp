@@ -3,6 +3,8 @@
 #include <system_error>
 #include <thread>
 
+namespace core {
+
 Result<void> start_detached_thread(std::move_only_function<void()> body) {
   try {
     // On failure the thread's copy of the body is destroyed before the exception reaches us.
@@ -12,3 +14,5 @@ Result<void> start_detached_thread(std::move_only_function<void()> body) {
   }
   return {};
 }
+
+}  // namespace core

@@ -8,6 +8,8 @@
 #include "core/clock.hpp"
 #include "core/text.hpp"
 
+namespace core {
+
 void e2e_log(std::string_view message) {
   const auto variable = env_text("ROZAVUDI_E2E_LOG");
   if (!variable) return;
@@ -23,3 +25,5 @@ void e2e_log(std::string_view message) {
   [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());
   ::close(fd);
 }
+
+}  // namespace core

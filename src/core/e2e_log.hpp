@@ -4,5 +4,9 @@
 
 #include <string_view>
 
+namespace core {
+
 // Never fails and never throws; any thread. The variable is read afresh at every call.
 void e2e_log(std::string_view message);
+
+}  // namespace core

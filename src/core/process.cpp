@@ -13,6 +13,8 @@
 
 extern char** environ;
 
+namespace core {
+
 namespace {
 
 class SpawnSetup {
@@ -96,12 +98,17 @@ Result<int> wait_for_process(pid_t pid) {
   }
 }
 
+namespace {
+
+// Starts the process and reaps it on a detached thread, so that no zombie is left behind.
 Result<void> start_detached(const ProcessSpec& spec) {
   const pid_t pid = TRY(start_process(spec));
   // Without a thread to reap it the child is still started; it stays a zombie until we exit.
   static_cast<void>(start_detached_thread([pid] { static_cast<void>(wait_for_process(pid)); }));
   return {};
 }
+
+}  // namespace
 
 Result<ProcessOutput> run_and_capture(const ProcessSpec& spec) {
   int pipe_fds[2];
@@ -127,3 +134,5 @@ Result<ProcessOutput> run_and_capture(const ProcessSpec& spec) {
 Result<void> open_with_default_handler(const std::string& target, bool null_streams) {
   return start_detached(ProcessSpec{.program = "xdg-open", .arguments = {target}, .null_streams = null_streams});
 }
+
+}  // namespace core

@@ -11,6 +11,8 @@
 
 #include "core/result.hpp"
 
+namespace core {
+
 struct ProcessSpec {
   std::filesystem::path program;   // a path, or a bare name looked up in PATH
   std::vector<std::string> arguments;  // after the program name
@@ -26,9 +28,6 @@ Result<pid_t> start_process(const ProcessSpec& spec);
 // Waits for one of our own children; gives its exit status, or the system's reason.
 Result<int> wait_for_process(pid_t pid);
 
-// Starts the process and reaps it on a detached thread, so that no zombie is left behind.
-Result<void> start_detached(const ProcessSpec& spec);
-
 struct ProcessOutput {
   int exit_status = 0;  // 0 for success
   std::string standard_output;
@@ -42,3 +41,5 @@ Result<void> open_with_default_handler(const std::string& target, bool null_stre
 
 // The launcher's environment as NAME=value entries.
 std::vector<std::string> current_environment();
+
+}  // namespace core

@@ -5,12 +5,16 @@
 #include <string>
 #include <utility>
 
+namespace core {
+
 template <class T>
 using Result = std::expected<T, std::string>;
 
 inline std::unexpected<std::string> fail(std::string sentence) {
   return std::unexpected(std::move(sentence));
 }
+
+}  // namespace core
 
 // TRY(expr) yields the value of a Result or returns its error from the enclosing function.
 // A GNU statement expression keeps straight-line code straight; GCC and Clang both accept it.

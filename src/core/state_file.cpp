@@ -13,12 +13,13 @@
 
 namespace fs = std::filesystem;
 
+namespace core {
+
 namespace {
 
 std::unexpected<ReplaceFailure> replace_failed(ReplaceStep step, int error) {
   return std::unexpected(ReplaceFailure{step, system_error_text(error)});
 }
-
 
 // Makes the rename itself durable; a failure here cannot undo the replace, so it is not one.
 void sync_folder(const fs::path& folder) {
@@ -89,3 +90,5 @@ Result<void> make_directories(const fs::path& folder) {
   if (error) return fail(error.message());
   return {};
 }
+
+}  // namespace core

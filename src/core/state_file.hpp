@@ -12,6 +12,8 @@
 
 #include "core/result.hpp"
 
+namespace core {
+
 // The target's path with its extension replaced: ("session.json", "json.tmp") gives
 // "session.json.tmp", ("playtime.json", "tmp") gives "playtime.tmp".
 std::filesystem::path temp_path_for(const std::filesystem::path& target, std::string_view extension);
@@ -68,3 +70,5 @@ std::expected<std::string, ReadError> read_file(const std::filesystem::path& pat
 // Creates a folder with every missing parent; an existing folder is fine. The error is the
 // system's text alone.
 Result<void> make_directories(const std::filesystem::path& folder);
+
+}  // namespace core

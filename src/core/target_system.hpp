@@ -4,7 +4,11 @@
 
 #include "build_config.hpp"
 
+namespace core {
+
 enum class TargetSystem { linux, macos };
 
 inline constexpr TargetSystem build_target_system =
     build_config::target_system == "macos" ? TargetSystem::macos : TargetSystem::linux;
+
+}  // namespace core

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+namespace core {
+
 namespace {
 
 // Length of the maximal invalid subpart starting at pos, or 0 when a valid sequence starts there.
@@ -183,3 +185,5 @@ std::optional<std::string> env_text(const char* name) {
   if (!value || !is_valid_utf8(value)) return std::nullopt;
   return std::string(value);
 }
+
+}  // namespace core

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace core {
+
 bool is_valid_utf8(std::string_view text);
 
 // Decodes as UTF-8, replacing every invalid sequence with U+FFFD (one per maximal invalid
@@ -40,3 +42,5 @@ void append_utf8(std::string& out, char32_t c);
 
 // An environment variable's value when it is set and valid UTF-8.
 std::optional<std::string> env_text(const char* name);
+
+}  // namespace core

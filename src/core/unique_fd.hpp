@@ -9,6 +9,8 @@
 #include <system_error>
 #include <utility>
 
+namespace core {
+
 class UniqueFd {
  public:
   UniqueFd() = default;
@@ -52,3 +54,5 @@ inline bool write_all(int fd, std::string_view bytes) {
 
 // The system's wording for an error number, e.g. "Permission denied".
 inline std::string system_error_text(int error) { return std::generic_category().message(error); }
+
+}  // namespace core

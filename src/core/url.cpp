@@ -10,6 +10,8 @@
 
 #include "core/text.hpp"
 
+namespace core {
+
 namespace {
 
 using CurlUrl = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
@@ -285,3 +287,5 @@ std::optional<Url> resolve_url(const Url& base, std::string_view input) {
   if (curl_url_set(handle.get(), CURLUPART_URL, reference.c_str(), parse_flags) != CURLUE_OK) return std::nullopt;
   return normalised(handle.get());
 }
+
+}  // namespace core

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace core {
+
 struct Url {
   std::string scheme;    // lower case
   std::string user;      // as written (percent-encoded); empty when none
@@ -31,3 +33,5 @@ std::optional<Url> parse_absolute_url(std::string_view text);
 // "../x"), a host-relative "//host/x", a query "?q" or a fragment "#f" takes what it lacks from
 // the base; an absolute URL stands alone. Nothing when the result is not a valid URL.
 std::optional<Url> resolve_url(const Url& base, std::string_view reference);
+
+}  // namespace core

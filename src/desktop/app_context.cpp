@@ -1,5 +1,7 @@
 #include "desktop/app_context.hpp"
 
+namespace desktop {
+
 bool is_app_origin(std::string_view uri) {
   if (!uri.starts_with(app_origin)) return false;
   const std::string_view rest = uri.substr(app_origin.size());
@@ -12,3 +14,5 @@ std::string app_page_url(std::string_view page) {
   url += page.starts_with('/') ? page.substr(1) : page;
   return url;
 }
+
+}  // namespace desktop

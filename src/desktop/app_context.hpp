@@ -9,6 +9,8 @@
 #include "desktop/asset_table.hpp"
 #include "desktop/windows.hpp"
 
+namespace desktop {
+
 struct AppIdentity {
   std::string product_name;
   std::string version;
@@ -59,3 +61,5 @@ inline constexpr std::string_view app_origin = "rozavudi://localhost";
 bool is_app_origin(std::string_view uri);
 // "rozavudi://localhost/<page>" for a page of the embedded interface.
 std::string app_page_url(std::string_view page);
+
+}  // namespace desktop

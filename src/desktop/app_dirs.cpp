@@ -4,22 +4,26 @@
 
 namespace fs = std::filesystem;
 
+namespace desktop {
+
 namespace {
 
 // XDG: a relative value is invalid and is ignored.
-Result<fs::path> base_dir(const char* xdg_variable, const char* home_relative) {
+core::Result<fs::path> base_dir(const char* xdg_variable, const char* home_relative) {
   if (const char* xdg = std::getenv(xdg_variable); xdg && *xdg == '/') return fs::path(xdg);
   const char* home = std::getenv("HOME");
-  if (!home || *home != '/') return fail("no home directory is set");
+  if (!home || *home != '/') return core::fail("no home directory is set");
   return fs::path(home) / home_relative;
 }
 
 }  // namespace
 
-Result<fs::path> resolve_app_config_dir(std::string_view identifier) {
+core::Result<fs::path> resolve_app_config_dir(std::string_view identifier) {
   return TRY(base_dir("XDG_CONFIG_HOME", ".config")) / identifier;
 }
 
-Result<fs::path> resolve_app_data_dir(std::string_view identifier) {
+core::Result<fs::path> resolve_app_data_dir(std::string_view identifier) {
   return TRY(base_dir("XDG_DATA_HOME", ".local/share")) / identifier;
 }
+
+}  // namespace desktop

@@ -6,7 +6,11 @@
 
 #include "core/result.hpp"
 
+namespace desktop {
+
 // $XDG_CONFIG_HOME/<identifier>, else $HOME/.config/<identifier>. Read afresh at every call.
-Result<std::filesystem::path> resolve_app_config_dir(std::string_view identifier);
+core::Result<std::filesystem::path> resolve_app_config_dir(std::string_view identifier);
 // $XDG_DATA_HOME/<identifier>, else $HOME/.local/share/<identifier>.
-Result<std::filesystem::path> resolve_app_data_dir(std::string_view identifier);
+core::Result<std::filesystem::path> resolve_app_data_dir(std::string_view identifier);
+
+}  // namespace desktop

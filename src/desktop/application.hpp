@@ -14,11 +14,13 @@
 #include "desktop/host.hpp"
 #include "desktop/reply.hpp"
 
+namespace desktop {
+
 // One command call from a page of the app's own origin, not addressed to a plugin.
 struct CommandCall {
   AppHandle app;
   std::string name;
-  Json args;  // always an object
+  core::Json args;  // always an object
   std::string window_label;
   Reply reply;
 };
@@ -27,7 +29,7 @@ struct CommandCall {
 struct PluginCall {
   AppHandle app;
   std::string command;
-  Json args;
+  core::Json args;
   std::string window_label;
   Reply reply;
 };
@@ -70,16 +72,16 @@ class Builder {
   Builder& invoke_handler(CommandHandler handler);
   // `present_socket` (bind_present_socket) is watched once the windows exist; the hook runs on the
   // main thread whenever a second start has asked for the window.
-  Builder& on_second_start(UniqueFd present_socket, SecondStartHook hook);
+  Builder& on_second_start(core::UniqueFd present_socket, SecondStartHook hook);
   // Fails with the framework's reason (no display, for instance).
-  Result<Application> build(AppContext context);
+  core::Result<Application> build(AppContext context);
 
  private:
   std::vector<std::unique_ptr<Plugin>> plugins_;
   PageLoadHook page_load_;
   SetupHook setup_;
   CommandHandler handler_;
-  UniqueFd present_socket_;
+  core::UniqueFd present_socket_;
   SecondStartHook second_start_;
 };
 
@@ -97,3 +99,5 @@ class Application {
  private:
   std::shared_ptr<Impl> impl_;
 };
+
+}  // namespace desktop

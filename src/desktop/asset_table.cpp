@@ -4,16 +4,18 @@
 
 #include <memory>
 
+namespace desktop {
+
 const EmbeddedAsset* find_asset(const AssetTable& table, std::string_view path) {
   for (const EmbeddedAsset& asset : table.assets)
     if (asset.path == path) return &asset;
   return nullptr;
 }
 
-Result<std::string> decompress_asset(const EmbeddedAsset& asset) {
+core::Result<std::string> decompress_asset(const EmbeddedAsset& asset) {
   std::unique_ptr<BrotliDecoderState, decltype(&BrotliDecoderDestroyInstance)> decoder(
       BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), &BrotliDecoderDestroyInstance);
-  if (!decoder) return fail("The page file could not be unpacked.");
+  if (!decoder) return core::fail("The page file could not be unpacked.");
   std::string out;
   const uint8_t* next_in = asset.brotli.data();
   size_t available_in = asset.brotli.size();
@@ -26,6 +28,8 @@ Result<std::string> decompress_asset(const EmbeddedAsset& asset) {
     out.append(reinterpret_cast<const char*>(buffer), sizeof buffer - available_out);
     if (result == BROTLI_DECODER_RESULT_SUCCESS) return out;
     if (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) continue;
-    return fail("The page file could not be unpacked.");
+    return core::fail("The page file could not be unpacked.");
   }
 }
+
+}  // namespace desktop

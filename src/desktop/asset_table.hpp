@@ -8,6 +8,8 @@
 
 #include "core/result.hpp"
 
+namespace desktop {
+
 struct EmbeddedAsset {
   std::string_view path;
   std::string_view content_type;
@@ -24,4 +26,6 @@ struct AssetTable {
 const AssetTable& embedded_web_assets();
 
 const EmbeddedAsset* find_asset(const AssetTable& table, std::string_view path);
-Result<std::string> decompress_asset(const EmbeddedAsset& asset);
+core::Result<std::string> decompress_asset(const EmbeddedAsset& asset);
+
+}  // namespace desktop

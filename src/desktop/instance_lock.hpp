@@ -12,6 +12,8 @@
 #include "core/result.hpp"
 #include "core/unique_fd.hpp"
 
+namespace desktop {
+
 class InstanceLock {
  public:
   static constexpr std::string_view file_name = "launcher.lock";
@@ -20,7 +22,7 @@ class InstanceLock {
 
   // Takes the lock of `config_dir`, creating the folder and the file (owner-only) when missing.
   // Nothing when another process holds it; a failure when the file cannot be opened or locked.
-  static Result<std::optional<InstanceLock>> try_acquire(const std::filesystem::path& config_dir);
+  static core::Result<std::optional<InstanceLock>> try_acquire(const std::filesystem::path& config_dir);
 
   // Takes over the lock that the run before this one (this process, before its exec) kept open.
   // `fd_text` is the variable's value; it counts only when it names a descriptor of this
@@ -36,8 +38,10 @@ class InstanceLock {
   const std::filesystem::path& folder() const { return folder_; }
 
  private:
-  InstanceLock(UniqueFd fd, std::filesystem::path folder) : fd_(std::move(fd)), folder_(std::move(folder)) {}
+  InstanceLock(core::UniqueFd fd, std::filesystem::path folder) : fd_(std::move(fd)), folder_(std::move(folder)) {}
 
-  UniqueFd fd_;
+  core::UniqueFd fd_;
   std::filesystem::path folder_;
 };
+
+}  // namespace desktop

@@ -5,6 +5,8 @@
 #include "core/json/json_tree.hpp"
 #include "core/json/record_reader.hpp"
 
+namespace desktop {
+
 namespace {
 
 constexpr std::string_view refused_page = "This page may not call the launcher.";
@@ -13,54 +15,54 @@ constexpr std::string_view args_not_object = "The command arguments must be an o
 
 // Of two equal keys the later value wins, as calls have always been read; the record reader would
 // refuse the second one.
-JsonNode later_keys_win(JsonNode object) {
-  const std::vector<KeptMember> kept = kept_members(object);
+core::JsonNode later_keys_win(core::JsonNode object) {
+  const std::vector<core::KeptMember> kept = core::kept_members(object);
   if (kept.size() == object.members.size()) return object;
-  std::vector<JsonMember> members;
+  std::vector<core::JsonMember> members;
   members.reserve(kept.size());
-  for (const KeptMember& member : kept) members.push_back(std::move(object.members[member.last]));
+  for (const core::KeptMember& member : kept) members.push_back(std::move(object.members[member.last]));
   object.members = std::move(members);
   return object;
 }
 
-Result<const JsonNode*> read_object(const JsonNode& node) {
-  if (node.type != JsonType::object) return fail(invalid_type(node, "a map"));
+core::Result<const core::JsonNode*> read_object(const core::JsonNode& node) {
+  if (node.type != core::JsonType::object) return core::fail(core::invalid_type(node, "a map"));
   return &node;
 }
 
 }  // namespace
 
-Result<PageMessage> read_page_message(std::string_view text) {
+core::Result<PageMessage> read_page_message(std::string_view text) {
   // The bridge script never sends a byte-order mark, but a call that carried one was always read.
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  auto tree = parse_json_tree(text);
+  auto tree = core::parse_json_tree(text);
   // Only the object form is a call; the record reader's other form, an array, is not.
-  if (!tree || tree->type != JsonType::object) return fail(std::string(malformed_call));
-  const JsonNode fields = later_keys_win(std::move(*tree));
+  if (!tree || tree->type != core::JsonType::object) return core::fail(std::string(malformed_call));
+  const core::JsonNode fields = later_keys_win(std::move(*tree));
 
   // Each fault has its own answer, in this order: the kind, then the arguments, then the names.
-  RecordReader r(fields, "PageMessage", {"kind", "plugin", "command", "args"});
+  core::RecordReader r(fields, "PageMessage", {"kind", "plugin", "command", "args"});
   const auto read_so_far = [&r] { return r.finish(true).has_value(); };
   std::string kind;
   r.required("kind", kind);
-  if (!read_so_far()) return fail(std::string(malformed_call));
-  const JsonNode* args = nullptr;  // none given: {}
+  if (!read_so_far()) return core::fail(std::string(malformed_call));
+  const core::JsonNode* args = nullptr;  // none given: {}
   r.defaulted("args", args, read_object);
-  if (!read_so_far()) return fail(std::string(args_not_object));
+  if (!read_so_far()) return core::fail(std::string(args_not_object));
 
   PageMessage message;
   if (kind == "plugin") {
     message.kind = PageMessage::Kind::plugin;
     r.required("plugin", message.plugin);
   } else if (kind != "command") {
-    return fail(std::string(malformed_call));
+    return core::fail(std::string(malformed_call));
   }
   r.required("command", message.command);
-  if (!read_so_far()) return fail(std::string(malformed_call));
+  if (!read_so_far()) return core::fail(std::string(malformed_call));
   try {
-    message.args = args ? to_json(*args) : Json::object();
+    message.args = args ? core::to_json(*args) : core::Json::object();
   } catch (...) {
-    return fail(std::string(malformed_call));  // memory ran out building the value
+    return core::fail(std::string(malformed_call));  // memory ran out building the value
   }
   return message;
 }
@@ -75,7 +77,7 @@ void PageBridge::setup_plugins(const AppHandle& app, const AppContext& context) 
 
 void PageBridge::handle(const AppHandle& app, const PageCaller& caller, std::string_view text, Reply reply) {
   if (!caller.app_window || !is_app_origin(caller.page_uri)) return reply.reject(std::string(refused_page));
-  Result<PageMessage> message = read_page_message(text);
+  core::Result<PageMessage> message = read_page_message(text);
   if (!message) return reply.reject(std::move(message).error());
   if (message->kind == PageMessage::Kind::plugin)
     return dispatch_plugin_call(app, caller, std::move(*message), std::move(reply));
@@ -108,3 +110,5 @@ void PageBridge::dispatch_plugin_call(const AppHandle& app, const PageCaller& ca
   }
   reply.reject("plugin " + message.plugin + " not found");
 }
+
+}  // namespace desktop

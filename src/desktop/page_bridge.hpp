@@ -15,6 +15,8 @@
 #include "desktop/host.hpp"
 #include "desktop/reply.hpp"
 
+namespace desktop {
+
 // One call as the bridge script posts it: {"kind":"command","command":C,"args":{...}} or
 // {"kind":"plugin","plugin":P,"command":C,"args":{...}}.
 struct PageMessage {
@@ -22,11 +24,11 @@ struct PageMessage {
   Kind kind = Kind::command;
   std::string plugin;  // plugin calls only
   std::string command;
-  Json args;  // always an object; {} when the call gave none
+  core::Json args;  // always an object; {} when the call gave none
 };
 
 // Reads one posted call, or fails with the rejection text the page receives.
-Result<PageMessage> read_page_message(std::string_view text);
+core::Result<PageMessage> read_page_message(std::string_view text);
 
 // The view that posted a call.
 struct PageCaller {
@@ -55,3 +57,5 @@ class PageBridge {
   std::vector<std::unique_ptr<Plugin>> plugins_;
   CommandHandler commands_;
 };
+
+}  // namespace desktop

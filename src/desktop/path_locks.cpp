@@ -1,5 +1,7 @@
 #include "desktop/path_locks.hpp"
 
+namespace desktop {
+
 PathLock PathLocks::lock(const std::filesystem::path& path) {
   std::shared_ptr<std::mutex> mutex;
   {
@@ -14,3 +16,5 @@ PathLock PathLocks::lock(const std::filesystem::path& path) {
 PathLock lock_path(Host& app, const std::filesystem::path& path) {
   return app.state().get_or_create<PathLocks>()->lock(path);
 }
+
+}  // namespace desktop

@@ -13,6 +13,8 @@
 
 #include "desktop/host.hpp"
 
+namespace desktop {
+
 // Held while a path's read-change-replace (or download) runs; releases the path when dropped.
 class PathLock {
  public:
@@ -36,3 +38,5 @@ class PathLocks {
 
 // The application's PathLocks (made on first use) locking `path`.
 PathLock lock_path(Host& app, const std::filesystem::path& path);
+
+}  // namespace desktop

@@ -10,6 +10,8 @@
 #include <jpeglib.h>
 #include <webp/decode.h>
 
+namespace desktop {
+
 namespace {
 
 constexpr int jpeg_quality = 90;
@@ -259,41 +261,41 @@ int proportional_height(int full_width, int full_height, int width) {
 
 // Decoded at a scale of eighths, then averaged row by row to the exact size and encoded as the
 // rows come, so that a scaled copy never holds more than a few rows besides libjpeg's own buffers.
-Result<std::string> scale_jpeg(std::string_view encoded, int width) {
+core::Result<std::string> scale_jpeg(std::string_view encoded, int width) {
   JpegReader reader;
-  if (!reader.read_header(encoded)) return fail("The picture could not be read.");
-  if (width >= reader.full_width()) return fail("A picture is only scaled down.");
-  if (!reader.start(width)) return fail("The picture could not be read.");
+  if (!reader.read_header(encoded)) return core::fail("The picture could not be read.");
+  if (width >= reader.full_width()) return core::fail("A picture is only scaled down.");
+  if (!reader.start(width)) return core::fail("The picture could not be read.");
   const int height = std::min(proportional_height(reader.full_width(), reader.full_height(), width), reader.height());
   JpegWriter writer;
-  if (!writer.start(width, height)) return fail("The scaled picture could not be written.");
+  if (!writer.start(width, height)) return core::fail("The scaled picture could not be written.");
   RowShrinker shrinker(reader.width(), reader.height(), width, height);
   std::vector<std::uint8_t> row(static_cast<std::size_t>(reader.width()) * 3);
   bool written = true;
   for (int y = 0; y < reader.height(); ++y) {
-    if (!reader.read_row(row.data())) return fail("The picture could not be read.");
+    if (!reader.read_row(row.data())) return core::fail("The picture could not be read.");
     shrinker.add(row.data(), [&](const std::uint8_t* out) { return written = writer.write_row(out); });
-    if (!written) return fail("The scaled picture could not be written.");
+    if (!written) return core::fail("The scaled picture could not be written.");
   }
-  if (!reader.finish()) return fail("The picture could not be read.");
+  if (!reader.finish()) return core::fail("The picture could not be read.");
   std::string out;
-  if (!writer.finish(&out)) return fail("The scaled picture could not be written.");
+  if (!writer.finish(&out)) return core::fail("The scaled picture could not be written.");
   return out;
 }
 
-Result<std::string> scale_webp(std::string_view encoded, int width) {
+core::Result<std::string> scale_webp(std::string_view encoded, int width) {
   const auto full = webp_size(encoded);
-  if (!full) return fail("The picture could not be read.");
-  if (width >= full->first) return fail("A picture is only scaled down.");
+  if (!full) return core::fail("The picture could not be read.");
+  if (width >= full->first) return core::fail("A picture is only scaled down.");
   RgbPicture picture{width, proportional_height(full->first, full->second, width), {}};
-  if (!read_webp_scaled(encoded, picture)) return fail("The picture could not be read.");
+  if (!read_webp_scaled(encoded, picture)) return core::fail("The picture could not be read.");
   JpegWriter writer;
-  if (!writer.start(picture.width, picture.height)) return fail("The scaled picture could not be written.");
+  if (!writer.start(picture.width, picture.height)) return core::fail("The scaled picture could not be written.");
   for (int y = 0; y < picture.height; ++y)
     if (!writer.write_row(&picture.pixels[static_cast<std::size_t>(y) * picture.width * 3]))
-      return fail("The scaled picture could not be written.");
+      return core::fail("The scaled picture could not be written.");
   std::string out;
-  if (!writer.finish(&out)) return fail("The scaled picture could not be written.");
+  if (!writer.finish(&out)) return core::fail("The scaled picture could not be written.");
   return out;
 }
 
@@ -328,9 +330,11 @@ RgbPicture shrink_picture(const RgbPicture& source, int width, int height) {
   return result;
 }
 
-Result<std::string> scale_picture(std::string_view encoded, std::string_view content_type, int width) {
-  if (width < 1) return fail("A picture cannot be scaled to no width.");
+core::Result<std::string> scale_picture(std::string_view encoded, std::string_view content_type, int width) {
+  if (width < 1) return core::fail("A picture cannot be scaled to no width.");
   if (content_type == "image/jpeg") return scale_jpeg(encoded, width);
   if (content_type == "image/webp") return scale_webp(encoded, width);
-  return fail("Only JPEG and WebP pictures can be scaled.");
+  return core::fail("Only JPEG and WebP pictures can be scaled.");
 }
+
+}  // namespace desktop

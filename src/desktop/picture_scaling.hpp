@@ -13,6 +13,8 @@
 
 #include "core/result.hpp"
 
+namespace desktop {
+
 // Three bytes a pixel (red, green, blue), rows from the top.
 struct RgbPicture {
   int width = 0;
@@ -30,4 +32,6 @@ RgbPicture shrink_picture(const RgbPicture& source, int width, int height);
 
 // A JPEG or WebP picture (told by its content type) scaled down to `width` pixels wide, its height
 // in proportion, as a baseline JPEG.
-Result<std::string> scale_picture(std::string_view encoded, std::string_view content_type, int width);
+core::Result<std::string> scale_picture(std::string_view encoded, std::string_view content_type, int width);
+
+}  // namespace desktop

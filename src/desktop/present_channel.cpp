@@ -10,6 +10,8 @@
 
 namespace fs = std::filesystem;
 
+namespace desktop {
+
 namespace {
 
 constexpr std::string_view socket_file_name = "launcher.sock";
@@ -53,33 +55,33 @@ std::optional<uid_t> sender_uid(msghdr& message) {
 
 fs::path present_socket_path(const fs::path& config_dir) { return config_dir / socket_file_name; }
 
-Result<UniqueFd> bind_present_socket(const fs::path& config_dir) {
+core::Result<core::UniqueFd> bind_present_socket(const fs::path& config_dir) {
   const fs::path path = present_socket_path(config_dir);
   const auto address = socket_address(path);
-  if (!address) return fail("The app config folder's path is too long for the launcher's socket.");
-  UniqueFd socket(::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-  if (!socket) return fail("Could not make the launcher's socket: " + system_error_text(errno) + ".");
+  if (!address) return core::fail("The app config folder's path is too long for the launcher's socket.");
+  core::UniqueFd socket(::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  if (!socket) return core::fail("Could not make the launcher's socket: " + core::system_error_text(errno) + ".");
   const int on = 1;
   if (::setsockopt(socket.get(), SOL_SOCKET, SO_PASSCRED, &on, sizeof(on)) != 0)
-    return fail("Could not make the launcher's socket: " + system_error_text(errno) + ".");
+    return core::fail("Could not make the launcher's socket: " + core::system_error_text(errno) + ".");
   if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-    return fail("Could not replace the launcher's old socket: " + system_error_text(errno) + ".");
+    return core::fail("Could not replace the launcher's old socket: " + core::system_error_text(errno) + ".");
   if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0)
-    return fail("Could not bind the launcher's socket: " + system_error_text(errno) + ".");
+    return core::fail("Could not bind the launcher's socket: " + core::system_error_text(errno) + ".");
   return socket;
 }
 
-Result<void> ask_to_present(const fs::path& config_dir) {
+core::Result<void> ask_to_present(const fs::path& config_dir) {
   const auto address = socket_address(present_socket_path(config_dir));
-  if (!address) return fail("The app config folder's path is too long for the launcher's socket.");
-  UniqueFd socket(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-  if (!socket) return fail("Could not make a socket: " + system_error_text(errno) + ".");
+  if (!address) return core::fail("The app config folder's path is too long for the launcher's socket.");
+  core::UniqueFd socket(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  if (!socket) return core::fail("Could not make a socket: " + core::system_error_text(errno) + ".");
   // Never waits: a launcher that does not read its requests leaves them queued, and a full
   // queue is reported rather than waited on.
   const ssize_t sent = ::sendto(socket.get(), present_request.data(), present_request.size(),
                                 MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&*address),
                                 sizeof(*address));
-  if (sent != static_cast<ssize_t>(present_request.size())) return fail(system_error_text(errno) + ".");
+  if (sent != static_cast<ssize_t>(present_request.size())) return core::fail(core::system_error_text(errno) + ".");
   return {};
 }
 
@@ -108,3 +110,5 @@ bool take_present_requests(int socket) {
   }
   return asked;
 }
+
+}  // namespace desktop

@@ -11,18 +11,22 @@
 #include "core/result.hpp"
 #include "core/unique_fd.hpp"
 
+namespace desktop {
+
 inline constexpr std::string_view present_request = "present\n";
 
 std::filesystem::path present_socket_path(const std::filesystem::path& config_dir);
 
 // The holder's socket, bound in `config_dir`: non-blocking, closed on exec, receiving the
 // sender's credentials with every datagram.
-Result<UniqueFd> bind_present_socket(const std::filesystem::path& config_dir);
+core::Result<core::UniqueFd> bind_present_socket(const std::filesystem::path& config_dir);
 
 // Sends the request to the launcher of `config_dir` without waiting for it to be read.
-Result<void> ask_to_present(const std::filesystem::path& config_dir);
+core::Result<void> ask_to_present(const std::filesystem::path& config_dir);
 
 // Reads what waits on `socket` without blocking (at most a bounded number of datagrams, so a
 // flood cannot hold up the caller's loop; the rest wait for the next call). True when one of them
 // was the request, sent by a process of this user. Descriptors passed along are closed.
 bool take_present_requests(int socket);
+
+}  // namespace desktop

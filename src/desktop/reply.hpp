@@ -8,6 +8,8 @@
 #include "core/json/json.hpp"
 #include "core/result.hpp"
 
+namespace desktop {
+
 class Reply {
  public:
   // The sink receives (true, JSON text of the value) or (false, the error text). The desktop
@@ -28,9 +30,9 @@ class Reply {
   Reply& operator=(const Reply&) = delete;
   ~Reply() { abandon(); }
 
-  void resolve(const Json& value) { send_raw(true, to_json_text(value)); }
+  void resolve(const core::Json& value) { send_raw(true, core::to_json_text(value)); }
   void reject(std::string error) { send_raw(false, std::move(error)); }
-  void send(const Result<Json>& outcome) {
+  void send(const core::Result<core::Json>& outcome) {
     if (outcome) resolve(*outcome);
     else reject(outcome.error());
   }
@@ -47,3 +49,5 @@ class Reply {
 
   Sink sink_;
 };
+
+}  // namespace desktop

@@ -11,14 +11,16 @@
 #include "core/result.hpp"
 #include "desktop/thread_pool.hpp"
 
+namespace desktop {
+
 template <class T>
 inline constexpr bool is_result = false;
 template <class T>
-inline constexpr bool is_result<Result<T>> = true;
+inline constexpr bool is_result<core::Result<T>> = true;
 
 // What Runtime::blocking gives for a task that returns T: a Result stays as it is.
 template <class T>
-using FlatResult = std::conditional_t<is_result<T>, T, Result<T>>;
+using FlatResult = std::conditional_t<is_result<T>, T, core::Result<T>>;
 
 class Runtime {
  public:
@@ -34,8 +36,8 @@ class Runtime {
   template <class F>
   auto blocking(F work, std::string_view step = {}) -> FlatResult<std::invoke_result_t<F&>> {
     using T = std::invoke_result_t<F&>;
-    Result<T> outcome = run_blocking(std::move(work));
-    if (!outcome) return fail(std::string(step) + std::move(outcome).error());
+    core::Result<T> outcome = run_blocking(std::move(work));
+    if (!outcome) return core::fail(std::string(step) + std::move(outcome).error());
     if constexpr (is_result<T>) {
       return *std::move(outcome);
     } else {
@@ -45,7 +47,7 @@ class Runtime {
 
  private:
   template <class F>
-  auto run_blocking(F work) -> Result<std::invoke_result_t<F&>> {
+  auto run_blocking(F work) -> core::Result<std::invoke_result_t<F&>> {
     using T = std::invoke_result_t<F&>;
     auto promise = std::make_shared<std::promise<T>>();
     auto future = promise->get_future();
@@ -61,7 +63,7 @@ class Runtime {
         promise->set_exception(std::current_exception());
       }
     });
-    if (!queued) return fail("background task failed");
+    if (!queued) return core::fail("background task failed");
     try {
       if constexpr (std::is_void_v<T>) {
         future.get();
@@ -70,10 +72,12 @@ class Runtime {
         return future.get();
       }
     } catch (...) {
-      return fail("background task failed");
+      return core::fail("background task failed");
     }
   }
 
   ThreadPool workers_;
   ThreadPool blocking_;
 };
+
+}  // namespace desktop

@@ -7,6 +7,8 @@
 #include <typeindex>
 #include <unordered_map>
 
+namespace desktop {
+
 class StateRegistry {
  public:
   template <class T>
@@ -38,3 +40,5 @@ class StateRegistry {
   mutable std::mutex mutex_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> values_;
 };
+
+}  // namespace desktop

@@ -7,6 +7,8 @@
 
 #include "core/detached_thread.hpp"
 
+namespace desktop {
+
 struct ThreadPool::Shared {
   std::string name;
   std::size_t max_threads;
@@ -41,7 +43,7 @@ bool ThreadPool::submit(Task task) {
     return true;
   }
   ++shared_->threads;
-  if (!start_detached_thread([shared = shared_]() mutable { worker_loop(std::move(shared)); })) {
+  if (!core::start_detached_thread([shared = shared_]() mutable { worker_loop(std::move(shared)); })) {
     --shared_->threads;
     if (shared_->threads == 0) {
       shared_->queue.pop_back();
@@ -79,3 +81,5 @@ void ThreadPool::worker_loop(std::shared_ptr<Shared> shared) {
   }
   --shared->threads;
 }
+
+}  // namespace desktop

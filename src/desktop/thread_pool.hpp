@@ -11,6 +11,8 @@
 #include <mutex>
 #include <string>
 
+namespace desktop {
+
 class ThreadPool {
  public:
   using Task = std::move_only_function<void()>;
@@ -32,3 +34,5 @@ class ThreadPool {
   static void worker_loop(std::shared_ptr<Shared> shared);
   std::shared_ptr<Shared> shared_;
 };
+
+}  // namespace desktop

@@ -7,6 +7,8 @@
 
 #include "core/result.hpp"
 
+namespace desktop {
+
 struct WindowSpec {
   std::string label;
   std::string url;  // an app page ("index.html") or, with `external`, a remote address
@@ -26,7 +28,9 @@ class Windows {
   virtual bool exists(std::string_view label) const = 0;
   virtual void show(std::string_view label) = 0;
   virtual void focus(std::string_view label) = 0;
-  virtual Result<void> create(const WindowSpec& spec) = 0;
+  virtual core::Result<void> create(const WindowSpec& spec) = 0;
   // Called once, on the main thread, after the window has been destroyed.
   virtual void on_destroyed(std::string_view label, std::move_only_function<void()> handler) = 0;
 };
+
+}  // namespace desktop

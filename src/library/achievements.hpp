@@ -15,7 +15,7 @@
 #include "core/result.hpp"
 #include "desktop/host.hpp"
 
-namespace activity {
+namespace library {
 
 struct Achievement {
   std::string id;
@@ -37,21 +37,18 @@ struct Snapshot {
 
 inline constexpr std::size_t max_snapshot_bytes = 262'144;
 
-Result<Achievement> read_achievement(const JsonNode& node);
-Result<Achievements> read_achievements(const JsonNode& node);
-Result<Snapshot> read_snapshot(const JsonNode& node);
-Json to_json(const Achievement& achievement);
-Json to_json(const Achievements& achievements);
-
-// Schema 1 and every entry within the limits a game must keep; nothing else is looked at.
-bool snapshot_is_valid(const Snapshot& snapshot);
+core::Result<Achievement> read_achievement(const core::JsonNode& node);
+core::Result<Achievements> read_achievements(const core::JsonNode& node);
+core::Json to_json(const Achievement& achievement);
+core::Json to_json(const Achievements& achievements);
 
 // The product's local achievements file in the app data folder, named by its activity key; none
 // for Rarod Aruruz (its achievements live on the platform), for a key that could name another
 // path, and without an app data folder. Does not look at the disk.
-std::optional<std::filesystem::path> achievement_path(const Host& app, std::string_view product_id);
+std::optional<std::filesystem::path> achievement_path(const desktop::Host& app, std::string_view product_id);
 
 // The `local_achievements` command, for the launcher window only.
-Result<Achievements> local_achievements(const Host& app, std::string_view product_id, std::string_view window_label);
+core::Result<Achievements> local_achievements(const desktop::Host& app, std::string_view product_id,
+                                              std::string_view window_label);
 
-}  // namespace activity
+}  // namespace library

@@ -10,11 +10,11 @@
 #include "core/state_file.hpp"
 #include "library/launcher_window.hpp"
 
-namespace activity {
+namespace library {
 
 namespace {
 
-std::shared_ptr<Activity> state_of(Host& app) { return app.state().get<Activity>(); }
+std::shared_ptr<Activity> state_of(desktop::Host& app) { return app.state().get<Activity>(); }
 
 Instant monotonic_now() { return std::chrono::steady_clock::now(); }
 
@@ -23,7 +23,7 @@ Instant monotonic_now() { return std::chrono::steady_clock::now(); }
 std::shared_ptr<Activity> Activity::load(std::optional<std::filesystem::path> path) {
   Ledger ledger;
   if (path) {
-    if (auto text = read_file(*path, {.regular_file_only = true})) {
+    if (auto text = core::read_file(*path, {.regular_file_only = true})) {
       if (auto totals = parse_playtime_file(*text)) ledger = Ledger(std::move(*totals));
     }
   }
@@ -31,7 +31,7 @@ std::shared_ptr<Activity> Activity::load(std::optional<std::filesystem::path> pa
 }
 
 bool write_playtime_file(const std::filesystem::path& path, const std::string& text) {
-  return make_directories(path.parent_path()) && replace_file(path, text, {.temp_extension = "tmp"});
+  return core::make_directories(path.parent_path()) && core::replace_file(path, text, {.temp_extension = "tmp"});
 }
 
 void Activity::leave_text_to_write(Ledger& ledger) {
@@ -58,7 +58,7 @@ void Activity::flush() {
 }
 
 void Activity::start(const std::string& key) {
-  with_ledger([&](Ledger& ledger) { ledger.start(key, monotonic_now(), unix_millis_now()); });
+  with_ledger([&](Ledger& ledger) { ledger.start(key, monotonic_now(), core::unix_millis_now()); });
 }
 
 void Activity::finish(const std::string& key) {
@@ -76,7 +76,9 @@ Totals Activity::checkpointed_totals() {
   });
 }
 
-void setup(const AppHandle& app, std::chrono::milliseconds interval) {
+namespace activity {
+
+void setup(const desktop::AppHandle& app, std::chrono::milliseconds interval) {
   std::optional<std::filesystem::path> path;
   if (auto data = app->app_data_dir()) path = *data / "playtime.json";
   auto activity = Activity::load(std::move(path));
@@ -84,7 +86,7 @@ void setup(const AppHandle& app, std::chrono::milliseconds interval) {
 
   // The thread holds the ledger weakly: it must not keep the application's state alive, and
   // it stops once that state is gone (in the launcher, only with the process).
-  auto started = start_detached_thread([weak = std::weak_ptr<Activity>(activity), interval] {
+  auto started = core::start_detached_thread([weak = std::weak_ptr<Activity>(activity), interval] {
     for (;;) {
       std::this_thread::sleep_for(interval);
       const auto kept = weak.lock();
@@ -99,23 +101,25 @@ void setup(const AppHandle& app, std::chrono::milliseconds interval) {
   }
 }
 
-void flush(Host& app) {
+void flush(desktop::Host& app) {
   if (const auto activity = state_of(app)) activity->flush();
 }
 
-void start(Host& app, const std::string& key) {
+void start(desktop::Host& app, const std::string& key) {
   if (const auto activity = state_of(app)) activity->start(key);
 }
 
-void finish(Host& app, const std::string& key) {
+void finish(desktop::Host& app, const std::string& key) {
   if (const auto activity = state_of(app)) activity->finish(key);
 }
 
-Result<Json> playtime(Host& app, std::string_view window_label) {
+}  // namespace activity
+
+core::Result<core::Json> playtime(desktop::Host& app, std::string_view window_label) {
   TRY_VOID(require_launcher_window(window_label));
   const auto activity = state_of(app);
-  if (!activity) return Json::object();
+  if (!activity) return core::Json::object();
   return to_json(activity->checkpointed_totals());
 }
 
-}  // namespace activity
+}  // namespace library

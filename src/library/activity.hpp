@@ -19,7 +19,7 @@
 #include "desktop/host.hpp"
 #include "library/ledger.hpp"
 
-namespace activity {
+namespace library {
 
 inline constexpr std::chrono::milliseconds flush_interval{5'000};
 
@@ -71,16 +71,22 @@ class Activity {
   std::optional<std::string> text_to_write_;  // under mutex_
 };
 
+// The ledger's four operations keep the names the product's design gives them, in a namespace of
+// their own so that they read as what they are at every call: activity::start, activity::finish.
+namespace activity {
+
 // Loads the ledger, registers it as managed state and starts the flush thread, which ends by
 // itself once the state is gone. The interval is fixed in the launcher; tests shorten it.
-void setup(const AppHandle& app, std::chrono::milliseconds interval = flush_interval);
+void setup(const desktop::AppHandle& app, std::chrono::milliseconds interval = flush_interval);
 // Credits running sessions and saves: every flush interval, and once at exit.
-void flush(Host& app);
+void flush(desktop::Host& app);
 // One session of an (already mapped) activity key begins or ends. The end saves at once.
-void start(Host& app, const std::string& key);
-void finish(Host& app, const std::string& key);
-
-// The `playtime` command: every key's record after a checkpoint, for the launcher window only.
-Result<Json> playtime(Host& app, std::string_view window_label);
+void start(desktop::Host& app, const std::string& key);
+void finish(desktop::Host& app, const std::string& key);
 
 }  // namespace activity
+
+// The `playtime` command: every key's record after a checkpoint, for the launcher window only.
+core::Result<core::Json> playtime(desktop::Host& app, std::string_view window_label);
+
+}  // namespace library

@@ -1,6 +1,6 @@
 #include "library/activity_key.hpp"
 
-namespace activity {
+namespace library {
 
 std::string activity_key(std::string_view product_id) {
   if (product_id == "vadu-zodid-desktop") return "vadu-zodid";
@@ -8,4 +8,4 @@ std::string activity_key(std::string_view product_id) {
   return std::string(product_id);
 }
 
-}  // namespace activity
+}  // namespace library

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-namespace activity {
+namespace library {
 
 std::string activity_key(std::string_view product_id);
 
-}  // namespace activity
+}  // namespace library

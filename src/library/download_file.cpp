@@ -14,6 +14,8 @@
 
 namespace fs = std::filesystem;
 
+namespace library {
+
 namespace {
 
 constexpr int create_flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
@@ -29,27 +31,27 @@ std::string random_suffix() {
 
 }  // namespace
 
-Result<DownloadFile> DownloadFile::create(const DownloadTarget& target) {
+core::Result<DownloadFile> DownloadFile::create(const DownloadTarget& target) {
   if (!target.folder) {
     remove_staging_leftovers(target.temporary);
     auto folder = StagingFolder::create(target.temporary);
-    if (!folder) return fail("Could not create the download directory: " + folder.error());
+    if (!folder) return core::fail("Could not create the download directory: " + folder.error());
     const int fd = ::openat(folder->fd(), target.asset_name.c_str(), create_flags, 0666);
-    if (fd < 0) return fail("Could not write the download: " + system_error_text(errno));
+    if (fd < 0) return core::fail("Could not write the download: " + core::system_error_text(errno));
     fs::path file = folder->path() / target.asset_name;
     return DownloadFile(fd, file, file, std::move(*folder));
   }
 
-  if (auto made = make_directories(*target.folder); !made)
-    return fail("Could not create the download directory: " + made.error());
+  if (auto made = core::make_directories(*target.folder); !made)
+    return core::fail("Could not create the download directory: " + made.error());
   const fs::path final_path = *target.folder / target.asset_name;
   for (int attempt = 0; attempt < 16; ++attempt) {
     fs::path working = *target.folder / ("." + target.asset_name + "." + random_suffix() + ".part");
     const int fd = ::open(working.c_str(), create_flags, 0666);
     if (fd >= 0) return DownloadFile(fd, std::move(working), final_path, std::nullopt);
-    if (errno != EEXIST) return fail("Could not write the download: " + system_error_text(errno));
+    if (errno != EEXIST) return core::fail("Could not write the download: " + core::system_error_text(errno));
   }
-  return fail("Could not write the download: " + system_error_text(EEXIST));
+  return core::fail("Could not write the download: " + core::system_error_text(EEXIST));
 }
 
 DownloadFile::DownloadFile(DownloadFile&& other) noexcept
@@ -64,27 +66,29 @@ DownloadFile::~DownloadFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-Result<void> DownloadFile::write(std::string_view piece) {
+core::Result<void> DownloadFile::write(std::string_view piece) {
   while (!piece.empty()) {
     const ssize_t written = ::write(fd_, piece.data(), piece.size());
     if (written < 0) {
       if (errno == EINTR) continue;
-      return fail("Could not write the download: " + system_error_text(errno));
+      return core::fail("Could not write the download: " + core::system_error_text(errno));
     }
     piece.remove_prefix(static_cast<std::size_t>(written));
   }
   return {};
 }
 
-Result<void> DownloadFile::finish() {
+core::Result<void> DownloadFile::finish() {
   if (fd_ < 0) return {};
   // A close that fails may have lost written data (a full disk on a network file system).
-  if (::close(std::exchange(fd_, -1)) != 0) return fail("Could not finish the download: " + system_error_text(errno));
+  if (::close(std::exchange(fd_, -1)) != 0)
+    return core::fail("Could not finish the download: " + core::system_error_text(errno));
   return {};
 }
 
-Result<void> DownloadFile::commit() {
-  if (working_ != final_ && ::rename(working_.c_str(), final_.c_str()) != 0) return fail(system_error_text(errno));
+core::Result<void> DownloadFile::commit() {
+  if (working_ != final_ && ::rename(working_.c_str(), final_.c_str()) != 0)
+    return core::fail(core::system_error_text(errno));
   settled_ = true;
   return {};
 }
@@ -99,3 +103,5 @@ void DownloadFile::discard() {
   std::error_code ignored;
   fs::remove(working_, ignored);
 }
+
+}  // namespace library

@@ -16,6 +16,8 @@
 #include "core/result.hpp"
 #include "library/staging_folder.hpp"
 
+namespace library {
+
 struct DownloadTarget {
   std::optional<std::filesystem::path> folder;  // none: a private staging folder, made when the file is
   std::string asset_name;                       // the file's name in it
@@ -29,7 +31,7 @@ class DownloadFile {
   // Makes the folder (with every missing parent) and the file, exclusively and without following
   // a link: "Could not create the download directory: {}" or "Could not write the download: {}".
   // Before staging, removes what killed downloads left in the temporary folder.
-  static Result<DownloadFile> create(const DownloadTarget& target);
+  static core::Result<DownloadFile> create(const DownloadTarget& target);
 
   DownloadFile(DownloadFile&& other) noexcept;
   DownloadFile& operator=(DownloadFile&& other) = delete;
@@ -37,9 +39,9 @@ class DownloadFile {
   ~DownloadFile();
 
   // "Could not write the download: {}".
-  Result<void> write(std::string_view piece);
+  core::Result<void> write(std::string_view piece);
   // Closes the file: "Could not finish the download: {}".
-  Result<void> finish();
+  core::Result<void> finish();
 
   // Where the bytes are now.
   const std::filesystem::path& path() const { return working_; }
@@ -49,7 +51,7 @@ class DownloadFile {
   // Renames the verified file to its final name, replacing a file of that name; from then on the
   // file stays. A staged file is placed from path() instead, and goes with its folder. The error
   // is the system's text.
-  Result<void> commit();
+  core::Result<void> commit();
   // Removes the file and a staging folder now; failures are ignored.
   void discard();
 
@@ -64,3 +66,5 @@ class DownloadFile {
   std::optional<StagingFolder> staging_;  // made for this download; removed with it
   bool settled_ = false;                  // committed or discarded
 };
+
+}  // namespace library

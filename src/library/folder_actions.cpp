@@ -8,32 +8,32 @@
 
 namespace fs = std::filesystem;
 
-namespace shell {
+namespace library {
 
-Result<void> open_in_file_manager(const fs::path& path) {
+core::Result<void> open_in_file_manager(const fs::path& path) {
   // An absolute path cannot be read as an option by the handler, whatever the folder is called.
   std::error_code error;
   fs::path absolute = fs::absolute(path, error);
   if (error) absolute = path;
-  if (auto started = open_with_default_handler(absolute.string(), /*null_streams=*/false); !started)
-    return fail("Could not open the folder: " + started.error());
+  if (auto started = core::open_with_default_handler(absolute.string(), /*null_streams=*/false); !started)
+    return core::fail("Could not open the folder: " + started.error());
   return {};
 }
 
-Result<void> open_install_folder(const Host& app, const std::optional<std::string>& product_id,
-                                 TargetSystem system) {
+core::Result<void> open_install_folder(const desktop::Host& app, const std::optional<std::string>& product_id,
+                                       core::TargetSystem system) {
   if (!product_id) {
     const fs::path root = install_root(app);
     std::error_code error;
-    if (!fs::is_directory(root, error)) return fail("Nothing is installed yet.");
+    if (!fs::is_directory(root, error)) return core::fail("Nothing is installed yet.");
     return open_in_file_manager(root);
   }
-  return open_in_file_manager(TRY(manage::location_for(app, *product_id, system)));
+  return open_in_file_manager(TRY(location_for(app, *product_id, system)));
 }
 
-Result<void> uninstall_product(std::string_view product_id) {
-  if (manage::known_product(product_id)) return fail("Uninstalling from the launcher is not available on this system.");
-  return fail("Unknown product.");
+core::Result<void> uninstall_product(std::string_view product_id) {
+  if (known_product(product_id)) return core::fail("Uninstalling from the launcher is not available on this system.");
+  return core::fail("Unknown product.");
 }
 
-}  // namespace shell
+}  // namespace library

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace manage {
+namespace library {
 
 namespace {
 
@@ -64,4 +64,4 @@ std::uint64_t dir_size(const std::filesystem::path& folder, std::size_t max_entr
   return total;
 }
 
-}  // namespace manage
+}  // namespace library

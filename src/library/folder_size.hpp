@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 
-namespace manage {
+namespace library {
 
 // Total bytes of the files under `folder`, walking at most `max_entries` entries (a larger tree
 // gives a partial total). Symbolic links are neither followed nor counted, so link cycles cannot
@@ -15,4 +15,4 @@ std::uint64_t dir_size(const std::filesystem::path& folder, std::size_t max_entr
 
 inline constexpr std::size_t install_details_max_entries = 200'000;
 
-}  // namespace manage
+}  // namespace library

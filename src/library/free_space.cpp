@@ -4,7 +4,7 @@
 
 #include <limits>
 
-namespace shell {
+namespace library {
 
 std::optional<std::uint64_t> free_space(const std::filesystem::path& path) {
   struct statvfs info {};
@@ -15,4 +15,4 @@ std::optional<std::uint64_t> free_space(const std::filesystem::path& path) {
   return blocks * block_size;
 }
 
-}  // namespace shell
+}  // namespace library

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <optional>
 
-namespace shell {
+namespace library {
 
 // Bytes available to the launcher's user on the file system holding `path`, asked of the file
 // system itself (df's columns shift when a device name holds a blank); none when it cannot say.
 std::optional<std::uint64_t> free_space(const std::filesystem::path& path);
 
-}  // namespace shell
+}  // namespace library

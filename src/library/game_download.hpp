@@ -17,12 +17,14 @@
 #include "library/download_file.hpp"
 #include "platform/account_release.hpp"
 
+namespace library {
+
 struct AccountSource {
   std::string base;          // the platform base address
   std::string product_id;    // the game's id on the platform
   std::string token;         // the session token, sent to the platform only
   std::string platform_key;  // as the platform named the file
-  installer::BuildChannel channel = installer::BuildChannel::full;
+  platform::BuildChannel channel = platform::BuildChannel::full;
 };
 
 struct DirectSource {
@@ -40,13 +42,12 @@ struct DownloadedGame {
 // The file, written and closed, with its digest; on failure nothing of it is left behind. There is
 // no limit on the whole download while bytes keep coming; `limits` holds the connecting, the
 // answer's head and the silence within the body (a minute without a byte) to limits of their own.
-Result<DownloadedGame> download_to_file(Host& app, std::string_view product_id, const DownloadSource& source,
-                                        const DownloadTarget& target, const http::StallLimits& limits = {});
-
-namespace installer {
+core::Result<DownloadedGame> download_to_file(desktop::Host& app, std::string_view product_id,
+                                              const DownloadSource& source, const DownloadTarget& target,
+                                              const core::http::StallLimits& limits = {});
 
 // A redirect's Location read against the address that answered it, then held to the host list.
-Result<Url> resolve_redirect(const Url& request_address, std::string_view location,
-                             std::span<const std::string_view> hosts);
+core::Result<core::Url> resolve_redirect(const core::Url& request_address, std::string_view location,
+                                         std::span<const std::string_view> hosts);
 
-}  // namespace installer
+}  // namespace library

@@ -8,15 +8,15 @@
 #include "library/activity.hpp"
 #include "library/activity_key.hpp"
 
-namespace activity {
+namespace library {
 
-void watch_process(Host& app, std::string_view product_id, pid_t process) {
+void watch_process(desktop::Host& app, std::string_view product_id, pid_t process) {
   std::string key = activity_key(product_id);
   const auto state = app.state().get<Activity>();
   if (state) state->start(key);
   // The ledger is held weakly, as by the flush thread; the child is reaped either way.
-  auto started = start_detached_thread([weak = std::weak_ptr<Activity>(state), key = std::move(key), process] {
-    (void)wait_for_process(process);
+  auto started = core::start_detached_thread([weak = std::weak_ptr<Activity>(state), key = std::move(key), process] {
+    (void)core::wait_for_process(process);
     if (const auto kept = weak.lock()) kept->finish(key);
   });
   // A game whose end is never noticed would count as played for ever: better to end here.
@@ -26,4 +26,4 @@ void watch_process(Host& app, std::string_view product_id, pid_t process) {
   }
 }
 
-}  // namespace activity
+}  // namespace library

@@ -7,10 +7,10 @@
 
 #include "desktop/host.hpp"
 
-namespace activity {
+namespace library {
 
 // Begins a session for the product's activity key and waits for the process on a thread of its
 // own, which ends the session whatever the wait reports. The launcher never signals the game.
-void watch_process(Host& app, std::string_view product_id, pid_t process);
+void watch_process(desktop::Host& app, std::string_view product_id, pid_t process);
 
-}  // namespace activity
+}  // namespace library

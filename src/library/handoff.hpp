@@ -8,7 +8,7 @@
 
 #include "desktop/host.hpp"
 
-namespace installer {
+namespace library {
 
 struct HandoffOutcome {
   bool requested = false;           // the launch named a handoff client id
@@ -22,6 +22,6 @@ std::optional<std::string> parse_handoff_code(std::string_view bytes);
 
 // Asks the platform for a code for this client id. Never fails: without a session, an answer or
 // a code, the game starts without one.
-HandoffOutcome request_handoff(const Host& app, std::string_view client_id);
+HandoffOutcome request_handoff(const desktop::Host& app, std::string_view client_id);
 
-}  // namespace installer
+}  // namespace library

@@ -6,7 +6,7 @@
 #include "library/played.hpp"
 #include "library/product_folders.hpp"
 
-namespace shell {
+namespace library {
 
 namespace {
 
@@ -17,26 +17,27 @@ struct Measured {
 
 }  // namespace
 
-Json to_json(const InstallDetails& details) {
-  return Json{{"location", path_to_text(details.location)},
-              {"sizeBytes", details.size_bytes},
-              {"lastPlayedAt", json_or_null(details.last_played_at)},
-              {"freeSpaceBytes", json_or_null(details.free_space_bytes)}};
+core::Json to_json(const InstallDetails& details) {
+  return core::Json{{"location", core::path_to_text(details.location)},
+                    {"sizeBytes", details.size_bytes},
+                    {"lastPlayedAt", core::json_or_null(details.last_played_at)},
+                    {"freeSpaceBytes", core::json_or_null(details.free_space_bytes)}};
 }
 
-Result<InstallDetails> install_details(Host& app, std::string_view product_id, TargetSystem system) {
-  const std::filesystem::path folder = TRY(manage::location_for(app, product_id, system));
+core::Result<InstallDetails> install_details(desktop::Host& app, std::string_view product_id,
+                                             core::TargetSystem system) {
+  const std::filesystem::path folder = TRY(location_for(app, product_id, system));
   const PlayedTimes played = read_played(app);
   const auto found = played.find(std::string(product_id));
 
   auto measured = app.runtime().blocking([folder] {
-    return Measured{manage::dir_size(folder, manage::install_details_max_entries), free_space(folder)};
+    return Measured{dir_size(folder, install_details_max_entries), free_space(folder)};
   });
-  if (!measured) return fail("Could not measure the install: " + measured.error());
+  if (!measured) return core::fail("Could not measure the install: " + measured.error());
 
   return InstallDetails{folder, measured->size_bytes,
                         found == played.end() ? std::nullopt : std::optional(found->second),
                         measured->free_space_bytes};
 }
 
-}  // namespace shell
+}  // namespace library

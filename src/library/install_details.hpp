@@ -11,7 +11,7 @@
 #include "core/target_system.hpp"
 #include "desktop/host.hpp"
 
-namespace shell {
+namespace library {
 
 struct InstallDetails {
   std::filesystem::path location;  // canonical
@@ -20,11 +20,11 @@ struct InstallDetails {
   std::optional<std::uint64_t> free_space_bytes;
 };
 
-Json to_json(const InstallDetails& details);
+core::Json to_json(const InstallDetails& details);
 
 // The `install_details` command. The folder walk and the free-space question run on the blocking
 // pool, never on the async worker that runs the command.
-Result<InstallDetails> install_details(Host& app, std::string_view product_id,
-                                       TargetSystem system = build_target_system);
+core::Result<InstallDetails> install_details(desktop::Host& app, std::string_view product_id,
+                                             core::TargetSystem system = core::build_target_system);
 
-}  // namespace shell
+}  // namespace library

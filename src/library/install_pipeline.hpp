@@ -13,13 +13,15 @@
 #include "desktop/host.hpp"
 #include "library/game_download.hpp"
 
+namespace library {
+
 struct InstallResult {
   std::string version;
   std::string executable;  // relative to the install root; empty for a file left in Downloads
   std::string action;      // "install", "update", "reinstall" or "opened"
 };
 
-Json to_json(const InstallResult& result);
+core::Json to_json(const InstallResult& result);
 
 struct InstallArtifact {
   std::string product_id;
@@ -34,7 +36,9 @@ struct InstallArtifact {
 // holds a NUL.
 std::optional<std::string> release_asset_name(std::string_view file_name);
 
-Result<InstallResult> install_artifact(Host& app, const std::filesystem::path& root, const DownloadSource& source,
-                                       const InstallArtifact& artifact,
-                                       const std::optional<std::string>& installed_version,
-                                       TargetSystem system = build_target_system);
+core::Result<InstallResult> install_artifact(desktop::Host& app, const std::filesystem::path& root,
+                                             const DownloadSource& source, const InstallArtifact& artifact,
+                                             const std::optional<std::string>& installed_version,
+                                             core::TargetSystem system = core::build_target_system);
+
+}  // namespace library

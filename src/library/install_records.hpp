@@ -15,6 +15,8 @@
 #include "core/result.hpp"
 #include "desktop/host.hpp"
 
+namespace library {
+
 struct InstalledProduct {
   std::string version;     // as the pipeline got it
   std::string executable;  // relative to the install root
@@ -24,21 +26,19 @@ struct InstalledProduct {
 // Product id to record.
 using InstallState = std::map<std::string, InstalledProduct>;
 
-Result<InstalledProduct> read_installed_product(const JsonNode& node);
-Json to_json(const InstalledProduct& record);
-Json to_json(const InstallState& state);
+core::Json to_json(const InstalledProduct& record);
+core::Json to_json(const InstallState& state);
 
-Result<std::filesystem::path> install_state_path(const Host& app);
 // Nothing installed whenever the file is missing, unreadable or holds one bad record.
-InstallState read_install_state(const Host& app);
-// The caller holds lock_path() on the file, as record_install does.
-Result<void> write_install_state(const Host& app, const InstallState& state);
+InstallState read_install_state(const desktop::Host& app);
 // Adds or replaces the product's record, stamped now. Holds the file's lock from reading to
 // writing, so records that two installs add at once both stay.
-Result<void> record_install(Host& app, std::string_view product_id, std::string_view version,
-                            std::string_view executable);
+core::Result<void> record_install(desktop::Host& app, std::string_view product_id, std::string_view version,
+                                  std::string_view executable);
 
 // The records whose executables resolve inside the current install root. Also the command.
-InstallState installed_products(const Host& app);
+InstallState installed_products(const desktop::Host& app);
 // The recorded version of the product, when its executable still resolves.
-std::optional<std::string> detect_installed_version(const Host& app, std::string_view product_id);
+std::optional<std::string> detect_installed_version(const desktop::Host& app, std::string_view product_id);
+
+}  // namespace library

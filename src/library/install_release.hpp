@@ -11,6 +11,8 @@
 #include "library/install_pipeline.hpp"
 #include "platform/account_release.hpp"
 
+namespace library {
+
 struct InstallRequest {
   std::string product_id;
   std::string version;
@@ -20,8 +22,10 @@ struct InstallRequest {
   std::string kind;       // used only without commercial_id
   std::optional<std::string> commercial_id;  // present: an account-gated game
   std::optional<std::string> package;        // the package variant asked for, account-gated only
-  installer::BuildChannel channel = installer::BuildChannel::full;
+  platform::BuildChannel channel = platform::BuildChannel::full;
 };
 
-Result<InstallResult> install_release(Host& app, const InstallRequest& request,
-                                      TargetSystem system = build_target_system);
+core::Result<InstallResult> install_release(desktop::Host& app, const InstallRequest& request,
+                                            core::TargetSystem system = core::build_target_system);
+
+}  // namespace library

@@ -6,7 +6,7 @@
 
 #include "core/text.hpp"
 
-namespace manage {
+namespace library {
 
 namespace {
 
@@ -41,39 +41,41 @@ std::vector<std::string_view> pieces(std::string_view text) {
 
 }  // namespace
 
-Result<std::string> validate_install_root(std::string_view text) {
-  const std::string_view trimmed = trim_unicode(text);
-  if (trimmed.empty()) return fail("Enter a folder.");
-  if (code_point_count(trimmed) > max_characters) return fail("That path is too long.");
+core::Result<std::string> validate_install_root(std::string_view text) {
+  const std::string_view trimmed = core::trim_unicode(text);
+  if (trimmed.empty()) return core::fail("Enter a folder.");
+  if (core::code_point_count(trimmed) > max_characters) return core::fail("That path is too long.");
   if (trimmed.find_first_of(std::string_view("\0\n\r\"", 4)) != std::string_view::npos)
-    return fail("That path has characters a folder cannot use.");
+    return core::fail("That path has characters a folder cannot use.");
 
   std::string normalised(trimmed);
   std::ranges::replace(normalised, '\\', '/');
   const bool drive = in_drive_form(trimmed);
-  if (!drive && !normalised.starts_with('/')) return fail("Use a full path, such as D:\\Games or /home/you/games.");
+  if (!drive && !normalised.starts_with('/'))
+    return core::fail("Use a full path, such as D:\\Games or /home/you/games.");
 
   std::vector<std::string_view> parts = pieces(normalised);
   if (drive && !parts.empty()) parts.erase(parts.begin());  // the drive itself, such as "C:"
   if (std::ranges::any_of(parts, [](std::string_view part) { return part == "." || part == ".."; }))
-    return fail("The folder path may not contain . or .. parts.");
-  if (parts.empty()) return fail("Pick a folder, not a whole drive.");
+    return core::fail("The folder path may not contain . or .. parts.");
+  if (parts.empty()) return core::fail("Pick a folder, not a whole drive.");
 
   // ASCII lower-casing gives the same answers here as full Unicode lower-casing: every name
   // compared is ASCII, and no character outside ASCII lower-cases to a letter that could complete
   // one of them (the Kelvin sign gives "k", which none contains; U+0130 gives "i" followed by a
   // combining dot, which no name allows after its "i").
-  const std::string lowered = to_lower_ascii(normalised);
+  const std::string lowered = core::to_lower_ascii(normalised);
   for (const std::string_view root : unix_system_roots) {
-    const std::string root_lowered = to_lower_ascii(root);
-    if (lowered == root_lowered || lowered.starts_with(root_lowered + "/")) return fail(system_folder);
+    const std::string root_lowered = core::to_lower_ascii(root);
+    if (lowered == root_lowered || lowered.starts_with(root_lowered + "/")) return core::fail(system_folder);
   }
   if (drive) {
     const std::size_t after = lowered.find(":/") + 2;
     const std::string_view first = std::string_view(lowered).substr(after, lowered.find('/', after) - after);
-    if (std::ranges::find(windows_system_folders, first) != windows_system_folders.end()) return fail(system_folder);
+    if (std::ranges::find(windows_system_folders, first) != windows_system_folders.end())
+      return core::fail(system_folder);
   }
   return std::string(trimmed);
 }
 
-}  // namespace manage
+}  // namespace library

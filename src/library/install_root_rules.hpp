@@ -7,9 +7,9 @@
 
 #include "core/result.hpp"
 
-namespace manage {
+namespace library {
 
 // The text trimmed of white space, or the sentence that says what is wrong with it.
-Result<std::string> validate_install_root(std::string_view text);
+core::Result<std::string> validate_install_root(std::string_view text);
 
-}  // namespace manage
+}  // namespace library

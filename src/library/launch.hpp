@@ -13,18 +13,19 @@
 #include "desktop/host.hpp"
 #include "library/handoff.hpp"
 
-// The `launch_product` command.
-Result<void> launch_product(Host& app, std::string_view product_id, std::string_view executable,
-                            const std::optional<std::string>& handoff_client_id);
+namespace library {
 
-// The handoff step, the start of the process and its hand-over to the ledger.
-Result<void> spawn_game(Host& app, std::string_view product_id, const std::filesystem::path& executable,
-                        const std::optional<std::string>& handoff_client_id);
+// The `launch_product` command.
+core::Result<void> launch_product(desktop::Host& app, std::string_view product_id, std::string_view executable,
+                                  const std::optional<std::string>& handoff_client_id);
 
 // Starts the game without waiting: its own executable with no arguments, in its folder, with the
 // standard streams on the null device and the given handoff outcome in its environment.
-Result<pid_t> start_game_process(const std::filesystem::path& executable, const installer::HandoffOutcome& handoff,
-                                 const std::optional<std::filesystem::path>& achievements, std::string_view version);
+core::Result<pid_t> start_game_process(const std::filesystem::path& executable, const HandoffOutcome& handoff,
+                                       const std::optional<std::filesystem::path>& achievements,
+                                       std::string_view version);
 
 // The `launch_desktop_app` command: no desktop app is ever detected on this system.
-Result<void> launch_desktop_app(std::string_view product_id, const std::optional<std::string>& handoff_client_id);
+core::Result<void> launch_desktop_app(std::string_view product_id, const std::optional<std::string>& handoff_client_id);
+
+}  // namespace library

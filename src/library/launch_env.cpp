@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace installer {
+namespace library {
 
 namespace {
 
@@ -40,4 +40,4 @@ std::vector<std::string> game_environment(std::vector<std::string> inherited, co
   return inherited;
 }
 
-}  // namespace installer
+}  // namespace library

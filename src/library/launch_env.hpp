@@ -11,7 +11,7 @@
 
 #include "library/handoff.hpp"
 
-namespace installer {
+namespace library {
 
 using EnvPair = std::pair<std::string, std::string>;
 
@@ -26,4 +26,4 @@ std::vector<std::string> game_environment(std::vector<std::string> inherited, co
                                           const std::optional<std::filesystem::path>& achievements,
                                           std::string_view version);
 
-}  // namespace installer
+}  // namespace library

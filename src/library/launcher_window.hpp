@@ -5,4 +5,8 @@
 
 #include "core/result.hpp"
 
-Result<void> require_launcher_window(std::string_view window_label);
+namespace library {
+
+core::Result<void> require_launcher_window(std::string_view window_label);
+
+}  // namespace library

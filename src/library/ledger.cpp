@@ -4,7 +4,7 @@
 
 #include "core/json/record_reader.hpp"
 
-namespace activity {
+namespace library {
 
 namespace {
 
@@ -22,8 +22,8 @@ std::uint64_t credit_for(Instant since, Instant now) {
 
 // `running` is written for the page's benefit but never read back: in the object form it is an
 // unknown key, and the array form holds the two counted fields only.
-Result<Playtime> read_playtime_entry(const JsonNode& node) {
-  RecordReader reader(node, "Playtime", {"milliseconds", "lastPlayedAt"});
+core::Result<Playtime> read_playtime_entry(const core::JsonNode& node) {
+  core::RecordReader reader(node, "Playtime", {"milliseconds", "lastPlayedAt"});
   Playtime playtime;
   reader.required("milliseconds", playtime.milliseconds);
   reader.required("lastPlayedAt", playtime.last_played_at);
@@ -62,22 +62,22 @@ void Ledger::finish(const std::string& key, Instant now) {
   entry(key).running = false;
 }
 
-Json to_json(const Playtime& playtime) {
-  return Json{{"milliseconds", playtime.milliseconds},
-              {"lastPlayedAt", playtime.last_played_at},
-              {"running", playtime.running}};
+core::Json to_json(const Playtime& playtime) {
+  return core::Json{{"milliseconds", playtime.milliseconds},
+                    {"lastPlayedAt", playtime.last_played_at},
+                    {"running", playtime.running}};
 }
 
-Json to_json(const Totals& totals) {
-  Json object = Json::object();
+core::Json to_json(const Totals& totals) {
+  core::Json object = core::Json::object();
   for (const auto& [key, playtime] : totals) object[key] = to_json(playtime);
   return object;
 }
 
-std::string playtime_file_text(const Totals& totals) { return to_json_text(to_json(totals)); }
+std::string playtime_file_text(const Totals& totals) { return core::to_json_text(to_json(totals)); }
 
-Result<Totals> parse_playtime_file(std::string_view text) {
-  return read_record_text(text, map_of<std::unordered_map>(read_playtime_entry));
+core::Result<Totals> parse_playtime_file(std::string_view text) {
+  return core::read_record_text(text, core::map_of<std::unordered_map>(read_playtime_entry));
 }
 
-}  // namespace activity
+}  // namespace library

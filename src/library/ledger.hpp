@@ -13,7 +13,7 @@
 #include "core/json/json.hpp"
 #include "core/result.hpp"
 
-namespace activity {
+namespace library {
 
 using Instant = std::chrono::steady_clock::time_point;
 
@@ -62,12 +62,12 @@ class Ledger {
   bool dirty_ = false;
 };
 
-Json to_json(const Playtime& playtime);
-Json to_json(const Totals& totals);
+core::Json to_json(const Playtime& playtime);
+core::Json to_json(const Totals& totals);
 
 // playtime.json: one object of activity key -> {milliseconds, lastPlayedAt, running}. Reading is
 // all or nothing, and every loaded entry starts as not running: no session survives a restart.
 std::string playtime_file_text(const Totals& totals);
-Result<Totals> parse_playtime_file(std::string_view text);
+core::Result<Totals> parse_playtime_file(std::string_view text);
 
-}  // namespace activity
+}  // namespace library

@@ -7,10 +7,10 @@
 #include "desktop/host.hpp"
 #include "library/achievements.hpp"
 
-namespace activity {
+namespace library {
 
 // The `qhr_achievements` command, for the launcher window only: the platform's answer passed on
 // unchanged, or "expired" / "pending" with an empty list for the statuses that mean so.
-Result<Achievements> qhr_achievements(const Host& app, std::string_view window_label);
+core::Result<Achievements> qhr_achievements(const desktop::Host& app, std::string_view window_label);
 
-}  // namespace activity
+}  // namespace library

@@ -7,7 +7,7 @@
 
 namespace fs = std::filesystem;
 
-namespace manage {
+namespace library {
 
 namespace {
 
@@ -50,6 +50,10 @@ bool lies_strictly_within(const fs::path& root, const fs::path& candidate) {
 
 bool known_product(std::string_view id) { return find(id) != nullptr; }
 
+namespace {
+
+// The folder table's entry, relative to the install root, for the system name ("linux" or
+// "windows"); none for any other name and for products without a folder there.
 std::optional<std::string_view> product_folder(std::string_view id, std::string_view system_name) {
   const ProductFolders* entry = find(id);
   if (!entry) return std::nullopt;
@@ -58,29 +62,38 @@ std::optional<std::string_view> product_folder(std::string_view id, std::string_
   return std::nullopt;
 }
 
-Result<fs::path> product_dir(const fs::path& root, std::string_view id, std::string_view system_name) {
-  if (!known_product(id)) return fail("Unknown product.");
+}  // namespace
+
+core::Result<fs::path> product_dir(const fs::path& root, std::string_view id, std::string_view system_name) {
+  if (!known_product(id)) return core::fail("Unknown product.");
   const auto folder = product_folder(id, system_name);
-  if (!folder) return fail("This game is not installed by the launcher on this system.");
+  if (!folder) return core::fail("This game is not installed by the launcher on this system.");
   const fs::path relative(*folder);
-  if (!is_plain_relative(relative)) return fail("The product folder is not a plain relative path.");
+  if (!is_plain_relative(relative)) return core::fail("The product folder is not a plain relative path.");
 
   std::error_code error;
   const fs::path canonical_root = fs::canonical(root, error);
-  if (error) return fail("The install folder does not exist yet.");
+  if (error) return core::fail("The install folder does not exist yet.");
   const fs::path canonical_folder = fs::canonical(canonical_root / relative, error);
-  if (error) return fail("That game is not installed yet.");
-  if (!lies_strictly_within(canonical_root, canonical_folder)) return fail("That path is outside the install folder.");
+  if (error) return core::fail("That game is not installed yet.");
+  if (!lies_strictly_within(canonical_root, canonical_folder))
+    return core::fail("That path is outside the install folder.");
   return canonical_folder;
 }
 
-std::string_view folder_system_name(TargetSystem system) {
-  return system == TargetSystem::linux ? "linux" : "macos";
+namespace {
+
+// The table's column for a target system: "linux" here; macOS asks for a column the table does
+// not have, so no managed product has a folder there.
+std::string_view folder_system_name(core::TargetSystem system) {
+  return system == core::TargetSystem::linux ? "linux" : "macos";
 }
 
-Result<fs::path> location_for(const Host& app, std::string_view id, TargetSystem system) {
-  if (!known_product(id)) return fail("Unknown product.");
+}  // namespace
+
+core::Result<fs::path> location_for(const desktop::Host& app, std::string_view id, core::TargetSystem system) {
+  if (!known_product(id)) return core::fail("Unknown product.");
   return product_dir(install_root(app), id, folder_system_name(system));
 }
 
-}  // namespace manage
+}  // namespace library

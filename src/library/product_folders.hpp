@@ -10,24 +10,16 @@
 #include "core/target_system.hpp"
 #include "desktop/host.hpp"
 
-namespace manage {
+namespace library {
 
 bool known_product(std::string_view id);
 
-// The folder table's entry, relative to the install root, for the system name ("linux" or
-// "windows"); none for any other name and for products without a folder there.
-std::optional<std::string_view> product_folder(std::string_view id, std::string_view system_name);
-
 // The canonical path of the product's folder, which must lie strictly inside the canonical root.
-Result<std::filesystem::path> product_dir(const std::filesystem::path& root, std::string_view id,
-                                          std::string_view system_name);
-
-// The table's column for a target system: "linux" here; macOS asks for a column the table does
-// not have, so no managed product has a folder there.
-std::string_view folder_system_name(TargetSystem system);
+core::Result<std::filesystem::path> product_dir(const std::filesystem::path& root, std::string_view id,
+                                                std::string_view system_name);
 
 // The product's folder under the current install root.
-Result<std::filesystem::path> location_for(const Host& app, std::string_view id,
-                                           TargetSystem system = build_target_system);
+core::Result<std::filesystem::path> location_for(const desktop::Host& app, std::string_view id,
+                                                 core::TargetSystem system = core::build_target_system);
 
-}  // namespace manage
+}  // namespace library

@@ -5,6 +5,8 @@
 
 namespace fs = std::filesystem;
 
+namespace library {
+
 namespace {
 
 // Components as the path is read: repeated separators collapse and a "." after the first
@@ -32,19 +34,21 @@ bool lies_within(const fs::path& root, const fs::path& candidate) {
 
 }  // namespace
 
-Result<fs::path> safe_join(const fs::path& root, std::string_view relative) {
-  if (relative.empty()) return fail("No executable is configured for this build.");
-  if (relative.starts_with('/')) return fail("Executable paths must be relative to the install root.");
-  if (has_dot_segments(relative)) return fail("Executable paths may not contain . or .. segments.");
+core::Result<fs::path> safe_join(const fs::path& root, std::string_view relative) {
+  if (relative.empty()) return core::fail("No executable is configured for this build.");
+  if (relative.starts_with('/')) return core::fail("Executable paths must be relative to the install root.");
+  if (has_dot_segments(relative)) return core::fail("Executable paths may not contain . or .. segments.");
 
   std::error_code error;
   const fs::path canonical_root = fs::canonical(root, error);
-  if (error) return fail("The install directory does not exist yet.");
+  if (error) return core::fail("The install directory does not exist yet.");
   // A NUL would cut the path short at the system call: such a name can name no file.
-  if (relative.find('\0') != std::string_view::npos) return fail("That game is not installed yet.");
+  if (relative.find('\0') != std::string_view::npos) return core::fail("That game is not installed yet.");
   const fs::path executable = fs::canonical(canonical_root / fs::path(std::string(relative)), error);
-  if (error) return fail("That game is not installed yet.");
-  if (!lies_within(canonical_root, executable)) return fail("Executable resolves outside the install root.");
-  if (!fs::is_regular_file(executable, error)) return fail("The game executable is missing.");
+  if (error) return core::fail("That game is not installed yet.");
+  if (!lies_within(canonical_root, executable)) return core::fail("Executable resolves outside the install root.");
+  if (!fs::is_regular_file(executable, error)) return core::fail("The game executable is missing.");
   return executable;
 }
+
+}  // namespace library

@@ -7,6 +7,10 @@
 
 #include "core/result.hpp"
 
+namespace library {
+
 // The canonical path of a regular file inside the canonical root, or the sentence that says why
 // not. Symbolic links are followed, so a link that leads out of the root is refused.
-Result<std::filesystem::path> safe_join(const std::filesystem::path& root, std::string_view relative);
+core::Result<std::filesystem::path> safe_join(const std::filesystem::path& root, std::string_view relative);
+
+}  // namespace library

@@ -5,45 +5,52 @@
 
 namespace fs = std::filesystem;
 
-namespace shell {
+namespace library {
 
-Result<Settings> read_settings_record(const JsonNode& node) {
-  RecordReader r(node, "Settings", {"installRoot"});
+namespace {
+
+core::Result<Settings> read_settings_record(const core::JsonNode& node) {
+  core::RecordReader r(node, "Settings", {"installRoot"});
   Settings settings;
   r.optional("installRoot", settings.install_root);
   return r.finish(std::move(settings));
 }
 
-Json to_json(const Settings& settings) { return Json{{"installRoot", json_or_null(settings.install_root)}}; }
+}  // namespace
 
-Settings read_settings(const Host& app) {
+core::Json to_json(const Settings& settings) {
+  return core::Json{{"installRoot", core::json_or_null(settings.install_root)}};
+}
+
+Settings read_settings(const desktop::Host& app) {
   const auto path = config_file(app, "settings.json");
   if (!path) return {};
   // Not blocking on a FIFO planted at the path: install_root() runs on the main thread too.
-  const auto bytes = read_file(*path, {.regular_file_only = true});
+  const auto bytes = core::read_file(*path, {.regular_file_only = true});
   if (!bytes) return {};
-  auto settings = read_record_text(*bytes, read_settings_record);
+  auto settings = core::read_record_text(*bytes, read_settings_record);
   if (!settings) return {};
   return std::move(*settings);
 }
 
-Result<fs::path> config_file(const Host& app, std::string_view name) {
+core::Result<fs::path> config_file(const desktop::Host& app, std::string_view name) {
   auto dir = app.app_config_dir();
-  if (!dir) return fail("Could not resolve the app config directory: " + dir.error());
+  if (!dir) return core::fail("Could not resolve the app config directory: " + dir.error());
   return *dir / name;
 }
 
-Result<void> write_json_file(const fs::path& path, std::string bytes) {
+core::Result<void> write_json_file(const fs::path& path, std::string bytes) {
   if (path.has_parent_path()) {
-    if (auto made = make_directories(path.parent_path()); !made)
-      return fail("Could not create the settings folder: " + made.error());
+    if (auto made = core::make_directories(path.parent_path()); !made)
+      return core::fail("Could not create the settings folder: " + made.error());
   }
-  const auto replaced = replace_file(path, bytes, {.temp_extension = "json.tmp"});
+  const auto replaced = core::replace_file(path, bytes, {.temp_extension = "json.tmp"});
   if (!replaced) {
-    if (replaced.error().step == ReplaceStep::write) return fail("Could not write settings: " + replaced.error().reason);
-    return fail("Could not save settings: " + replaced.error().reason);
+    if (replaced.error().step == core::ReplaceStep::write)
+      return core::fail("Could not write settings: " + replaced.error().reason);
+    return core::fail("Could not save settings: " + replaced.error().reason);
   }
   return {};
 }
 
-}  // namespace shell
+}  // namespace library

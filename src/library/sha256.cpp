@@ -2,6 +2,8 @@
 
 #include <openssl/evp.h>
 
+namespace library {
+
 void Sha256::ContextDeleter::operator()(evp_md_ctx_st* context) const { EVP_MD_CTX_free(context); }
 
 std::optional<Sha256> Sha256::create() {
@@ -25,3 +27,5 @@ std::string Sha256::hex_digest() {
   }
   return text;
 }
+
+}  // namespace library

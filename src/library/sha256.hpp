@@ -9,6 +9,8 @@
 
 struct evp_md_ctx_st;
 
+namespace library {
+
 class Sha256 {
  public:
   // None when OpenSSL cannot give a context.
@@ -26,3 +28,5 @@ class Sha256 {
 
   std::unique_ptr<evp_md_ctx_st, ContextDeleter> context_;
 };
+
+}  // namespace library

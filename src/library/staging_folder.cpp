@@ -18,6 +18,8 @@
 
 namespace fs = std::filesystem;
 
+namespace library {
+
 namespace {
 
 constexpr std::string_view folder_prefix = "rozavudi-launcher-downloads-";
@@ -31,6 +33,13 @@ bool is_staging_name(std::string_view name) {
   return std::ranges::all_of(name.substr(folder_prefix.size()), [](char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
   });
+}
+
+// The system's temporary folder ($TMPDIR, else /tmp).
+fs::path temporary_folder() {
+  std::error_code error;
+  fs::path folder = fs::temp_directory_path(error);
+  return error ? fs::path("/tmp") : folder;
 }
 
 fs::path parent_or_temporary(const fs::path& parent) { return parent.empty() ? temporary_folder() : parent; }
@@ -64,7 +73,7 @@ void remove_contents(int folder, int depth) {
       continue;
     }
     if (depth == 0) continue;
-    const UniqueFd inner(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const core::UniqueFd inner(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!inner) continue;
     remove_contents(inner.get(), depth - 1);
     ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
@@ -75,7 +84,7 @@ void remove_contents(int folder, int depth) {
 // holds something. The lock taken here keeps a download from starting in it meanwhile; the check
 // that the name still leads to this very folder comes right before the removal.
 void remove_if_leftover(int parent, const std::string& name) {
-  const UniqueFd folder(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  const core::UniqueFd folder(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!folder) return;  // a link, or not a folder
   struct stat opened {};
   if (::fstat(folder.get(), &opened) != 0 || !S_ISDIR(opened.st_mode) || opened.st_uid != ::geteuid()) return;
@@ -92,17 +101,11 @@ void remove_if_leftover(int parent, const std::string& name) {
 
 }  // namespace
 
-fs::path temporary_folder() {
-  std::error_code error;
-  fs::path folder = fs::temp_directory_path(error);
-  return error ? fs::path("/tmp") : folder;
-}
-
 // mkdtemp gives a folder that no one else can have made or entered: mode 0700, fresh name.
-Result<StagingFolder> StagingFolder::create(const fs::path& parent) {
+core::Result<StagingFolder> StagingFolder::create(const fs::path& parent) {
   std::string made = (parent_or_temporary(parent) / (std::string(folder_prefix) + std::string(folder_suffix))).string();
-  if (!::mkdtemp(made.data())) return fail(system_error_text(errno));
-  UniqueFd folder(::open(made.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!::mkdtemp(made.data())) return core::fail(core::system_error_text(errno));
+  core::UniqueFd folder(::open(made.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   int locked = -1;
   if (folder) {
     // Blocks only while a clean-up looks into the folder, which it finds empty and leaves.
@@ -112,7 +115,7 @@ Result<StagingFolder> StagingFolder::create(const fs::path& parent) {
   if (locked != 0) {
     const int error = errno;
     ::rmdir(made.c_str());
-    return fail(system_error_text(error));
+    return core::fail(core::system_error_text(error));
   }
   return StagingFolder(fs::path(std::move(made)), std::move(folder));
 }
@@ -128,9 +131,11 @@ void StagingFolder::remove() {
 }
 
 void remove_staging_leftovers(const fs::path& parent) {
-  const UniqueFd folder(::open(parent_or_temporary(parent).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const core::UniqueFd folder(::open(parent_or_temporary(parent).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!folder) return;
   for (const std::string& name : entry_names(folder.get())) {
     if (is_staging_name(name)) remove_if_leftover(folder.get(), name);
   }
 }
+
+}  // namespace library

@@ -10,11 +10,13 @@
 #include "core/result.hpp"
 #include "core/unique_fd.hpp"
 
+namespace library {
+
 class StagingFolder {
  public:
   // In `parent`, or in the system's temporary folder when it is empty. The error is the system's
   // text.
-  static Result<StagingFolder> create(const std::filesystem::path& parent = {});
+  static core::Result<StagingFolder> create(const std::filesystem::path& parent = {});
 
   StagingFolder(StagingFolder&& other) noexcept;
   StagingFolder& operator=(StagingFolder&&) = delete;
@@ -28,14 +30,12 @@ class StagingFolder {
   void remove();
 
  private:
-  StagingFolder(std::filesystem::path path, UniqueFd folder) : path_(std::move(path)), folder_(std::move(folder)) {}
+  StagingFolder(std::filesystem::path path, core::UniqueFd folder)
+      : path_(std::move(path)), folder_(std::move(folder)) {}
 
   std::filesystem::path path_;
-  UniqueFd folder_;  // holds the lock
+  core::UniqueFd folder_;  // holds the lock
 };
-
-// The system's temporary folder ($TMPDIR, else /tmp).
-std::filesystem::path temporary_folder();
 
 // Removes, in `parent` (the system's temporary folder when empty), the staging folders that killed
 // downloads left: folders of exactly our naming, of this user, that no one holds locked and that
@@ -43,3 +43,5 @@ std::filesystem::path temporary_folder();
 // to lock it, and stays. Nothing is opened through a link. Failures are ignored: a leftover costs
 // only space until the next start.
 void remove_staging_leftovers(const std::filesystem::path& parent = {});
+
+}  // namespace library

@@ -6,14 +6,14 @@
 
 #include "core/text.hpp"
 
-namespace installer {
+namespace library {
 
 namespace {
 
 // One or more ASCII digits and nothing else, below 2^64, after trimming white space.
 std::optional<std::uint64_t> read_number(std::string_view text) {
-  text = trim_unicode(text);
-  if (text.empty() || !std::ranges::all_of(text, is_ascii_digit)) return std::nullopt;
+  text = core::trim_unicode(text);
+  if (text.empty() || !std::ranges::all_of(text, core::is_ascii_digit)) return std::nullopt;
   std::uint64_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
@@ -63,7 +63,7 @@ bool newer_pre_release(const std::vector<std::string>& installed, const std::vec
 }  // namespace
 
 ParsedVersion parse_version(std::string_view text) {
-  text = trim_unicode(text);
+  text = core::trim_unicode(text);
   while (!text.empty() && (text.front() == 'v' || text.front() == 'V')) text.remove_prefix(1);
   text = text.substr(0, text.find('+'));
   const std::size_t dash = text.find('-');
@@ -91,4 +91,4 @@ std::string install_action(const std::optional<std::string>& installed, std::str
   return newer ? "update" : "reinstall";
 }
 
-}  // namespace installer
+}  // namespace library

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace installer {
+namespace library {
 
 struct ParsedVersion {
   std::uint64_t major = 0;
@@ -25,4 +25,4 @@ ParsedVersion parse_version(std::string_view text);
 // "reinstall".
 std::string install_action(const std::optional<std::string>& installed, std::string_view available);
 
-}  // namespace installer
+}  // namespace library

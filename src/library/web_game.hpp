@@ -8,6 +8,8 @@
 #include "core/result.hpp"
 #include "desktop/host.hpp"
 
+namespace library {
+
 inline constexpr std::string_view game_window_prefix = "game-";
 
 // The first 120 characters of the title as given, or "Rozavudi" when those are blank.
@@ -15,9 +17,7 @@ std::string web_game_title(std::string_view title);
 
 // The `open_web_game` command (main thread): opens the game's window or brings the open one
 // forward.
-Result<void> open_web_game(const AppHandle& app, std::string_view product_id, std::string_view url,
-                           std::string_view title);
+core::Result<void> open_web_game(const desktop::AppHandle& app, std::string_view product_id, std::string_view url,
+                                 std::string_view title);
 
-// Begins the play session of the product's activity key and ends it when the window is
-// destroyed.
-void watch_window(const AppHandle& app, std::string_view product_id, std::string_view window_label);
+}  // namespace library

@@ -14,22 +14,22 @@
 #include "desktop/host.hpp"
 #include "platform/release_manifest.hpp"
 
-namespace installer {
+namespace platform {
 
 enum class BuildChannel { full, preview };
 
 // A command argument: "full", "preview", {"full": null}, {"preview": null}, or null for full.
 // The error is the reader's reason, which the caller puts into its argument error.
-Result<BuildChannel> read_build_channel(const Json& value);
+core::Result<BuildChannel> read_build_channel(const core::Json& value);
 
 // "{base}/account/api/downloads/{product}{/preview}", or "Invalid product for the release
 // lookup." for a product id that breaks the product-id rule. `base` is taken as given, less any
 // trailing slashes.
-Result<std::string> account_release_url(std::string_view base, std::string_view product_id, BuildChannel channel);
+core::Result<std::string> account_release_url(std::string_view base, std::string_view product_id, BuildChannel channel);
 // "{base}/account/launcher/download/{product}{/preview}/{platform key}", or "Invalid product or
 // platform for the download.".
-Result<std::string> account_download_url(std::string_view base, std::string_view product_id,
-                                         std::string_view platform_key, BuildChannel channel);
+core::Result<std::string> account_download_url(std::string_view base, std::string_view product_id,
+                                               std::string_view platform_key, BuildChannel channel);
 
 // 1 to 32 ASCII letters, digits, "-" or "_".
 bool valid_platform_key(std::string_view key);
@@ -50,18 +50,19 @@ struct AccountRelease {
 };
 
 // None for an element that breaks a rule: the answer's other files still stand.
-std::optional<AccountFile> parse_account_file(const Json& value);
+std::optional<AccountFile> parse_account_file(const core::Json& value);
 // None for anything but a release with a version and at least one valid file.
 std::optional<AccountRelease> parse_account_release(std::string_view body);
 
 // The release details request for the signed-in account: none when nobody is signed in, when the
 // platform answers 401, 403 or 404, or when its answer holds no valid release.
-Result<std::optional<AccountRelease>> request_account_release(const Host& app, std::string_view product_id,
-                                                              BuildChannel channel);
+core::Result<std::optional<AccountRelease>> request_account_release(const desktop::Host& app,
+                                                                    std::string_view product_id, BuildChannel channel);
 
 // The `account_release` command: the account's release as the page's release record, whose
 // artifacts point at the account downloads; none when there is no release for this account.
-Result<std::optional<ManifestProduct>> fetch_account_release(const Host& app, std::string_view commercial_id,
-                                                             BuildChannel channel);
+core::Result<std::optional<ManifestProduct>> fetch_account_release(const desktop::Host& app,
+                                                                   std::string_view commercial_id,
+                                                                   BuildChannel channel);
 
-}  // namespace installer
+}  // namespace platform

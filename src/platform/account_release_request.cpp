@@ -6,7 +6,7 @@
 #include "platform/platform_address.hpp"
 #include "platform/session_store.hpp"
 
-namespace installer {
+namespace platform {
 
 namespace {
 
@@ -16,32 +16,34 @@ constexpr std::chrono::seconds release_details_time_limit{20};
 constexpr std::size_t max_release_details = 16 << 20;
 
 std::string platform_returned(long status) {
-  return "The Rozavudi platform returned " + std::to_string(status) + " " + std::string(http::reason_phrase(status)) + ".";
+  return "The Rozavudi platform returned " + std::to_string(status) + " " +
+         std::string(core::http::reason_phrase(status)) + ".";
 }
 
 }  // namespace
 
-Result<std::optional<AccountRelease>> request_account_release(const Host& app, std::string_view product_id,
-                                                              BuildChannel channel) {
+core::Result<std::optional<AccountRelease>> request_account_release(const desktop::Host& app,
+                                                                    std::string_view product_id, BuildChannel channel) {
   const auto stored = TRY(read_session(app));
   if (!stored) return std::optional<AccountRelease>();
   const std::string address = TRY(account_release_url(platform_base(), product_id, channel));
 
-  auto client = http::Client::create({.time_limit = release_details_time_limit, .follow_redirects = false});
-  if (!client) return fail("Could not build the release client: " + client.error().text);
+  auto client = core::http::Client::create({.time_limit = release_details_time_limit, .follow_redirects = false});
+  if (!client) return core::fail("Could not build the release client: " + client.error().text);
   auto answer = client->fetch({.address = address, .bearer_token = stored->token}, max_release_details);
-  if (!answer) return fail("Could not reach the Rozavudi platform: " + answer.error().text);
+  if (!answer) return core::fail("Could not reach the Rozavudi platform: " + answer.error().text);
 
   const long status = answer->head.status;
   if (status == 401 || status == 403 || status == 404) return std::optional<AccountRelease>();
-  if (status < 200 || status > 299) return fail(platform_returned(status));
+  if (status < 200 || status > 299) return core::fail(platform_returned(status));
   const auto body = std::move(*answer).whole_body();
-  if (!body) return fail("Could not read the release details: " + body.error().text);
+  if (!body) return core::fail("Could not read the release details: " + body.error().text);
   return parse_account_release(*body);
 }
 
-Result<std::optional<ManifestProduct>> fetch_account_release(const Host& app, std::string_view commercial_id,
-                                                             BuildChannel channel) {
+core::Result<std::optional<ManifestProduct>> fetch_account_release(const desktop::Host& app,
+                                                                   std::string_view commercial_id,
+                                                                   BuildChannel channel) {
   const auto release = TRY(request_account_release(app, commercial_id, channel));
   if (!release) return std::optional<ManifestProduct>();
 
@@ -58,4 +60,4 @@ Result<std::optional<ManifestProduct>> fetch_account_release(const Host& app, st
   return std::optional<ManifestProduct>(std::move(product));
 }
 
-}  // namespace installer
+}  // namespace platform

@@ -5,6 +5,10 @@
 
 #include "core/result.hpp"
 
+namespace platform {
+
 // Checks the address against the web hosts, then hands its normalised form to the desktop's
 // default handler without waiting for it. A browser that fails later is never reported.
-Result<void> open_external(std::string_view url);
+core::Result<void> open_external(std::string_view url);
+
+}  // namespace platform

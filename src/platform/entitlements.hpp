@@ -9,12 +9,14 @@
 #include "core/result.hpp"
 #include "desktop/host.hpp"
 
+namespace platform {
+
 using Entitlements = std::map<std::string, std::string>;
 
-// The platform's answer `{"entitlements": {...}}`; every value must be a string.
-Result<Entitlements> read_entitlements_response(const JsonNode& node);
-Result<Entitlements> parse_entitlements(std::string_view bytes);
+core::Result<Entitlements> parse_entitlements(std::string_view bytes);
 
 // The command. A 401 ends the stored session (the platform no longer takes its token).
-Result<Entitlements> platform_entitlements(Host& app);
-Json to_json(const Entitlements& entitlements);
+core::Result<Entitlements> platform_entitlements(desktop::Host& app);
+core::Json to_json(const Entitlements& entitlements);
+
+}  // namespace platform

@@ -15,13 +15,9 @@
 #include "core/json/json_tree.hpp"
 #include "core/result.hpp"
 
-namespace home {
+namespace platform {
 
 inline constexpr std::size_t max_feed_bytes = 262'144;
-inline constexpr std::size_t max_slides = 12;
-inline constexpr std::size_t max_slide_entries = 24;  // looked at, valid or not
-inline constexpr std::size_t max_events = 4;
-inline constexpr std::size_t max_event_entries = 8;
 
 // A secondary link, or the fallback of an action.
 struct Link {
@@ -85,16 +81,13 @@ struct HomeFeed {
 };
 
 // Writer order; an absent optional field is left out, never written as null.
-Json to_json(const Link& link);
-Json to_json(const SlideAction& action);
-Json to_json(const Focus& focus);
-Json to_json(const Slide& slide);
-Json to_json(const Event& event);
-Json to_json(const HomeFeed& feed);
+core::Json to_json(const Link& link);
+core::Json to_json(const SlideAction& action);
+core::Json to_json(const Focus& focus);
+core::Json to_json(const Slide& slide);
+core::Json to_json(const Event& event);
+core::Json to_json(const HomeFeed& feed);
 
-// The text rule: the member is a JSON string, not blank, at most `limit` code points as written
-// (blanks included), without "<" or ">". Gives the string unchanged.
-std::optional<std::string> text(const JsonNode& object, std::string_view key, std::size_t limit);
 // At least ten bytes, the first ten shaped like 2025-01-31 (digits are not range-checked).
 bool date_like(std::string_view text);
 // "bundled", "bundled:" + a built-in picture name, or an https picture on the platform host or
@@ -103,27 +96,10 @@ bool art_value_ok(std::string_view text);
 // A path on the platform's site: "/" first but not "//", no "..", only letters, digits and
 // "-._~/".
 bool is_site_path(std::string_view text);
-// bg, lr, kw, qhr, swd or studio.
-bool is_feed_game(std::string_view code);
-
-struct LinkParts {
-  std::string type;
-  std::string target;
-};
-// `type` (16) and `target` (200) by the text rule; the target must suit the type: a game code
-// other than studio for play, update and install, a site path for news and store.
-std::optional<LinkParts> link_parts(const JsonNode& value);
-std::optional<Link> validate_link(const JsonNode& value);
-// An invalid label or fallback is dropped alone; the action stays.
-std::optional<SlideAction> validate_action(const JsonNode& value);
-// The `focus` member of a slide or event: integers 0 to 100 for both x and y.
-std::optional<Focus> validate_focus(const JsonNode& entry);
-std::optional<Slide> validate_slide(const JsonNode& value);
-std::optional<Event> validate_event(const JsonNode& value);
 
 // The whole document: too large, not JSON, another version or no slide list fail; the first 24
 // slide entries give at most 12 slides and the first 8 event entries at most 4 events, the
 // first valid entry with an id winning.
-Result<HomeFeed> parse_feed(std::string_view bytes);
+core::Result<HomeFeed> parse_feed(std::string_view bytes);
 
-}  // namespace home
+}  // namespace platform

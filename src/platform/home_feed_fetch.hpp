@@ -7,13 +7,13 @@
 #include "core/result.hpp"
 #include "platform/home_feed.hpp"
 
-namespace shell {
+namespace platform {
 
 // https, no credentials, the platform host or a subdomain of it: guards the build-time address.
 bool feed_url_allowed(std::string_view address);
 
 // The body of `fetch_home_feed`. Redirects are not followed: the feed comes from its own address
 // or not at all.
-Result<home::HomeFeed> fetch_home_feed();
+core::Result<HomeFeed> fetch_home_feed();
 
-}  // namespace shell
+}  // namespace platform

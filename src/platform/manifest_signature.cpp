@@ -10,12 +10,14 @@
 #include "build_config.hpp"
 #include "core/text.hpp"
 
+namespace platform {
+
 namespace {
 
 // Standard Base64 read strictly: "=" padding required, no stray bits after the last byte, nothing
 // skipped. Nothing when the text is not such Base64.
 std::optional<std::vector<unsigned char>> decode_base64(std::string_view text) {
-  text = trim_unicode(text);
+  text = core::trim_unicode(text);
   // Room for any input: a buffer too small would also fail and read as "not Base64".
   std::vector<unsigned char> bytes(text.size() / 4 * 3 + 3);
   std::size_t length = 0;
@@ -47,28 +49,32 @@ bool is_curve_point(const std::array<unsigned char, 32>& key) {
 
 }  // namespace
 
-Result<void> verify_manifest_signature(std::string_view manifest, std::string_view signature) {
+core::Result<void> verify_manifest_signature(std::string_view manifest, std::string_view signature) {
   return verify_manifest_signature(manifest, signature, build_config::manifest_public_key);
 }
 
-Result<void> verify_manifest_signature(std::string_view manifest, std::string_view signature,
-                                       std::string_view public_key_base64) {
+core::Result<void> verify_manifest_signature(std::string_view manifest, std::string_view signature,
+                                             std::string_view public_key_base64) {
   const auto signature_bytes = decode_base64(signature);
-  if (!signature_bytes) return fail("Release manifest signature is not valid base64.");
-  if (signature_bytes->size() != crypto_sign_BYTES) return fail("Release manifest signature has the wrong length.");
+  if (!signature_bytes) return core::fail("Release manifest signature is not valid base64.");
+  if (signature_bytes->size() != crypto_sign_BYTES)
+    return core::fail("Release manifest signature has the wrong length.");
 
   const auto key_bytes = decode_base64(public_key_base64);
-  if (!key_bytes) return fail("Release manifest public key is not valid base64.");
-  if (key_bytes->size() != crypto_sign_PUBLICKEYBYTES) return fail("Release manifest public key has the wrong length.");
+  if (!key_bytes) return core::fail("Release manifest public key is not valid base64.");
+  if (key_bytes->size() != crypto_sign_PUBLICKEYBYTES)
+    return core::fail("Release manifest public key has the wrong length.");
   std::array<unsigned char, crypto_sign_PUBLICKEYBYTES> key{};
   std::copy(key_bytes->begin(), key_bytes->end(), key.begin());
-  if (!is_curve_point(key)) return fail("Release manifest public key is not a valid Ed25519 key.");
+  if (!is_curve_point(key)) return core::fail("Release manifest public key is not a valid Ed25519 key.");
 
   // The strict form: an unreduced scalar, a small-order R or key are refused, no cofactor. A
   // library that cannot start verifies nothing.
   const auto* message = reinterpret_cast<const unsigned char*>(manifest.data());
   if (sodium_init() < 0 ||
       crypto_sign_verify_detached(signature_bytes->data(), message, manifest.size(), key.data()) != 0)
-    return fail("Release manifest signature did not verify.");
+    return core::fail("Release manifest signature did not verify.");
   return {};
 }
+
+}  // namespace platform

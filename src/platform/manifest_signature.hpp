@@ -6,10 +6,14 @@
 
 #include "core/result.hpp"
 
+namespace platform {
+
 // Verifies `signature` (standard Base64 text, blanks around it allowed) over `manifest` as
 // received, with the built-in key.
-Result<void> verify_manifest_signature(std::string_view manifest, std::string_view signature);
+core::Result<void> verify_manifest_signature(std::string_view manifest, std::string_view signature);
 
 // The same with the public key given as standard Base64 text.
-Result<void> verify_manifest_signature(std::string_view manifest, std::string_view signature,
-                                       std::string_view public_key_base64);
+core::Result<void> verify_manifest_signature(std::string_view manifest, std::string_view signature,
+                                             std::string_view public_key_base64);
+
+}  // namespace platform

@@ -8,6 +8,8 @@
 #include "core/text.hpp"
 #include "core/url.hpp"
 
+namespace platform {
+
 namespace {
 
 // The answer is held whole; ten releases of text are far below this.
@@ -15,15 +17,15 @@ constexpr std::size_t answer_cap = 16 * 1024 * 1024;
 
 // Of two equal keys in one object the later counts, as in every JSON object the launcher reads
 // without a record.
-const JsonNode* member(const JsonNode& object, std::string_view key) {
-  if (object.type != JsonType::object) return nullptr;
+const core::JsonNode* member(const core::JsonNode& object, std::string_view key) {
+  if (object.type != core::JsonType::object) return nullptr;
   for (auto it = object.members.rbegin(); it != object.members.rend(); ++it)
     if (it->key == key) return &it->value;
   return nullptr;
 }
 
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && to_lower_ascii(a) == to_lower_ascii(b);
+  return a.size() == b.size() && core::to_lower_ascii(a) == core::to_lower_ascii(b);
 }
 
 std::string releases_address(const StudioRepo& repo, unsigned limit) {
@@ -33,12 +35,13 @@ std::string releases_address(const StudioRepo& repo, unsigned limit) {
 
 }  // namespace
 
-Json to_json(const PatchNote& note) {
-  return Json{{"version", note.version}, {"publishedAt", json_or_null(note.published_at)}, {"body", note.body}};
+core::Json to_json(const PatchNote& note) {
+  return core::Json{
+      {"version", note.version}, {"publishedAt", core::json_or_null(note.published_at)}, {"body", note.body}};
 }
 
 std::optional<StudioRepo> studio_repo(std::string_view notes_url) {
-  const auto url = parse_absolute_url(notes_url);
+  const auto url = core::parse_absolute_url(notes_url);
   if (!url || url->scheme != "https" || url->host != build_config::code_host) return std::nullopt;
   std::string_view path = url->path;
   if (!path.starts_with('/')) return std::nullopt;
@@ -52,16 +55,17 @@ std::optional<StudioRepo> studio_repo(std::string_view notes_url) {
   return StudioRepo{std::string(owner), std::string(repository)};
 }
 
-std::optional<PatchNote> patch_note_from_release(const JsonNode& release) {
-  const JsonNode* body = member(release, "body");
-  if (!body || body->type != JsonType::string) return std::nullopt;
-  const std::string_view trimmed = trim_unicode(body->string);
+std::optional<PatchNote> patch_note_from_release(const core::JsonNode& release) {
+  const core::JsonNode* body = member(release, "body");
+  if (!body || body->type != core::JsonType::string) return std::nullopt;
+  const std::string_view trimmed = core::trim_unicode(body->string);
   if (trimmed.empty()) return std::nullopt;
-  const JsonNode* tag = member(release, "tag_name");
-  if (!tag || tag->type != JsonType::string) return std::nullopt;
+  const core::JsonNode* tag = member(release, "tag_name");
+  if (!tag || tag->type != core::JsonType::string) return std::nullopt;
   PatchNote note;
   note.version = tag->string.substr(std::min(tag->string.find_first_not_of('v'), tag->string.size()));
-  if (const JsonNode* published = member(release, "published_at"); published && published->type == JsonType::string)
+  if (const core::JsonNode* published = member(release, "published_at");
+      published && published->type == core::JsonType::string)
     note.published_at = published->string;
   note.body = std::string(trimmed);
   return note;
@@ -72,32 +76,36 @@ unsigned patch_note_limit(std::optional<std::uint8_t> limit) {
   return std::clamp<unsigned>(*limit, 1, 10);
 }
 
-Result<std::vector<PatchNote>> patch_notes(std::string_view notes_url, std::optional<std::uint8_t> limit) {
+core::Result<std::vector<PatchNote>> patch_notes(std::string_view notes_url, std::optional<std::uint8_t> limit) {
   const auto repo = studio_repo(notes_url);
   if (!repo) return std::vector<PatchNote>{};
   const unsigned count = patch_note_limit(limit);
 
-  auto client = http::Client::create({.time_limit = std::chrono::seconds(15), .follow_redirects = true});
-  if (!client) return fail("Could not build the release client: " + client.error().text);
-  const http::Request request{.address = releases_address(*repo, count),
-                              .headers = {{"accept", "application/vnd.github+json"}}};
+  auto client = core::http::Client::create({.time_limit = std::chrono::seconds(15), .follow_redirects = true});
+  if (!client) return core::fail("Could not build the release client: " + client.error().text);
+  const core::http::Request request{.address = releases_address(*repo, count),
+                                    .headers = {{"accept", "application/vnd.github+json"}}};
   auto fetched = client->fetch(request, answer_cap);
-  if (!fetched) return fail("Could not reach the release notes: " + fetched.error().text);
-  const http::ResponseHead& head = fetched->head;
+  if (!fetched) return core::fail("Could not reach the release notes: " + fetched.error().text);
+  const core::http::ResponseHead& head = fetched->head;
   if (head.status == 404) return std::vector<PatchNote>{};
-  if (head.status >= 400 && head.status <= 599) return fail("Release notes returned " + http::status_error_text(head));
+  if (head.status >= 400 && head.status <= 599)
+    return core::fail("Release notes returned " + core::http::status_error_text(head));
   const auto body = std::move(*fetched).whole_body();
-  if (!body) return fail("Release notes are malformed: " + body.error().text);
+  if (!body) return core::fail("Release notes are malformed: " + body.error().text);
 
-  const auto answer = parse_json_tree(*body);
-  if (!answer || answer->type != JsonType::array)
-    return fail("Release notes are malformed: " + http::decode_error(head).text);
+  const auto answer = core::parse_json_tree(*body);
+  if (!answer || answer->type != core::JsonType::array)
+    return core::fail("Release notes are malformed: " + core::http::decode_error(head).text);
   std::vector<PatchNote> notes;
-  for (const JsonNode& release : answer->items) {
+  for (const core::JsonNode& release : answer->items) {
     if (notes.size() >= count) break;
-    if (const JsonNode* draft = member(release, "draft"); draft && draft->type == JsonType::boolean && draft->boolean)
+    if (const core::JsonNode* draft = member(release, "draft");
+        draft && draft->type == core::JsonType::boolean && draft->boolean)
       continue;
     if (auto note = patch_note_from_release(release)) notes.push_back(std::move(*note));
   }
   return notes;
 }
+
+}  // namespace platform

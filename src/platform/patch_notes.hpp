@@ -12,13 +12,15 @@
 #include "core/json/json_tree.hpp"
 #include "core/result.hpp"
 
+namespace platform {
+
 struct PatchNote {
   std::string version;  // the tag without its leading lower-case "v"s
   std::optional<std::string> published_at;
   std::string body;  // trimmed, never empty
 };
 
-Json to_json(const PatchNote& note);
+core::Json to_json(const PatchNote& note);
 
 struct StudioRepo {
   std::string owner;       // as written in the notes address (letter case, escapes)
@@ -31,7 +33,7 @@ std::optional<StudioRepo> studio_repo(std::string_view notes_url);
 
 // One element of the release list: none for a release without a non-blank string `body` or
 // without a string `tag_name` (and for anything that is not an object).
-std::optional<PatchNote> patch_note_from_release(const JsonNode& release);
+std::optional<PatchNote> patch_note_from_release(const core::JsonNode& release);
 
 // The number of notes asked for: 3 when not given, at least 1, at most 10.
 unsigned patch_note_limit(std::optional<std::uint8_t> limit);
@@ -39,4 +41,6 @@ unsigned patch_note_limit(std::optional<std::uint8_t> limit);
 // The body of `patch_notes`: the newest non-draft releases that carry a text, in the service's
 // order; empty for an address outside the studio's repositories (nothing is requested) and for
 // a repository the service does not know.
-Result<std::vector<PatchNote>> patch_notes(std::string_view notes_url, std::optional<std::uint8_t> limit);
+core::Result<std::vector<PatchNote>> patch_notes(std::string_view notes_url, std::optional<std::uint8_t> limit);
+
+}  // namespace platform

@@ -2,6 +2,8 @@
 
 #include "core/text.hpp"
 
+namespace platform {
+
 namespace {
 
 std::string on_platform_host(std::string_view path) {
@@ -11,7 +13,7 @@ std::string on_platform_host(std::string_view path) {
 }  // namespace
 
 std::string platform_base() {
-  std::string base = env_text("ROZAVUDI_PLATFORM_API").value_or(on_platform_host(""));
+  std::string base = core::env_text("ROZAVUDI_PLATFORM_API").value_or(on_platform_host(""));
   while (!base.empty() && base.back() == '/') base.pop_back();
   return base;
 }
@@ -31,12 +33,14 @@ bool host_allowed(std::string_view host, std::span<const std::string_view> hosts
   return false;
 }
 
-Result<Url> validate_url(std::string_view address, std::span<const std::string_view> hosts) {
-  std::optional<Url> url = parse_absolute_url(address);
-  if (!url) return fail("That address is not a valid URL.");
-  if (url->scheme != "https") return fail("Only https addresses are allowed.");
-  if (url->has_credentials()) return fail("Addresses with embedded credentials are not allowed.");
-  if (url->host.empty()) return fail("That address has no host.");
-  if (!host_allowed(url->host, hosts)) return fail(url->host + " is not a Rozavudi host.");
+core::Result<core::Url> validate_url(std::string_view address, std::span<const std::string_view> hosts) {
+  std::optional<core::Url> url = core::parse_absolute_url(address);
+  if (!url) return core::fail("That address is not a valid URL.");
+  if (url->scheme != "https") return core::fail("Only https addresses are allowed.");
+  if (url->has_credentials()) return core::fail("Addresses with embedded credentials are not allowed.");
+  if (url->host.empty()) return core::fail("That address has no host.");
+  if (!host_allowed(url->host, hosts)) return core::fail(url->host + " is not a Rozavudi host.");
   return std::move(*url);
 }
+
+}  // namespace platform

@@ -10,6 +10,8 @@
 #include "core/result.hpp"
 #include "core/url.hpp"
 
+namespace platform {
+
 // Pages opened in the browser and browser-game windows: the platform host and Rarod Aruruz's web
 // host, or a subdomain of either.
 inline constexpr std::array<std::string_view, 2> WEB_HOSTS = {build_config::platform_host,
@@ -34,4 +36,6 @@ std::string self_update_manifest_url();
 bool host_allowed(std::string_view host, std::span<const std::string_view> hosts);
 
 // https only, no embedded credentials, a host from the list; gives the normalised address.
-Result<Url> validate_url(std::string_view address, std::span<const std::string_view> hosts);
+core::Result<core::Url> validate_url(std::string_view address, std::span<const std::string_view> hosts);
+
+}  // namespace platform

@@ -12,6 +12,8 @@
 #include "core/json/json_tree.hpp"
 #include "core/result.hpp"
 
+namespace platform {
+
 struct ManifestArtifact {
   std::string name;
   std::string kind;  // not checked here: the install pipeline decides what it accepts
@@ -39,17 +41,18 @@ struct ReleaseManifest {
 
 // The launcher's record rules: unknown keys skipped, duplicates and missing required fields
 // refused, null only for optional fields, the array form accepted.
-Result<ManifestArtifact> read_manifest_artifact(const JsonNode& node);
-Result<ManifestProduct> read_manifest_product(const JsonNode& node);
-Result<ReleaseManifest> read_release_manifest(const JsonNode& node);
+core::Result<ManifestArtifact> read_manifest_artifact(const core::JsonNode& node);
+core::Result<ReleaseManifest> read_release_manifest(const core::JsonNode& node);
 
 // Objects in writer order with camelCase keys; an absent optional field is written as null.
-Json to_json(const ManifestArtifact& artifact);
-Json to_json(const ManifestProduct& product);
-Json to_json(const ReleaseManifest& manifest);
+core::Json to_json(const ManifestArtifact& artifact);
+core::Json to_json(const ManifestProduct& product);
+core::Json to_json(const ReleaseManifest& manifest);
 
 // The body of `get_release_manifest`: fetches the manifest and its signature with one client,
 // verifies the signature over the exact bytes received with the built-in key, then reads it.
-Result<ReleaseManifest> load_release_manifest();
+core::Result<ReleaseManifest> load_release_manifest();
 // The same with the public key (standard Base64) given: the publisher's key in the product.
-Result<ReleaseManifest> load_release_manifest(std::string_view public_key_base64);
+core::Result<ReleaseManifest> load_release_manifest(std::string_view public_key_base64);
+
+}  // namespace platform

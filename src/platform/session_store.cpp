@@ -6,8 +6,10 @@
 
 namespace fs = std::filesystem;
 
-Result<PlatformSession> read_platform_session(const JsonNode& node) {
-  RecordReader r(node, "PlatformSession", {"username", "email", "provider", "avatarUrl"});
+namespace platform {
+
+core::Result<PlatformSession> read_platform_session(const core::JsonNode& node) {
+  core::RecordReader r(node, "PlatformSession", {"username", "email", "provider", "avatarUrl"});
   PlatformSession session;
   r.required("username", session.username);
   r.optional("email", session.email);
@@ -16,79 +18,93 @@ Result<PlatformSession> read_platform_session(const JsonNode& node) {
   return r.finish(std::move(session));
 }
 
-Result<StoredSession> read_stored_session(const JsonNode& node) {
-  RecordReader r(node, "StoredSession", {"token", "session"});
+namespace {
+
+core::Result<StoredSession> read_stored_session(const core::JsonNode& node) {
+  core::RecordReader r(node, "StoredSession", {"token", "session"});
   StoredSession stored;
   r.required("token", stored.token);
   r.required("session", stored.session, read_platform_session);
   return r.finish(std::move(stored));
 }
 
-Json to_json(const PlatformSession& session) {
-  return Json{{"username", session.username},
-              {"email", json_or_null(session.email)},
-              {"provider", session.provider},
-              {"avatarUrl", json_or_null(session.avatar_url)}};
+}  // namespace
+
+core::Json to_json(const PlatformSession& session) {
+  return core::Json{{"username", session.username},
+                    {"email", core::json_or_null(session.email)},
+                    {"provider", session.provider},
+                    {"avatarUrl", core::json_or_null(session.avatar_url)}};
 }
 
-Json to_json(const StoredSession& stored) { return Json{{"token", stored.token}, {"session", to_json(stored.session)}}; }
+core::Json to_json(const StoredSession& stored) {
+  return core::Json{{"token", stored.token}, {"session", to_json(stored.session)}};
+}
 
-Result<fs::path> session_file(const Host& app) {
+namespace {
+
+core::Result<fs::path> session_file(const desktop::Host& app) {
   auto dir = app.app_config_dir();
-  if (!dir) return fail("Could not resolve the app config directory: " + dir.error());
+  if (!dir) return core::fail("Could not resolve the app config directory: " + dir.error());
   return *dir / "session.json";
 }
 
-Result<std::optional<StoredSession>> read_session(const Host& app) {
+}  // namespace
+
+core::Result<std::optional<StoredSession>> read_session(const desktop::Host& app) {
   const fs::path path = TRY(session_file(app));
-  auto bytes = read_file(path);
+  auto bytes = core::read_file(path);
   if (!bytes) {
-    if (bytes.error().failure == ReadFailure::missing) return std::optional<StoredSession>();
-    return fail("Could not read the session: " + bytes.error().reason);
+    if (bytes.error().failure == core::ReadFailure::missing) return std::optional<StoredSession>();
+    return core::fail("Could not read the session: " + bytes.error().reason);
   }
-  auto stored = read_record_text(*bytes, read_stored_session);
-  if (!stored) return fail("The stored session is unreadable: " + stored.error());
+  auto stored = core::read_record_text(*bytes, read_stored_session);
+  if (!stored) return core::fail("The stored session is unreadable: " + stored.error());
   return std::optional<StoredSession>(std::move(*stored));
 }
 
-Result<void> write_session(Host& app, const StoredSession& stored) {
+core::Result<void> write_session(desktop::Host& app, const StoredSession& stored) {
   const fs::path path = TRY(session_file(app));
-  const PathLock held = lock_path(app, path);
-  if (auto made = make_directories(path.parent_path()); !made)
-    return fail("Could not create the session directory: " + made.error());
-  const std::string bytes = to_json_text(to_json(stored));
+  const desktop::PathLock held = desktop::lock_path(app, path);
+  if (auto made = core::make_directories(path.parent_path()); !made)
+    return core::fail("Could not create the session directory: " + made.error());
+  const std::string bytes = core::to_json_text(to_json(stored));
   // Owner-only from its creation: the token is never readable by others, not even for a moment.
-  auto replaced = replace_file(path, bytes, {.temp_extension = "json.tmp", .access = FileAccess::owner_only});
+  auto replaced =
+      core::replace_file(path, bytes, {.temp_extension = "json.tmp", .access = core::FileAccess::owner_only});
   if (!replaced) {
-    if (replaced.error().step == ReplaceStep::write) return fail("Could not write the session: " + replaced.error().reason);
-    return fail("Could not finalize the session: " + replaced.error().reason);
+    if (replaced.error().step == core::ReplaceStep::write)
+      return core::fail("Could not write the session: " + replaced.error().reason);
+    return core::fail("Could not finalize the session: " + replaced.error().reason);
   }
   return {};
 }
 
-Result<Json> platform_session(const Host& app) {
+core::Result<core::Json> platform_session(const desktop::Host& app) {
   const auto stored = TRY(read_session(app));
-  if (!stored) return Json(nullptr);
+  if (!stored) return core::Json(nullptr);
   return to_json(stored->session);
 }
 
-void end_session_with_token(Host& app, std::string_view token) {
+void end_session_with_token(desktop::Host& app, std::string_view token) {
   const auto path = session_file(app);
   if (!path) return;
-  const PathLock held = lock_path(app, *path);
+  const desktop::PathLock held = desktop::lock_path(app, *path);
   const auto stored = read_session(app);
   if (!stored || !*stored || (*stored)->token != token) return;
   std::error_code ignored;
   fs::remove(*path, ignored);
 }
 
-Result<void> platform_sign_out(Host& app) {
+core::Result<void> platform_sign_out(desktop::Host& app) {
   const auto path = session_file(app);
   if (!path) return {};  // no folder, so no file to remove
-  const PathLock held = lock_path(app, *path);
+  const desktop::PathLock held = desktop::lock_path(app, *path);
   std::error_code error;
   fs::remove(*path, error);
   if (error && error != std::errc::no_such_file_or_directory)
-    return fail("Could not clear the session: " + error.message());
+    return core::fail("Could not clear the session: " + error.message());
   return {};
 }
+
+}  // namespace platform

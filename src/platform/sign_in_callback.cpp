@@ -4,6 +4,8 @@
 
 #include "core/text.hpp"
 
+namespace platform {
+
 namespace {
 
 constexpr std::string_view page_head =
@@ -20,8 +22,8 @@ std::vector<std::string_view> words(std::string_view line) {
   std::size_t word_start = std::string_view::npos;
   while (pos < line.size()) {
     const std::size_t here = pos;
-    const auto c = decode_utf8(line, pos);
-    const bool white = c && is_unicode_white_space(*c);
+    const auto c = core::decode_utf8(line, pos);
+    const bool white = c && core::is_unicode_white_space(*c);
     if (white && word_start != std::string_view::npos) {
       found.push_back(line.substr(word_start, here - word_start));
       word_start = std::string_view::npos;
@@ -52,7 +54,7 @@ std::optional<std::string> query_param(std::string_view target, std::string_view
 }
 
 std::string request_target(std::string_view request) {
-  const std::string text = lossy_utf8(request);
+  const std::string text = core::lossy_utf8(request);
   std::string_view line(text);
   if (const std::size_t feed = line.find('\n'); feed != std::string_view::npos) {
     line = line.substr(0, feed);
@@ -82,3 +84,5 @@ std::string callback_answer(bool signed_in) {
   answer += page;
   return answer;
 }
+
+}  // namespace platform

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace platform {
+
 // The value of the first `name=value` piece of the target's query whose value is not empty.
 // Raw: no percent-decoding, "+" stays "+"; a "#" and what follows stay part of the query.
 std::optional<std::string> query_param(std::string_view target, std::string_view name);
@@ -24,3 +26,5 @@ CallbackOutcome judge_callback(std::string_view request, std::string_view expect
 
 // The whole HTTP/1.1 answer: the success or the failure page.
 std::string callback_answer(bool signed_in);
+
+}  // namespace platform

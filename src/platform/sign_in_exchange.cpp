@@ -7,6 +7,8 @@
 #include "core/text.hpp"
 #include "platform/platform_address.hpp"
 
+namespace platform {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -16,49 +18,51 @@ constexpr std::size_t max_code_bytes = 2048;
 // A session answer is a few hundred bytes; a body beyond this is not one and is not held.
 constexpr std::size_t answer_cap = 1024 * 1024;
 
-Result<std::string> exchange_code(std::string_view code) {
-  auto client = http::Client::create({.time_limit = 20s, .follow_redirects = true});
-  if (!client) return fail("Could not build the platform client: " + client.error().text);
-  const http::Request request{
-      .method = http::Method::post,
+core::Result<std::string> exchange_code(std::string_view code) {
+  auto client = core::http::Client::create({.time_limit = 20s, .follow_redirects = true});
+  if (!client) return core::fail("Could not build the platform client: " + client.error().text);
+  const core::http::Request request{
+      .method = core::http::Method::post,
       .address = platform_base() + "/account/launcher/session",
-      .json_body = to_json_text(Json{{"code", std::string(code)}}),
+      .json_body = core::to_json_text(core::Json{{"code", std::string(code)}}),
       // The code is as good as the session it buys: https only, redirects included.
       .carries_secret = true,
   };
   auto fetched = client->fetch(request, answer_cap);
-  if (!fetched) return fail("Could not reach the Rozavudi platform: " + fetched.error().text);
+  if (!fetched) return core::fail("Could not reach the Rozavudi platform: " + fetched.error().text);
   const long status = fetched->head.status;
-  if (status == 400 || status == 401) return fail("Sign-in could not be completed. Try again.");
+  if (status == 400 || status == 401) return core::fail("Sign-in could not be completed. Try again.");
   if (status >= 400 && status <= 599)
-    return fail("The Rozavudi platform returned " + http::status_error_text(fetched->head));
+    return core::fail("The Rozavudi platform returned " + core::http::status_error_text(fetched->head));
   auto body = std::move(*fetched).whole_body();
-  if (!body) return fail("Could not read the platform response: " + body.error().text);
+  if (!body) return core::fail("Could not read the platform response: " + body.error().text);
   return std::move(*body);
 }
 
-}  // namespace
-
-Result<SessionResponse> read_session_response(const JsonNode& node) {
-  RecordReader r(node, "SessionResponse", {"token", "session"});
+core::Result<SessionResponse> read_session_response(const core::JsonNode& node) {
+  core::RecordReader r(node, "SessionResponse", {"token", "session"});
   SessionResponse response;
   r.required("token", response.token);
   r.required("session", response.session, read_platform_session);
   return r.finish(std::move(response));
 }
 
-Result<SessionResponse> parse_session_response(std::string_view bytes) {
-  auto response = read_record_text(bytes, read_session_response);
-  if (!response) return fail("The platform returned an invalid session: " + response.error());
-  if (is_blank(response->token) || is_blank(response->session.username))
-    return fail("The platform returned an empty session.");
+}  // namespace
+
+core::Result<SessionResponse> parse_session_response(std::string_view bytes) {
+  auto response = core::read_record_text(bytes, read_session_response);
+  if (!response) return core::fail("The platform returned an invalid session: " + response.error());
+  if (core::is_blank(response->token) || core::is_blank(response->session.username))
+    return core::fail("The platform returned an empty session.");
   return response;
 }
 
-Result<PlatformSession> platform_exchange(Host& app, std::string_view code) {
-  if (is_blank(code) || code.size() > max_code_bytes) return fail("The sign-in code is invalid.");
+core::Result<PlatformSession> platform_exchange(desktop::Host& app, std::string_view code) {
+  if (core::is_blank(code) || code.size() > max_code_bytes) return core::fail("The sign-in code is invalid.");
   const std::string body = TRY(exchange_code(code));
   SessionResponse response = TRY(parse_session_response(body));
   TRY_VOID(write_session(app, StoredSession{std::move(response.token), response.session}));
   return std::move(response.session);
 }
+
+}  // namespace platform

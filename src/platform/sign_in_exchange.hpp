@@ -8,16 +8,19 @@
 #include "desktop/host.hpp"
 #include "platform/session_store.hpp"
 
+namespace platform {
+
 // The platform's answer to the session exchange.
 struct SessionResponse {
   std::string token;
   PlatformSession session;
 };
 
-Result<SessionResponse> read_session_response(const JsonNode& node);
 // Reads the answer and refuses a blank token or user name: such a session could not be used.
-Result<SessionResponse> parse_session_response(std::string_view bytes);
+core::Result<SessionResponse> parse_session_response(std::string_view bytes);
 
 // The command: exchanges the code, stores the session (the token goes only into the file) and
 // answers the player's public details.
-Result<PlatformSession> platform_exchange(Host& app, std::string_view code);
+core::Result<PlatformSession> platform_exchange(desktop::Host& app, std::string_view code);
+
+}  // namespace platform

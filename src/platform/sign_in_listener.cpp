@@ -14,6 +14,8 @@
 
 #include "platform/sign_in_callback.hpp"
 
+namespace platform {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -140,22 +142,22 @@ int bind_port(std::uint16_t port) {
 
 }  // namespace
 
-Result<SignInListener> SignInListener::open() {
+core::Result<SignInListener> SignInListener::open() {
   for (std::uint32_t port = first_sign_in_port; port <= last_sign_in_port; ++port) {
     const int fd = bind_port(static_cast<std::uint16_t>(port));
     if (fd < 0) continue;
     SignInListener listener(fd, 0);
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0)
-      return fail("Could not configure the sign-in listener: " + system_error_text(errno));
+      return core::fail("Could not configure the sign-in listener: " + system_error_text(errno));
     sockaddr_in bound{};
     socklen_t length = sizeof bound;
     if (::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length) != 0)
-      return fail("Could not read the sign-in port: " + system_error_text(errno));
+      return core::fail("Could not read the sign-in port: " + system_error_text(errno));
     listener.port_ = ntohs(bound.sin_port);
     return listener;
   }
-  return fail("No launcher sign-in port is available (tried 47832-47841).");
+  return core::fail("No launcher sign-in port is available (tried 47832-47841).");
 }
 
 SignInListener::SignInListener(SignInListener&& other) noexcept
@@ -176,7 +178,7 @@ void SignInListener::close() {
   if (fd_ >= 0) ::close(std::exchange(fd_, -1));
 }
 
-void serve_sign_in_callback(SignInListener listener, const std::string& state, const AppHandle& app,
+void serve_sign_in_callback(SignInListener listener, const std::string& state, const desktop::AppHandle& app,
                             CallbackTimes times) {
   const auto deadline = Clock::now() + times.deadline;
   const int accepted = accept_one(listener.fd(), deadline);
@@ -190,7 +192,9 @@ void serve_sign_in_callback(SignInListener listener, const std::string& state, c
 
   const CallbackOutcome outcome = judge_callback(read_request_line(connection.fd(), times.read_limit), state);
   write_all(connection.fd(), callback_answer(outcome.code.has_value()));
-  if (outcome.code && app) app->emit("sign-in-code", Json(*outcome.code));
+  if (outcome.code && app) app->emit("sign-in-code", core::Json(*outcome.code));
   // One connection only: the connection and the listener close here, so a second request
   // finds the port closed.
 }
+
+}  // namespace platform

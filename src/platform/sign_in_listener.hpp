@@ -10,6 +10,8 @@
 #include "core/result.hpp"
 #include "desktop/host.hpp"
 
+namespace platform {
+
 inline constexpr std::uint16_t first_sign_in_port = 47832;
 inline constexpr std::uint16_t last_sign_in_port = 47841;
 
@@ -17,7 +19,7 @@ inline constexpr std::uint16_t last_sign_in_port = 47841;
 class SignInListener {
  public:
   // Binds the first port of the range that is free, non-blocking.
-  static Result<SignInListener> open();
+  static core::Result<SignInListener> open();
 
   SignInListener(SignInListener&& other) noexcept;
   SignInListener& operator=(SignInListener&& other) noexcept;
@@ -45,5 +47,7 @@ struct CallbackTimes {
 // The listener thread's body: waits for one connection until the deadline, answers it with the
 // success or failure page, and on success then emits `sign-in-code` with the code. Ends with
 // the listener closed.
-void serve_sign_in_callback(SignInListener listener, const std::string& state, const AppHandle& app,
+void serve_sign_in_callback(SignInListener listener, const std::string& state, const desktop::AppHandle& app,
                             CallbackTimes times = {});
+
+}  // namespace platform

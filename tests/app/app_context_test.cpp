@@ -4,6 +4,9 @@
 
 #include "build_config.hpp"
 
+using namespace desktop;
+using namespace app;
+
 namespace {
 
 TEST(AppContext, PolicyHasItsFourDirectivesInOrder) {

@@ -5,6 +5,9 @@
 #include "support/fake_host.hpp"
 #include "support/wait_until.hpp"
 
+using namespace desktop;
+using namespace app;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+using namespace app;
+
 namespace {
 
 TEST(RunModes, OnlyWholeExactArgumentsCount) {

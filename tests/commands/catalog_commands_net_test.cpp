@@ -10,6 +10,8 @@
 #include "support/http_environment.hpp"
 #include "support/standin/standin_server.hpp"
 
+using namespace core;
+
 namespace {
 
 const std::string platform(build_config::platform_host);

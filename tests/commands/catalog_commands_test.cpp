@@ -8,6 +8,9 @@
 #include "commands/dispatcher.hpp"
 #include "support/command_call.hpp"
 
+using namespace core;
+using namespace commands;
+
 namespace {
 
 TEST(CatalogCommands, AreTheFiveAsynchronousRows) {

@@ -8,6 +8,10 @@
 #include "core/target_system.hpp"
 #include "support/fake_host.hpp"
 
+using namespace core;
+using namespace desktop;
+using namespace commands;
+
 namespace {
 
 struct Answer {

@@ -7,6 +7,8 @@
 #include "core/target_system.hpp"
 #include "support/command_call.hpp"
 
+using namespace core;
+
 namespace {
 
 TEST(InstallCommands, ReadTheirArgumentsInTableOrder) {

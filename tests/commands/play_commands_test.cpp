@@ -9,6 +9,9 @@
 #include "library/activity.hpp"
 #include "support/command_call.hpp"
 
+using namespace core;
+using namespace commands;
+
 namespace {
 
 TEST(PlayCommands, HaveTheirModes) {
@@ -33,7 +36,7 @@ TEST(PlayCommands, HaveTheirModes) {
 
 TEST(PlayCommands, ReadTheirArgumentsInTableOrder) {
   auto host = make_fake_host();
-  activity::setup(host, std::chrono::hours(1));
+  library::activity::setup(host, std::chrono::hours(1));
   const std::string missing = "error invalid args `productId` for command `";
   struct Row {
     std::string name;
@@ -83,7 +86,7 @@ TEST(PlayCommands, ReadTheirArgumentsInTableOrder) {
 
 TEST(PlayCommands, AnswerThePlayersDataToTheLauncherWindowOnly) {
   auto host = make_fake_host();
-  activity::setup(host, std::chrono::hours(1));
+  library::activity::setup(host, std::chrono::hours(1));
   const std::string refused = "error This command is only available in the launcher window.";
   EXPECT_EQ(describe_answer(call_command(host, "playtime", Json::object(), "game-qhr")), refused);
   EXPECT_EQ(describe_answer(call_command(host, "local_achievements", Json{{"productId", "bg"}}, "game-bg")), refused);
@@ -94,7 +97,7 @@ TEST(PlayCommands, AnswerThePlayersDataToTheLauncherWindowOnly) {
 
 TEST(PlayCommands, OpenAGameWindowAndReportItsPlayTime) {
   auto host = make_fake_host();
-  activity::setup(host, std::chrono::hours(1));
+  library::activity::setup(host, std::chrono::hours(1));
   EXPECT_EQ(describe_answer(call_command(host, "open_web_game",
                           Json{{"productId", "qhr"}, {"url", "https://rarodaruruz.com/"}, {"title", "Rarod Aruruz"}})),
             "ok null");

@@ -7,6 +7,8 @@
 
 #include "support/temp_dir.hpp"
 
+using namespace core;
+
 namespace {
 
 // The variable is set in this single-threaded test process only; never from other threads.

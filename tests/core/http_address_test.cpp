@@ -2,6 +2,8 @@
 
 #include "core/http/address.hpp"
 
+using namespace core;
+
 namespace {
 
 TEST(HttpAddress, AcceptsAbsoluteHttpAndHttpsAddressesNormalised) {

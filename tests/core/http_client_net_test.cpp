@@ -13,6 +13,8 @@
 #include "support/http_environment.hpp"
 #include "support/standin/standin_server.hpp"
 
+using namespace core;
+
 namespace {
 
 using namespace std::chrono_literals;

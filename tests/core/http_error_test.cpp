@@ -3,6 +3,8 @@
 #include "core/http/client.hpp"
 #include "core/http/error.hpp"
 
+using namespace core;
+
 namespace {
 
 TEST(HttpReasonPhrase, UsesOurOwnTableOfStandardPhrases) {

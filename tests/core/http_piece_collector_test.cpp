@@ -6,6 +6,8 @@
 
 #include "core/http/piece_collector.hpp"
 
+using namespace core;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -6,6 +6,8 @@
 
 #include "core/http/piece_queue.hpp"
 
+using namespace core;
+
 namespace {
 
 TEST(HttpPieceQueue, HandsPiecesOverInOrderAndEndsAfterFinish) {

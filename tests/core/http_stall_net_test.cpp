@@ -16,6 +16,8 @@
 #include "support/standin/body_pacer.hpp"
 #include "support/standin/standin_server.hpp"
 
+using namespace core;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -10,6 +10,8 @@
 #include "core/http/stream_to_worker.hpp"
 #include "support/standin/standin_server.hpp"
 
+using namespace core;
+
 namespace {
 
 using standin::Body;

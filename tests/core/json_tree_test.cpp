@@ -6,6 +6,8 @@
 
 #include "support/repeated_keys.hpp"
 
+using namespace core;
+
 namespace {
 
 std::string error_of(std::string_view text) {

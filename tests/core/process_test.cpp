@@ -5,6 +5,8 @@
 
 #include "support/temp_dir.hpp"
 
+using namespace core;
+
 namespace {
 
 TEST(Process, RunsWithExactArgumentsEnvironmentAndFolder) {

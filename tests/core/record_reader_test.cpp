@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+using namespace core;
+
 namespace {
 
 // Small records shaped like the launcher's own, declared here so that the rules are tested
@@ -33,7 +35,7 @@ Result<Player> read_player(const JsonNode& node) {
 }  // namespace
 
 template <>
-struct JsonValue<Player> {
+struct core::JsonValue<Player> {
   static Result<Player> read(const JsonNode& node) { return read_player(node); }
 };
 

@@ -10,6 +10,7 @@
 #include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
+using namespace core;
 
 namespace {
 

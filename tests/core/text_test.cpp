@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+using namespace core;
+
 namespace {
 
 const std::string replacement = "\xEF\xBF\xBD";

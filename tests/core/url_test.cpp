@@ -5,6 +5,8 @@
 
 #include <string>
 
+using namespace core;
+
 namespace {
 
 std::string text_of(const std::optional<Url>& url) { return url ? url->text : "(not a URL)"; }

@@ -5,6 +5,9 @@
 #include "desktop/app_dirs.hpp"
 #include "desktop/reply.hpp"
 
+using namespace core;
+using namespace desktop;
+
 namespace {
 
 TEST(AppOrigin, IsTheAppSchemeOnLocalhostOnly) {

@@ -9,6 +9,8 @@
 #include "desktop/downloads_dir.hpp"
 #include "support/temp_dir.hpp"
 
+using namespace desktop;
+
 namespace {
 
 namespace fs = std::filesystem;

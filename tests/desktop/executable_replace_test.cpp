@@ -19,6 +19,7 @@
 #include "support/wait_until.hpp"
 
 namespace fs = std::filesystem;
+using namespace desktop;
 
 namespace {
 

@@ -8,6 +8,9 @@
 #include "minisign_test_signer.hpp"
 #include "support/temp_dir.hpp"
 
+using namespace core;
+using namespace desktop;
+
 namespace {
 
 constexpr std::string_view package = "#!/bin/sh\necho the new launcher\n";

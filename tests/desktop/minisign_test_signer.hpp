@@ -24,7 +24,7 @@ std::string_view as_text(const std::array<unsigned char, N>& bytes) {
 }
 
 struct TestSigningKey {
-  MinisignKeyId key_id{};
+  desktop::MinisignKeyId key_id{};
   std::array<unsigned char, crypto_sign_PUBLICKEYBYTES> public_key{};
   std::array<unsigned char, crypto_sign_SECRETKEYBYTES> secret_key{};
 
@@ -54,8 +54,8 @@ struct TestSigningKey {
   }
 };
 
-inline Blake2bDigest blake2b(std::string_view content) {
-  Blake2bHasher hasher;
+inline desktop::Blake2bDigest blake2b(std::string_view content) {
+  desktop::Blake2bHasher hasher;
   hasher.update(content);
   return hasher.finish();
 }
@@ -68,7 +68,7 @@ struct SignatureOptions {
 // The text of a `.minisig` file for `content`.
 inline std::string minisign_signature_file(const TestSigningKey& key, std::string_view content,
                                            const SignatureOptions& options = {}) {
-  const Blake2bDigest prehash = blake2b(content);
+  const desktop::Blake2bDigest prehash = blake2b(content);
   const auto signature = options.legacy ? key.sign(content) : key.sign(as_text(prehash));
   std::string signature_line = options.legacy ? "Ed" : "ED";
   signature_line += as_text(key.key_id);

@@ -10,6 +10,9 @@
 
 #include "support/fake_host.hpp"
 
+using namespace core;
+using namespace desktop;
+
 namespace {
 
 using Answer = std::pair<bool, std::string>;  // (resolved, JSON text of the value or the error)

@@ -9,6 +9,9 @@
 #include <jpeglib.h>
 #include <webp/encode.h>
 
+using namespace core;
+using namespace desktop;
+
 namespace {
 
 // A picture whose left half is one colour and right half another.

@@ -13,6 +13,8 @@
 #include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
+using namespace core;
+using namespace desktop;
 
 namespace {
 

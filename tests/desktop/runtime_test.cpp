@@ -7,6 +7,9 @@
 #include <latch>
 #include <stdexcept>
 
+using namespace core;
+using namespace desktop;
+
 namespace {
 
 TEST(Runtime, LongTasksDoNotStarveNewOnes) {

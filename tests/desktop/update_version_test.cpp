@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace desktop;
+
 namespace {
 
 UpdateVersion version(std::string_view text) {

@@ -18,6 +18,8 @@
 #include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
+using namespace core;
+using namespace desktop;
 
 namespace {
 
@@ -408,8 +410,8 @@ struct RecordedReply {
   std::condition_variable answered;
   std::optional<std::pair<bool, std::string>> answer;
 
-  ::Reply reply() {
-    return ::Reply([this](bool ok, std::string payload) {
+  desktop::Reply reply() {
+    return desktop::Reply([this](bool ok, std::string payload) {
       std::lock_guard lock(mutex);
       answer.emplace(ok, std::move(payload));
       answered.notify_all();

@@ -22,8 +22,8 @@ inline void sign_in_before_the_start(const std::filesystem::path& home, const st
                                      const std::string& username = "mara") {
   const std::filesystem::path config = home / "config" / std::string(build_config::identifier);
   std::filesystem::create_directories(config);
-  std::ofstream(config / "session.json")
-      << to_json_text(Json{{"token", token}, {"session", {{"username", username}, {"provider", "discord"}}}});
+  std::ofstream(config / "session.json") << core::to_json_text(
+      core::Json{{"token", token}, {"session", {{"username", username}, {"provider", "discord"}}}});
   ::chmod((config / "session.json").c_str(), 0600);
 }
 
@@ -41,13 +41,13 @@ inline void serve_boardroom_ownership(standin::Server& platform, const std::stri
 
 // The account's release `version` of Boardroom Gambit: one AppImage for Linux.
 inline std::string boardroom_release(const std::string& version) {
-  return to_json_text(Json{{"version", version},
-                           {"files",
-                            {{{"platform", "linux-x86_64"},
-                              {"name", "BoardroomGambit-" + version + ".AppImage"},
-                              {"sha256", std::string(64, 'b')},
-                              {"installer", "appimage"},
-                              {"size", 88080384}}}}});
+  return core::to_json_text(core::Json{{"version", version},
+                                       {"files",
+                                        {{{"platform", "linux-x86_64"},
+                                          {"name", "BoardroomGambit-" + version + ".AppImage"},
+                                          {"sha256", std::string(64, 'b')},
+                                          {"installer", "appimage"},
+                                          {"size", 88080384}}}}});
 }
 
 inline const std::string boardroom_story = "Boardroom Gambit all day";
@@ -55,20 +55,22 @@ inline const std::string boardroom_story = "Boardroom Gambit all day";
 // A home feed of one story, current whatever the date: Boardroom Gambit's install, or its store
 // page for a player who cannot install it.
 inline void serve_boardroom_story(standin::Server& platform) {
-  const Json story{{"id", "bg-all-day"},
-                   {"kind", "release"},
-                   {"game", "bg"},
-                   {"headline", boardroom_story},
-                   {"line", "Every market open, every day."},
-                   {"art", "bundled"},
-                   {"action",
-                    {{"type", "install"},
-                     {"target", "bg"},
-                     {"label", "Install"},
-                     {"fallback", {{"type", "store"}, {"target", "/store/boardroom-gambit"}, {"label", "Get Boardroom Gambit"}}}}},
-                   {"starts", "2000-01-01T00:00:00Z"},
-                   {"ends", "2100-01-01T00:00:00Z"},
-                   {"priority", 1}};
+  const core::Json story{
+      {"id", "bg-all-day"},
+      {"kind", "release"},
+      {"game", "bg"},
+      {"headline", boardroom_story},
+      {"line", "Every market open, every day."},
+      {"art", "bundled"},
+      {"action",
+       {{"type", "install"},
+        {"target", "bg"},
+        {"label", "Install"},
+        {"fallback", {{"type", "store"}, {"target", "/store/boardroom-gambit"}, {"label", "Get Boardroom Gambit"}}}}},
+      {"starts", "2000-01-01T00:00:00Z"},
+      {"ends", "2100-01-01T00:00:00Z"},
+      {"priority", 1}};
   platform.route(boardroom_host, "/download/launcher/home.json",
-                 standin::Reply::json(200, to_json_text(Json{{"version", 1}, {"slides", Json::array({story})}})));
+                 standin::Reply::json(
+                     200, core::to_json_text(core::Json{{"version", 1}, {"slides", core::Json::array({story})}})));
 }

@@ -20,6 +20,8 @@
 #include "support/temp_dir.hpp"
 #include "support/wait_until.hpp"
 
+using namespace core;
+
 namespace {
 
 namespace fs = std::filesystem;

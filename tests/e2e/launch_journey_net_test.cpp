@@ -19,6 +19,8 @@
 #include "support/standin/standin_server.hpp"
 #include "support/temp_dir.hpp"
 
+using namespace core;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -15,6 +15,8 @@
 #include "support/temp_dir.hpp"
 #include "test_keyed_launcher.hpp"
 
+using namespace core;
+
 namespace {
 
 namespace fs = std::filesystem;

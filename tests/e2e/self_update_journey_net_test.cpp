@@ -16,6 +16,8 @@
 #include "support/wait_until.hpp"
 #include "test_keyed_launcher.hpp"
 
+using namespace core;
+
 namespace {
 
 using standin::Reply;

@@ -17,6 +17,8 @@
 #include "support/standin/standin_server.hpp"
 #include "support/wait_until.hpp"
 
+using namespace core;
+
 namespace {
 
 namespace fs = std::filesystem;

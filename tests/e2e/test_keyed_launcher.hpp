@@ -56,8 +56,8 @@ class MinisignKeyPair {
   // Called from the constructor and from sign(), where a fatal assertion could end nothing but
   // this function: a failure is recorded, and the key or signature it leaves cannot verify.
   void run(std::vector<std::string> arguments) const {
-    const auto ran =
-        run_and_capture({.program = "minisign", .arguments = std::move(arguments), .working_directory = dir_.path()});
+    const auto ran = core::run_and_capture(
+        {.program = "minisign", .arguments = std::move(arguments), .working_directory = dir_.path()});
     EXPECT_TRUE(ran) << "minisign: " << ran.error();
     EXPECT_TRUE(!ran || ran->exit_status == 0) << "minisign failed";
   }
@@ -103,9 +103,9 @@ class TestKeyedLauncher {
 
 inline std::string update_manifest(const std::string& version, const std::string& signature_file,
                                    const std::string& url) {
-  return to_json_text(
-      Json{{"version", version},
-           {"notes", "Faster downloads."},
-           {"pub_date", "2025-05-01T12:00:00Z"},
-           {"platforms", {{"linux-x86_64", {{"signature", base64_of(signature_file)}, {"url", url}}}}}});
+  return core::to_json_text(
+      core::Json{{"version", version},
+                 {"notes", "Faster downloads."},
+                 {"pub_date", "2025-05-01T12:00:00Z"},
+                 {"platforms", {{"linux-x86_64", {{"signature", base64_of(signature_file)}, {"url", url}}}}}});
 }

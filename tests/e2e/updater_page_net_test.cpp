@@ -10,6 +10,7 @@
 #include "test_keyed_launcher.hpp"
 
 namespace fs = std::filesystem;
+using namespace core;
 
 namespace {
 

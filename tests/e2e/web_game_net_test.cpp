@@ -7,6 +7,8 @@
 #include "support/wait_until.hpp"
 #include "support/x11_display.hpp"
 
+using namespace core;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -11,6 +11,8 @@
 #include "support/launcher_process.hpp"
 #include "support/wait_until.hpp"
 
+using namespace core;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -6,6 +6,8 @@
 
 #include "support/fake_host.hpp"
 
+using namespace core;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -38,8 +40,8 @@ class LocalAchievements : public ::testing::Test {
   void write(std::string_view key, std::string_view content) const {
     host_->root().write("data/achievements/" + std::string(key) + ".json", content);
   }
-  Result<activity::Achievements> read(std::string_view product_id, std::string_view window = "main") const {
-    return activity::local_achievements(*host_, product_id, window);
+  Result<library::Achievements> read(std::string_view product_id, std::string_view window = "main") const {
+    return library::local_achievements(*host_, product_id, window);
   }
 
   std::shared_ptr<FakeHost> host_ = make_fake_host();
@@ -139,7 +141,7 @@ TEST_F(LocalAchievements, FindsTheFileByActivityKey) {
       {"a/b", nullptr},                     {"a.b", nullptr},             {"", nullptr},
   };
   for (const Row& row : rows) {
-    const auto path = activity::achievement_path(*host_, row.product);
+    const auto path = library::achievement_path(*host_, row.product);
     if (!row.file) {
       EXPECT_FALSE(path) << row.product;
       const auto read = this->read(row.product);
@@ -154,7 +156,7 @@ TEST_F(LocalAchievements, FindsTheFileByActivityKey) {
   EXPECT_EQ(read("revaz-avovuvod").value().achievements.at(0).id, "swing");
 
   host_->dirs_unavailable = true;
-  EXPECT_FALSE(activity::achievement_path(*host_, "tower-field"));
+  EXPECT_FALSE(library::achievement_path(*host_, "tower-field"));
 }
 
 TEST_F(LocalAchievements, AMissingFileMeansUnsupported) {

@@ -12,6 +12,9 @@
 #include "support/fake_host.hpp"
 #include "support/wait_until.hpp"
 
+using namespace core;
+using namespace library;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -28,13 +31,13 @@ TEST(Activity, LoadsTheFileWithNoSessionRunning) {
   auto host = make_fake_host();
   host->root().write("data/playtime.json",
                      R"({"qhr":{"milliseconds":1200,"lastPlayedAt":99,"running":true},"bg":[5,6]})");
-  activity::setup(host, no_flush);
+  library::activity::setup(host, no_flush);
 
-  const Json answer = activity::playtime(*host, "main").value();
+  const Json answer = library::playtime(*host, "main").value();
   EXPECT_EQ(answer["qhr"], Json::parse(R"({"milliseconds":1200,"lastPlayedAt":99,"running":false})"));
   EXPECT_EQ(answer["bg"], Json::parse(R"({"milliseconds":5,"lastPlayedAt":6,"running":false})"));
   // Nothing changed, so a flush leaves the file as it was.
-  activity::flush(*host);
+  library::activity::flush(*host);
   EXPECT_EQ(host->root().read("data/playtime.json"),
             R"({"qhr":{"milliseconds":1200,"lastPlayedAt":99,"running":true},"bg":[5,6]})");
 }
@@ -42,12 +45,12 @@ TEST(Activity, LoadsTheFileWithNoSessionRunning) {
 TEST(Activity, AMalformedFileGivesAnEmptyLedgerAndIsReplacedAtTheNextSave) {
   auto host = make_fake_host();
   host->root().write("data/playtime.json", R"({"qhr":{"milliseconds":1200}})");
-  activity::setup(host, no_flush);
-  EXPECT_EQ(activity::playtime(*host, "main").value(), Json::object());
+  library::activity::setup(host, no_flush);
+  EXPECT_EQ(library::playtime(*host, "main").value(), Json::object());
   EXPECT_EQ(host->root().read("data/playtime.json"), R"({"qhr":{"milliseconds":1200}})");
 
-  activity::start(*host, "kw");
-  activity::finish(*host, "kw");
+  library::activity::start(*host, "kw");
+  library::activity::finish(*host, "kw");
   const Json saved = read_json(playtime_file(*host));
   EXPECT_EQ(saved.size(), 1u);
   EXPECT_FALSE(saved.contains("qhr"));
@@ -56,11 +59,11 @@ TEST(Activity, AMalformedFileGivesAnEmptyLedgerAndIsReplacedAtTheNextSave) {
 
 TEST(Activity, SessionEndSavesAtOnceThroughTheTemporaryFile) {
   auto host = make_fake_host();
-  activity::setup(host, no_flush);
-  activity::start(*host, "tower-field");
+  library::activity::setup(host, no_flush);
+  library::activity::start(*host, "tower-field");
   EXPECT_FALSE(fs::exists(playtime_file(*host)));  // a start does not write
 
-  activity::finish(*host, "tower-field");
+  library::activity::finish(*host, "tower-field");
   const Json saved = read_json(playtime_file(*host));
   EXPECT_EQ(saved["tower-field"]["running"], false);
   EXPECT_GT(saved["tower-field"]["lastPlayedAt"].get<std::uint64_t>(), 0u);
@@ -69,32 +72,32 @@ TEST(Activity, SessionEndSavesAtOnceThroughTheTemporaryFile) {
 
 TEST(Activity, FlushWritesRunningSessionsAndStaysQuietWhenIdle) {
   auto host = make_fake_host();
-  activity::setup(host, no_flush);
-  activity::flush(*host);
+  library::activity::setup(host, no_flush);
+  library::activity::flush(*host);
   EXPECT_FALSE(fs::exists(playtime_file(*host))) << "an idle, unchanged ledger is never written";
 
-  activity::start(*host, "qhr");
-  activity::flush(*host);  // what the exit hook does: running sessions are written as running
+  library::activity::start(*host, "qhr");
+  library::activity::flush(*host);  // what the exit hook does: running sessions are written as running
   EXPECT_EQ(read_json(playtime_file(*host))["qhr"]["running"], true);
 }
 
 TEST(Activity, AFailedSaveIsRetriedByTheNextFlush) {
   auto host = make_fake_host();
-  activity::setup(host, no_flush);
+  library::activity::setup(host, no_flush);
   // A file where the data folder should be: the folder cannot be made, so the save fails.
   host->root().write("data", "in the way");
-  activity::start(*host, "qhr");
-  activity::finish(*host, "qhr");
+  library::activity::start(*host, "qhr");
+  library::activity::finish(*host, "qhr");
 
   fs::remove(host->data_dir());
-  activity::flush(*host);  // nothing runs, but the ledger is still dirty
+  library::activity::flush(*host);  // nothing runs, but the ledger is still dirty
   EXPECT_EQ(read_json(playtime_file(*host))["qhr"]["running"], false);
 }
 
 TEST(Activity, TheFlushThreadWritesWhileSessionsRun) {
   auto host = make_fake_host();
-  activity::setup(host, 20ms);
-  activity::start(*host, "qhr");
+  library::activity::setup(host, 20ms);
+  library::activity::start(*host, "qhr");
   EXPECT_TRUE(wait_until([&] { return fs::exists(playtime_file(*host)); }));
   EXPECT_EQ(read_json(playtime_file(*host))["qhr"]["running"], true);
 }
@@ -102,11 +105,11 @@ TEST(Activity, TheFlushThreadWritesWhileSessionsRun) {
 TEST(Activity, WithoutADataFolderCountsInMemoryOnly) {
   auto host = make_fake_host();
   host->dirs_unavailable = true;
-  activity::setup(host, no_flush);
-  activity::start(*host, "qhr");
-  activity::finish(*host, "qhr");
-  activity::flush(*host);
-  const Json answer = activity::playtime(*host, "main").value();
+  library::activity::setup(host, no_flush);
+  library::activity::start(*host, "qhr");
+  library::activity::finish(*host, "qhr");
+  library::activity::flush(*host);
+  const Json answer = library::playtime(*host, "main").value();
   EXPECT_EQ(answer["qhr"]["running"], false);
   EXPECT_FALSE(fs::exists(host->data_dir()));
 }
@@ -115,19 +118,19 @@ TEST(Activity, WithoutADataFolderCountsInMemoryOnly) {
 // saves, and however the writes interleave, the file ends with the newest ledger.
 TEST(Activity, ConcurrentSavesLeaveTheNewestLedgerOnDisk) {
   auto host = make_fake_host();
-  activity::setup(host, no_flush);
+  library::activity::setup(host, no_flush);
   std::vector<std::thread> games;
   for (const char* key : {"qhr", "kw", "bg", "tower-field"}) {
     games.emplace_back([&host, key = std::string(key)] {
       for (int round = 0; round < 50; ++round) {
-        activity::start(*host, key);
-        activity::flush(*host);
-        activity::finish(*host, key);
+        library::activity::start(*host, key);
+        library::activity::flush(*host);
+        library::activity::finish(*host, key);
       }
     });
   }
   for (std::thread& game : games) game.join();
-  const Json ledger = activity::playtime(*host, "main").value();
+  const Json ledger = library::playtime(*host, "main").value();
   EXPECT_EQ(ledger.size(), 4u);
   EXPECT_EQ(read_json(playtime_file(*host)), ledger);
   EXPECT_FALSE(fs::exists(host->data_dir() / "playtime.tmp"));
@@ -139,20 +142,20 @@ TEST(PlaytimeCommand, AnswersWhileASaveIsOnTheDisk) {
   std::promise<void> writing, release;
   std::shared_future<void> released = release.get_future().share();
   // The first write stays on the "disk" until the test lets it go.
-  auto ledger = std::make_shared<activity::Activity>(
-      playtime_file(*host), activity::Ledger{}, [&](const fs::path& path, const std::string& text) {
+  auto ledger = std::make_shared<library::Activity>(
+      playtime_file(*host), library::Ledger{}, [&](const fs::path& path, const std::string& text) {
         std::call_once(first_write, [&] {
           writing.set_value();
           released.wait();
         });
-        return activity::write_playtime_file(path, text);
+        return library::write_playtime_file(path, text);
       });
   host->state().manage(ledger);
-  activity::start(*host, "qhr");
-  std::thread flush([&] { activity::flush(*host); });
+  library::activity::start(*host, "qhr");
+  std::thread flush([&] { library::activity::flush(*host); });
   writing.get_future().wait();
 
-  auto answer = std::async(std::launch::async, [&] { return activity::playtime(*host, "main"); });
+  auto answer = std::async(std::launch::async, [&] { return library::playtime(*host, "main"); });
   const bool answered = answer.wait_for(60s) == std::future_status::ready;
   release.set_value();
   flush.join();
@@ -163,10 +166,10 @@ TEST(PlaytimeCommand, AnswersWhileASaveIsOnTheDisk) {
 
 TEST(PlaytimeCommand, AnswersTheLauncherWindowOnly) {
   auto host = make_fake_host();
-  activity::setup(host, no_flush);
-  EXPECT_EQ(activity::playtime(*host, "main").value(), Json::object());
+  library::activity::setup(host, no_flush);
+  EXPECT_EQ(library::playtime(*host, "main").value(), Json::object());
   for (const char* label : {"game-vadu-zodid", "Main", "", "main "}) {
-    const auto refused = activity::playtime(*host, label);
+    const auto refused = library::playtime(*host, label);
     ASSERT_FALSE(refused) << label;
     EXPECT_EQ(refused.error(), "This command is only available in the launcher window.");
   }
@@ -185,11 +188,11 @@ TEST(PlaytimeCommand, CreditsRunningKeysWithoutWriting) {
     return static_cast<std::int64_t>(answer["qhr"]["milliseconds"].get<std::uint64_t>());
   };
   auto host = make_fake_host();
-  activity::setup(host, no_flush);
+  library::activity::setup(host, no_flush);
   const auto before_start = Clock::now();
-  activity::start(*host, "qhr");
+  library::activity::start(*host, "qhr");
   const auto after_start = Clock::now();
-  const Json first = activity::playtime(*host, "main").value();
+  const Json first = library::playtime(*host, "main").value();
   EXPECT_EQ(first["qhr"]["running"], true);
 
   Json latest;
@@ -197,7 +200,7 @@ TEST(PlaytimeCommand, CreditsRunningKeysWithoutWriting) {
   std::int64_t checkpoints = 1;
   ASSERT_TRUE(wait_until([&] {
     before_latest = Clock::now();
-    latest = activity::playtime(*host, "main").value();
+    latest = library::playtime(*host, "main").value();
     ++checkpoints;
     return credited(latest) > credited(first);
   })) << "the running session was never credited";

@@ -13,6 +13,9 @@
 #include "library/played.hpp"
 #include "support/fake_host.hpp"
 
+using namespace core;
+using namespace library;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -33,10 +36,10 @@ TEST(DirSize, AddsFilesWithoutFollowingLinks) {
   fs::create_directory_symlink(elsewhere.path(), tree / "data/folder-link");
   fs::create_directory_symlink(tree.path(), tree / "data/deep/cycle");  // a loop never traps the walk
   fs::create_symlink(tree / "missing", tree / "dangling");
-  EXPECT_EQ(manage::dir_size(tree.path(), 1000), 1230u);
-  EXPECT_EQ(manage::dir_size(tree / "missing", 1000), 0u);
-  EXPECT_EQ(manage::dir_size(tree / "data/folder-link", 1000), 1'000'000u) << "the starting folder may be a link";
-  EXPECT_EQ(manage::dir_size(tree / "game.AppImage", 1000), 0u) << "a file is no folder to list";
+  EXPECT_EQ(library::dir_size(tree.path(), 1000), 1230u);
+  EXPECT_EQ(library::dir_size(tree / "missing", 1000), 0u);
+  EXPECT_EQ(library::dir_size(tree / "data/folder-link", 1000), 1'000'000u) << "the starting folder may be a link";
+  EXPECT_EQ(library::dir_size(tree / "game.AppImage", 1000), 0u) << "a file is no folder to list";
 }
 
 TEST(DirSize, StopsAfterTheEntryBound) {
@@ -48,14 +51,14 @@ TEST(DirSize, StopsAfterTheEntryBound) {
   };
   // Every entry holds 3 bytes, so whichever entries come first the partial total is known.
   const Row rows[] = {{0, 0}, {1, 3}, {10, 30}, {11, 33}, {12, 33}, {200'000, 33}};
-  for (const Row& row : rows) EXPECT_EQ(manage::dir_size(tree.path(), row.max), row.total) << row.max;
+  for (const Row& row : rows) EXPECT_EQ(library::dir_size(tree.path(), row.max), row.total) << row.max;
 
   // Folders and links count as entries too.
   const TempDir mixed;
   write_bytes(mixed, "sub/a", 5);
   fs::create_symlink("sub/a", mixed / "link");
-  EXPECT_EQ(manage::dir_size(mixed.path(), 2), 0u);
-  EXPECT_EQ(manage::dir_size(mixed.path(), 3), 5u);
+  EXPECT_EQ(library::dir_size(mixed.path(), 2), 0u);
+  EXPECT_EQ(library::dir_size(mixed.path(), 3), 5u);
 }
 
 TEST(DirSize, WalksDeepTreesWithoutRecursion) {
@@ -64,7 +67,7 @@ TEST(DirSize, WalksDeepTreesWithoutRecursion) {
   for (int i = 0; i < 300; ++i) deep /= "d";
   fs::create_directories(deep);
   write_bytes(tree, (deep / "bottom").lexically_relative(tree.path()).string(), 7);
-  EXPECT_EQ(manage::dir_size(tree.path(), 1000), 7u);
+  EXPECT_EQ(library::dir_size(tree.path(), 1000), 7u);
 }
 
 // Root reads every folder, so the walk runs in a child process that gives root up; the parent
@@ -76,7 +79,7 @@ std::optional<std::uint64_t> size_as_unprivileged_user(const fs::path& folder) {
   if (child == 0) {
     ::close(fds[0]);
     if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(1);
-    const std::uint64_t total = manage::dir_size(folder, 1000);
+    const std::uint64_t total = library::dir_size(folder, 1000);
     ::_exit(::write(fds[1], &total, sizeof total) == sizeof total ? 0 : 1);
   }
   ::close(fds[1]);
@@ -105,32 +108,32 @@ TEST(DirSize, SkipsFoldersThatCannotBeListed) {
 
 TEST(FreeSpace, AsksTheFileSystem) {
   const TempDir dir;
-  const auto free = shell::free_space(dir.path());
+  const auto free = library::free_space(dir.path());
   ASSERT_TRUE(free);
   EXPECT_GT(*free, 0u);
-  EXPECT_FALSE(shell::free_space(dir / "missing"));
+  EXPECT_FALSE(library::free_space(dir / "missing"));
 }
 
 TEST(Played, RecordsManagedProductsAndReadsLeniently) {
   auto host = make_fake_host();
-  EXPECT_TRUE(shell::read_played(*host).empty());
+  EXPECT_TRUE(library::read_played(*host).empty());
 
-  shell::record_played(*host, "vadu-zodid");  // not a managed product: nothing is written
+  library::record_played(*host, "vadu-zodid");  // not a managed product: nothing is written
   EXPECT_FALSE(fs::exists(host->config_dir() / "played.json"));
 
   host->root().write("config/played.json", R"({"qhr":-5})");
-  EXPECT_TRUE(shell::read_played(*host).empty());
-  shell::record_played(*host, "tower-field");
-  const auto times = shell::read_played(*host);
+  EXPECT_TRUE(library::read_played(*host).empty());
+  library::record_played(*host, "tower-field");
+  const auto times = library::read_played(*host);
   ASSERT_EQ(times.size(), 1u) << "an invalid file is replaced by one holding only the new entry";
   EXPECT_GT(times.at("tower-field"), 1'600'000'000'000u);
   EXPECT_FALSE(fs::exists(host->config_dir() / "played.json.tmp"));
 
   host->root().write("config/played.json", R"({"qhr":5,"qhr":6,"tower-field":7})");
-  EXPECT_EQ(shell::read_played(*host), (shell::PlayedTimes{{"qhr", 6}, {"tower-field", 7}}));
+  EXPECT_EQ(library::read_played(*host), (library::PlayedTimes{{"qhr", 6}, {"tower-field", 7}}));
   for (const char* text : {"[]", R"({"qhr":1.5})", R"({"qhr":"5"})", "{", R"({"qhr":null})"}) {
     host->root().write("config/played.json", text);
-    EXPECT_TRUE(shell::read_played(*host).empty()) << text;
+    EXPECT_TRUE(library::read_played(*host).empty()) << text;
   }
 }
 
@@ -141,9 +144,9 @@ TEST(Played, LaunchesFinishingTogetherKeepEveryTime) {
   for (int round = 0; round < 20; ++round) {
     fs::remove(host->config_dir() / "played.json");
     std::vector<std::thread> launches;
-    for (const std::string& id : products) launches.emplace_back([&host, id] { shell::record_played(*host, id); });
+    for (const std::string& id : products) launches.emplace_back([&host, id] { library::record_played(*host, id); });
     for (std::thread& launch : launches) launch.join();
-    ASSERT_EQ(shell::read_played(*host).size(), products.size()) << "round " << round;
+    ASSERT_EQ(library::read_played(*host).size(), products.size()) << "round " << round;
   }
 }
 
@@ -154,22 +157,23 @@ TEST(InstallDetails, MeasuresTheProductFolder) {
   fs::create_symlink("/usr/bin", host->data_dir() / "products/TowerField/bin-link");
   host->root().write("config/played.json", R"({"tower-field":1700000000000})");
 
-  const auto details = shell::install_details(*host, "tower-field", TargetSystem::linux);
+  const auto details = library::install_details(*host, "tower-field", TargetSystem::linux);
   ASSERT_TRUE(details) << details.error();
   EXPECT_EQ(details->location, fs::canonical(host->data_dir() / "products/TowerField"));
   EXPECT_EQ(details->size_bytes, 4106u);
   EXPECT_EQ(details->last_played_at, 1'700'000'000'000u);
   ASSERT_TRUE(details->free_space_bytes);
 
-  const Json json = shell::to_json(*details);
+  const Json json = library::to_json(*details);
   EXPECT_EQ(json.dump().find(R"({"location":")"), 0u) << json.dump();
   EXPECT_EQ(json["sizeBytes"], 4106);
   EXPECT_EQ(json["lastPlayedAt"], 1'700'000'000'000u);
   EXPECT_TRUE(json["freeSpaceBytes"].is_number_unsigned());
 
   fs::remove(host->config_dir() / "played.json");
-  EXPECT_EQ(shell::to_json(shell::install_details(*host, "tower-field", TargetSystem::linux).value())["lastPlayedAt"],
-            nullptr);
+  EXPECT_EQ(
+      library::to_json(library::install_details(*host, "tower-field", TargetSystem::linux).value())["lastPlayedAt"],
+      nullptr);
 }
 
 TEST(InstallDetails, RefusesWhatHasNoFolder) {
@@ -185,9 +189,11 @@ TEST(InstallDetails, RefusesWhatHasNoFolder) {
       {"tower-field", TargetSystem::linux, "The install folder does not exist yet."},
       {"vadu-zodid", TargetSystem::linux, "Unknown product."},
   };
-  for (const Row& row : rows) EXPECT_EQ(shell::install_details(*host, row.id, row.system).error(), row.error) << row.id;
+  for (const Row& row : rows)
+    EXPECT_EQ(library::install_details(*host, row.id, row.system).error(), row.error) << row.id;
   fs::create_directories(host->data_dir() / "products");
-  EXPECT_EQ(shell::install_details(*host, "tower-field", TargetSystem::linux).error(), "That game is not installed yet.");
+  EXPECT_EQ(library::install_details(*host, "tower-field", TargetSystem::linux).error(),
+            "That game is not installed yet.");
 }
 
 }  // namespace

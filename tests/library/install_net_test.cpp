@@ -22,6 +22,10 @@
 #include "support/temp_dir.hpp"
 #include "support/wait_until.hpp"
 
+using namespace core;
+using namespace platform;
+using namespace library;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -420,7 +424,7 @@ class AccountInstallTest : public InstallTest {
   Result<InstallResult> install_account(std::string product, std::string version,
                                         std::optional<std::string> package = std::nullopt,
                                         TargetSystem system = TargetSystem::linux,
-                                        installer::BuildChannel channel = installer::BuildChannel::full) {
+                                        platform::BuildChannel channel = platform::BuildChannel::full) {
     // The page's own digest, name and kind are not used for an account-gated game.
     return install_release(*host,
                            InstallRequest{.product_id = product, .version = std::move(version), .url = "",
@@ -462,7 +466,7 @@ TEST_F(AccountInstallTest, APathOnlyRedirectStaysOnThePlatformHost) {
                                     account_file("linux-x86_64", "TowerField.AppImage", appimage_sha, "appimage") + "]}"));
   server.route(platform, "/files/tf", Reply::text(200, appimage_bytes));
   ASSERT_EQ(describe(install_account("tower-field", "1.0.0", std::nullopt, TargetSystem::linux,
-                                     installer::BuildChannel::preview)),
+                                     platform::BuildChannel::preview)),
             "1.0.0|TowerField/TowerField.AppImage|install");
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 3u);

@@ -12,6 +12,9 @@
 #include "install_support.hpp"
 #include "support/fake_host.hpp"
 
+using namespace core;
+using namespace library;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -48,9 +51,9 @@ TEST(ReleaseAssetName, TakesTheLastComponent) {
 }
 
 TEST(PackageKinds, EachSystemAdmitsItsOwn) {
-  using installer::admits_package_kind;
-  for (const char* kind : {"nsis", "inno", "appimage", "dmg", "deb"}) EXPECT_TRUE(installer::is_known_package_kind(kind));
-  for (const char* kind : {"DMG", "rpm", "", "appimage "}) EXPECT_FALSE(installer::is_known_package_kind(kind));
+  using library::admits_package_kind;
+  for (const char* kind : {"nsis", "inno", "appimage", "dmg", "deb"}) EXPECT_TRUE(library::is_known_package_kind(kind));
+  for (const char* kind : {"DMG", "rpm", "", "appimage "}) EXPECT_FALSE(library::is_known_package_kind(kind));
   EXPECT_TRUE(admits_package_kind(TargetSystem::linux, "appimage"));
   EXPECT_TRUE(admits_package_kind(TargetSystem::linux, "deb"));
   EXPECT_FALSE(admits_package_kind(TargetSystem::linux, "dmg"));
@@ -74,7 +77,7 @@ TEST(PackageKinds, ThePlatformKeyFollowsTheSystemAndThePackage) {
       {TargetSystem::macos, "deb", "Unknown package kind deb."},
   };
   for (const Row& row : rows) {
-    const auto key = installer::account_platform_key(row.system, row.package);
+    const auto key = library::account_platform_key(row.system, row.package);
     EXPECT_EQ(key ? *key : key.error(), row.outcome) << row.package.value_or("(none)");
   }
 }
@@ -97,7 +100,7 @@ TEST(ResolveRedirect, ReadsTheLocationAgainstTheRequestAndChecksTheHost) {
       {"https://[::1", "The download redirect was not a valid address."},
   };
   for (const Row& row : rows) {
-    const auto resolved = installer::resolve_redirect(base, row.location, hosts);
+    const auto resolved = library::resolve_redirect(base, row.location, hosts);
     EXPECT_EQ(resolved ? resolved->text : resolved.error(), row.outcome) << "location: " << row.location;
   }
 }
@@ -206,11 +209,11 @@ TEST(PlaceAppImage, AFailedPlacementLeavesTheEarlierGameAlone) {
 }
 
 TEST(LinuxAppImageRelative, KnowsThreeGames) {
-  EXPECT_EQ(installer::linux_appimage_relative("boardroom-gambit"), "BoardroomGambit/BoardroomGambit.AppImage");
-  EXPECT_EQ(installer::linux_appimage_relative("vadu-zodid-desktop"), "LongReign/LongReign.AppImage");
-  EXPECT_EQ(installer::linux_appimage_relative("tower-field"), "TowerField/TowerField.AppImage");
-  EXPECT_EQ(installer::linux_appimage_relative("Tower-field"), std::nullopt);
-  EXPECT_EQ(installer::linux_appimage_relative("qhr"), std::nullopt);
+  EXPECT_EQ(library::linux_appimage_relative("boardroom-gambit"), "BoardroomGambit/BoardroomGambit.AppImage");
+  EXPECT_EQ(library::linux_appimage_relative("vadu-zodid-desktop"), "LongReign/LongReign.AppImage");
+  EXPECT_EQ(library::linux_appimage_relative("tower-field"), "TowerField/TowerField.AppImage");
+  EXPECT_EQ(library::linux_appimage_relative("Tower-field"), std::nullopt);
+  EXPECT_EQ(library::linux_appimage_relative("qhr"), std::nullopt);
 }
 
 TEST(ShowInFolder, NeedsAFolder) { EXPECT_EQ(show_in_folder("Game.deb").error(), "The download has no folder."); }

@@ -9,6 +9,9 @@
 #include "core/clock.hpp"
 #include "support/fake_host.hpp"
 
+using namespace core;
+using namespace library;
+
 namespace {
 
 namespace fs = std::filesystem;

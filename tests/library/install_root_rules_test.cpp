@@ -54,7 +54,7 @@ TEST(ValidateInstallRoot, AnswersEachRuleInOrder) {
       {"C:\\Games", "C:\\Games"},
   };
   for (const Row& row : rows) {
-    const auto answer = manage::validate_install_root(row.text);
+    const auto answer = library::validate_install_root(row.text);
     EXPECT_EQ(answer ? *answer : answer.error(), row.outcome) << "text: " << row.text;
   }
 }

@@ -7,6 +7,8 @@
 
 #include "support/fake_host.hpp"
 
+using namespace library;
+
 namespace {
 
 namespace fs = std::filesystem;

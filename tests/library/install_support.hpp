@@ -10,7 +10,7 @@
 #include "library/sha256.hpp"
 
 inline std::string sha256_hex(std::string_view bytes) {
-  auto hash = Sha256::create();
+  auto hash = library::Sha256::create();
   hash->update(bytes);
   return hash->hex_digest();
 }

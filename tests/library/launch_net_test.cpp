@@ -16,6 +16,10 @@
 #include "support/standin/standin_server.hpp"
 #include "support/wait_until.hpp"
 
+using namespace core;
+using namespace platform;
+using namespace library;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -62,7 +66,7 @@ class GameLaunch : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(server_.started()) << server_.start_error();
-    activity::setup(host_, 50ms);
+    library::activity::setup(host_, 50ms);
     const fs::path folder = host_->data_dir() / "products/TowerField";
     fs::create_directories(folder);
     fs::create_directories(seen_.path());
@@ -103,7 +107,7 @@ class GameLaunch : public ::testing::Test {
     return variables;
   }
 
-  Json playtime() { return activity::playtime(*host_, "main").value(); }
+  Json playtime() { return library::playtime(*host_, "main").value(); }
 
   standin::Server server_;
   std::shared_ptr<FakeHost> host_ = make_fake_host();
@@ -135,7 +139,7 @@ TEST_F(GameLaunch, StartsTheGameWithItsHandoffCodeAndWatchesIt) {
   EXPECT_EQ(requests[0].header("authorization"), "Bearer " + signed_in.token);
   EXPECT_EQ(requests[0].header("content-type"), "application/json");
 
-  EXPECT_GT(shell::read_played(*host_).at("tower-field"), 0u);
+  EXPECT_GT(library::read_played(*host_).at("tower-field"), 0u);
 
   // The session runs while the game does, and the flush thread writes it as running.
   EXPECT_EQ(playtime()["tower-field"]["running"], true);
@@ -190,14 +194,14 @@ TEST_F(GameLaunch, AGameThatCannotStartBeginsNoSession) {
   ASSERT_FALSE(launched);
   EXPECT_EQ(launched.error(), "Could not start the game: Permission denied");
   EXPECT_EQ(playtime(), Json::object());
-  EXPECT_TRUE(shell::read_played(*host_).empty());
+  EXPECT_TRUE(library::read_played(*host_).empty());
 }
 
 TEST_F(GameLaunch, SessionsOfOneGameOverlap) {
   ASSERT_TRUE(launch_product(*host_, "tower-field", "TowerField/tower-field.sh", std::nullopt));
   ASSERT_TRUE(launch_product(*host_, "tower-field", "TowerField/tower-field.sh", std::nullopt));
   const auto count = [&] {
-    return host_->state().get<activity::Activity>()->with_ledger([](activity::Ledger& ledger) {
+    return host_->state().get<library::Activity>()->with_ledger([](library::Ledger& ledger) {
       const auto found = ledger.active().find("tower-field");
       return found == ledger.active().end() ? 0u : found->second.count;
     });
@@ -235,7 +239,7 @@ TEST(Handoff, JudgesThePlatformAnswer) {
   };
   for (const Row& row : rows) {
     server.route(platform, handoff_path, row.reply);
-    const auto outcome = installer::request_handoff(*host, row.client);
+    const auto outcome = library::request_handoff(*host, row.client);
     EXPECT_TRUE(outcome.requested) << row.client;
     EXPECT_EQ(outcome.code, row.code) << row.client;
     std::vector<std::string> expected;

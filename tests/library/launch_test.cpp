@@ -9,10 +9,12 @@
 #include "library/launch_env.hpp"
 #include "support/fake_host.hpp"
 
+using namespace library;
+
 namespace {
 
 namespace fs = std::filesystem;
-using installer::HandoffOutcome;
+using library::HandoffOutcome;
 
 TEST(ParseHandoffCode, TakesATrimmedCodeOfAtMost512Bytes) {
   struct Row {
@@ -39,16 +41,16 @@ TEST(ParseHandoffCode, TakesATrimmedCodeOfAtMost512Bytes) {
       {"", std::nullopt},
       {R"({"code":"abc"} trailing)", std::nullopt},
   };
-  for (const Row& row : rows) EXPECT_EQ(installer::parse_handoff_code(row.body), row.code) << row.body;
+  for (const Row& row : rows) EXPECT_EQ(library::parse_handoff_code(row.body), row.code) << row.body;
 }
 
 TEST(LaunchEnv, SetsTheLauncherVariablesInOrder) {
-  using Pairs = std::vector<installer::EnvPair>;
-  EXPECT_EQ(installer::launch_env("0.9.0", std::nullopt),
+  using Pairs = std::vector<library::EnvPair>;
+  EXPECT_EQ(library::launch_env("0.9.0", std::nullopt),
             (Pairs{{"ROZAVUDI_LAUNCHER", "1"}, {"ROZAVUDI_LAUNCHER_VERSION", "0.9.0"}}));
-  EXPECT_EQ(installer::launch_env("0.9.0", "abc"), (Pairs{{"ROZAVUDI_LAUNCHER", "1"},
-                                                          {"ROZAVUDI_LAUNCHER_VERSION", "0.9.0"},
-                                                          {"ROZAVUDI_HANDOFF_CODE", "abc"}}));
+  EXPECT_EQ(
+      library::launch_env("0.9.0", "abc"),
+      (Pairs{{"ROZAVUDI_LAUNCHER", "1"}, {"ROZAVUDI_LAUNCHER_VERSION", "0.9.0"}, {"ROZAVUDI_HANDOFF_CODE", "abc"}}));
 }
 
 TEST(GameEnvironment, ReplacesTheLauncherVariables) {
@@ -86,7 +88,7 @@ TEST(GameEnvironment, ReplacesTheLauncherVariables) {
   for (const Row& row : rows) {
     std::vector<std::string> expected = kept;
     expected.insert(expected.end(), row.added.begin(), row.added.end());
-    EXPECT_EQ(installer::game_environment(inherited, row.handoff, row.achievements, "0.9.0"), expected) << row.name;
+    EXPECT_EQ(library::game_environment(inherited, row.handoff, row.achievements, "0.9.0"), expected) << row.name;
   }
 }
 

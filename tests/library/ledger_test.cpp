@@ -5,13 +5,15 @@
 
 #include <limits>
 
+using namespace library;
+
 namespace {
 
 using namespace std::chrono_literals;
-using activity::Instant;
-using activity::Ledger;
-using activity::Playtime;
-using activity::Totals;
+using library::Instant;
+using library::Ledger;
+using library::Playtime;
+using library::Totals;
 
 const Instant t0 = Instant{} + 1000h;  // any fixed point of the test clock
 constexpr std::uint64_t max_u64 = std::numeric_limits<std::uint64_t>::max();
@@ -121,8 +123,8 @@ TEST(Ledger, AOneMillisecondSessionIsRecorded) {
 
 TEST(PlaytimeFile, WritesCompactRecordsInFieldOrder) {
   const Totals totals{{"qhr", Playtime{12, 34, true}}};
-  EXPECT_EQ(activity::playtime_file_text(totals), R"({"qhr":{"milliseconds":12,"lastPlayedAt":34,"running":true}})");
-  EXPECT_EQ(activity::playtime_file_text({}), "{}");
+  EXPECT_EQ(library::playtime_file_text(totals), R"({"qhr":{"milliseconds":12,"lastPlayedAt":34,"running":true}})");
+  EXPECT_EQ(library::playtime_file_text({}), "{}");
 }
 
 TEST(PlaytimeFile, ReadsAllOrNothing) {
@@ -150,13 +152,13 @@ TEST(PlaytimeFile, ReadsAllOrNothing) {
       {"", false},
   };
   for (const Row& row : rows) {
-    const auto read = activity::parse_playtime_file(row.text);
+    const auto read = library::parse_playtime_file(row.text);
     EXPECT_EQ(read.has_value(), row.accepted) << row.text << (read ? "" : " -> " + read.error());
   }
 }
 
 TEST(PlaytimeFile, LoadsEveryEntryAsNotRunningAndTheLaterDuplicateWins) {
-  const auto read = activity::parse_playtime_file(
+  const auto read = library::parse_playtime_file(
       R"({"qhr":{"milliseconds":1,"lastPlayedAt":2,"running":true},"qhr":{"milliseconds":3,"lastPlayedAt":4,"running":true}})");
   ASSERT_TRUE(read) << read.error();
   ASSERT_EQ(read->size(), 1u);

@@ -10,6 +10,9 @@
 #include "support/http_environment.hpp"
 #include "support/standin/standin_server.hpp"
 
+using namespace core;
+using namespace platform;
+
 namespace {
 
 using standin::Body;
@@ -25,8 +28,8 @@ class QhrAchievements : public ::testing::Test {
     ASSERT_TRUE(server_.started()) << server_.start_error();
     ASSERT_TRUE(write_session(*host_, signed_in));
   }
-  Result<activity::Achievements> fetch(std::string_view window = "main") {
-    return activity::qhr_achievements(*host_, window);
+  Result<library::Achievements> fetch(std::string_view window = "main") {
+    return library::qhr_achievements(*host_, window);
   }
 
   standin::Server server_;

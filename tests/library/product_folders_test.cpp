@@ -10,15 +10,17 @@
 #include "support/fake_opener.hpp"
 #include "support/wait_until.hpp"
 
+using namespace core;
+
 namespace {
 
 namespace fs = std::filesystem;
 
 TEST(KnownProduct, IsTrueForTheFiveManagedProductsOnly) {
   for (const char* id : {"qhr", "tower-field", "boardroom-gambit", "revaz-avovuvod", "vadu-zodid-desktop"})
-    EXPECT_TRUE(manage::known_product(id)) << id;
+    EXPECT_TRUE(library::known_product(id)) << id;
   for (const char* id : {"vadu-zodid", "ballotwright", "QHR", "qhr ", "", "bg", "studio"})
-    EXPECT_FALSE(manage::known_product(id)) << id;
+    EXPECT_FALSE(library::known_product(id)) << id;
 }
 
 TEST(ProductDir, FollowsTheFolderTableAndStaysInsideTheRoot) {
@@ -51,11 +53,11 @@ TEST(ProductDir, FollowsTheFolderTableAndStaysInsideTheRoot) {
   };
   const fs::path canonical_root = fs::canonical(root.path());
   for (const Row& row : rows) {
-    const auto dir = manage::product_dir(root.path(), row.id, row.system);
+    const auto dir = library::product_dir(root.path(), row.id, row.system);
     const std::string outcome = dir ? dir->lexically_relative(canonical_root).string() : dir.error();
     EXPECT_EQ(outcome, row.outcome) << row.id << " on " << row.system;
   }
-  EXPECT_EQ(manage::product_dir(root / "missing", "tower-field", "linux").error(),
+  EXPECT_EQ(library::product_dir(root / "missing", "tower-field", "linux").error(),
             "The install folder does not exist yet.");
 }
 
@@ -64,46 +66,47 @@ TEST(ProductDir, RefusesAFolderThatLeadsOutThroughALinkedParent) {
   const TempDir outside;
   fs::create_directories(outside / "Programs/Tower Field");
   fs::create_directory_symlink(outside / "Programs", root / "Programs");
-  EXPECT_EQ(manage::product_dir(root.path(), "tower-field", "windows").error(),
+  EXPECT_EQ(library::product_dir(root.path(), "tower-field", "windows").error(),
             "That path is outside the install folder.");
   // A root reached through a link is resolved first and still holds its own folders.
   const TempDir links;
   fs::create_directories(outside / "TowerField");
   fs::create_directory_symlink(outside.path(), links / "games");
-  EXPECT_EQ(manage::product_dir(links / "games", "tower-field", "linux").value(),
+  EXPECT_EQ(library::product_dir(links / "games", "tower-field", "linux").value(),
             fs::canonical(outside / "TowerField"));
 }
 
 TEST(LocationFor, UsesTheColumnOfTheTargetSystem) {
   auto host = make_fake_host();
   fs::create_directories(host->data_dir() / "products/TowerField");
-  EXPECT_EQ(manage::location_for(*host, "tower-field", TargetSystem::linux).value(),
+  EXPECT_EQ(library::location_for(*host, "tower-field", TargetSystem::linux).value(),
             fs::canonical(host->data_dir() / "products/TowerField"));
   for (const char* id : {"qhr", "tower-field", "boardroom-gambit", "revaz-avovuvod", "vadu-zodid-desktop"})
-    EXPECT_EQ(manage::location_for(*host, id, TargetSystem::macos).error(),
+    EXPECT_EQ(library::location_for(*host, id, TargetSystem::macos).error(),
               "This game is not installed by the launcher on this system.")
         << id;
-  EXPECT_EQ(manage::location_for(*host, "vadu-zodid", TargetSystem::linux).error(), "Unknown product.");
-  EXPECT_EQ(manage::location_for(*host, "boardroom-gambit", TargetSystem::linux).error(),
+  EXPECT_EQ(library::location_for(*host, "vadu-zodid", TargetSystem::linux).error(), "Unknown product.");
+  EXPECT_EQ(library::location_for(*host, "boardroom-gambit", TargetSystem::linux).error(),
             "That game is not installed yet.");
 }
 
 TEST(UninstallProduct, AlwaysRefuses) {
   for (const char* id : {"qhr", "tower-field", "boardroom-gambit", "revaz-avovuvod", "vadu-zodid-desktop"})
-    EXPECT_EQ(shell::uninstall_product(id).error(), "Uninstalling from the launcher is not available on this system.")
+    EXPECT_EQ(library::uninstall_product(id).error(), "Uninstalling from the launcher is not available on this system.")
         << id;
-  for (const char* id : {"vadu-zodid", "", "../x"}) EXPECT_EQ(shell::uninstall_product(id).error(), "Unknown product.");
+  for (const char* id : {"vadu-zodid", "", "../x"})
+    EXPECT_EQ(library::uninstall_product(id).error(), "Unknown product.");
 }
 
 TEST(OpenInstallFolder, RefusesWhatItCannotOpen) {
   auto host = make_fake_host();
-  EXPECT_EQ(shell::open_install_folder(*host, std::nullopt).error(), "Nothing is installed yet.");
+  EXPECT_EQ(library::open_install_folder(*host, std::nullopt).error(), "Nothing is installed yet.");
   host->root().write("data/products", "a file, not a folder");
-  EXPECT_EQ(shell::open_install_folder(*host, std::nullopt).error(), "Nothing is installed yet.");
-  EXPECT_EQ(shell::open_install_folder(*host, "vadu-zodid").error(), "Unknown product.");
-  EXPECT_EQ(shell::open_install_folder(*host, "qhr").error(),
+  EXPECT_EQ(library::open_install_folder(*host, std::nullopt).error(), "Nothing is installed yet.");
+  EXPECT_EQ(library::open_install_folder(*host, "vadu-zodid").error(), "Unknown product.");
+  EXPECT_EQ(library::open_install_folder(*host, "qhr").error(),
             "This game is not installed by the launcher on this system.");
-  EXPECT_EQ(shell::open_install_folder(*host, "tower-field", TargetSystem::macos).error(),
+  EXPECT_EQ(library::open_install_folder(*host, "tower-field", TargetSystem::macos).error(),
             "This game is not installed by the launcher on this system.");
 }
 
@@ -123,7 +126,7 @@ bool opens_with_handler(const std::string& folder, bool from_inside) {
   ::setenv("PATH", opener.folder().c_str(), 1);
   if (from_inside && ::chdir(opener.folder().c_str()) != 0) return false;
   const fs::path expected = from_inside ? opener.folder() / folder : fs::path(folder);
-  if (!shell::open_in_file_manager(folder)) return false;
+  if (!library::open_in_file_manager(folder)) return false;
   // The opener is running once the call returns; its record is whole once it no longer runs.
   if (!wait_until([&] { return !opener.running(); })) return false;
   const auto calls = opener.calls();
@@ -136,7 +139,7 @@ TEST(OpenInFileManager, HandsTheFolderToTheDesktopHandler) {
   EXPECT_IN_OWN_PROCESS(opens_with_handler("/srv/a folder", false));
   EXPECT_IN_OWN_PROCESS(opens_with_handler("-relative", true));
   EXPECT_IN_OWN_PROCESS(::setenv("PATH", "/nonexistent", 1) == 0 &&
-                        shell::open_in_file_manager("/tmp").error().starts_with("Could not open the folder: "));
+                        library::open_in_file_manager("/tmp").error().starts_with("Could not open the folder: "));
 }
 
 }  // namespace

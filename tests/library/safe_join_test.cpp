@@ -4,6 +4,8 @@
 
 #include "support/temp_dir.hpp"
 
+using namespace library;
+
 namespace {
 
 namespace fs = std::filesystem;

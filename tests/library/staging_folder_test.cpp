@@ -13,6 +13,8 @@
 #include "library/staging_folder.hpp"
 #include "support/temp_dir.hpp"
 
+using namespace library;
+
 namespace {
 
 namespace fs = std::filesystem;

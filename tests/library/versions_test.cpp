@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+using namespace library;
+
 namespace {
 
-using installer::install_action;
-using installer::parse_version;
-using installer::ParsedVersion;
+using library::install_action;
+using library::parse_version;
+using library::ParsedVersion;
 
 std::string describe(const ParsedVersion& v) {
   std::string text = std::to_string(v.major) + "," + std::to_string(v.minor) + "," + std::to_string(v.patch);

@@ -6,6 +6,10 @@
 #include "library/activity.hpp"
 #include "support/fake_host.hpp"
 
+using namespace core;
+using namespace desktop;
+using namespace library;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -15,11 +19,11 @@ const std::string game_url = "https://play.rarodaruruz.com/qhr/";
 
 std::shared_ptr<FakeHost> host_with_ledger() {
   auto host = make_fake_host();
-  activity::setup(host, no_flush);
+  library::activity::setup(host, no_flush);
   return host;
 }
 
-Json playtime_of(FakeHost& host, const std::string& key) { return activity::playtime(host, "main").value()[key]; }
+Json playtime_of(FakeHost& host, const std::string& key) { return library::playtime(host, "main").value()[key]; }
 
 TEST(WebGame, RefusesBadProductIdsBeforeLookingAtTheAddress) {
   auto host = host_with_ledger();
@@ -122,10 +126,10 @@ TEST(WebGame, DestroyingTheWindowEndsTheSessionAndSaves) {
 
 TEST(WebGame, ABrowserGameSharesItsKeyWithTheDesktopApp) {
   auto host = host_with_ledger();
-  activity::start(*host, "vadu-zodid");  // the desktop app vadu-zodid-desktop is running
+  library::activity::start(*host, "vadu-zodid");  // the desktop app vadu-zodid-desktop is running
   ASSERT_TRUE(open_web_game(host, "vadu-zodid", "https://rozavudi.com/play/vadu-zodid", "Long Reign"));
-  const auto active = host->state().get<activity::Activity>()->with_ledger(
-      [](activity::Ledger& ledger) { return ledger.active(); });
+  const auto active =
+      host->state().get<library::Activity>()->with_ledger([](library::Ledger& ledger) { return ledger.active(); });
   EXPECT_EQ(active.at("vadu-zodid").count, 2u);
   host->fake_windows().destroy("game-vadu-zodid");
   EXPECT_EQ(playtime_of(*host, "vadu-zodid")["running"], true) << "the desktop app still runs";
@@ -137,7 +141,7 @@ TEST(WebGame, AWindowThatCannotBeBuiltStartsNoSession) {
   const auto refused = open_web_game(host, "qhr", game_url, "Rarod Aruruz");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "Could not open the game window: no display");
-  EXPECT_EQ(activity::playtime(*host, "main").value(), Json::object());
+  EXPECT_EQ(library::playtime(*host, "main").value(), Json::object());
 }
 
 }  // namespace

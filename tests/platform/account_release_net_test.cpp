@@ -9,9 +9,13 @@
 #include "support/fake_host.hpp"
 #include "support/standin/standin_server.hpp"
 
+using namespace core;
+using namespace desktop;
+using namespace platform;
+
 namespace {
 
-using installer::BuildChannel;
+using platform::BuildChannel;
 using standin::Reply;
 
 class AccountReleaseEnvironment : public testing::Environment {
@@ -38,7 +42,7 @@ std::string file_json(std::string_view platform_key, std::string_view name, std:
 }
 
 Json fetch(const Host& host, std::string_view product, BuildChannel channel) {
-  const auto product_record = installer::fetch_account_release(host, product, channel);
+  const auto product_record = platform::fetch_account_release(host, product, channel);
   if (!product_record) return Json(product_record.error());
   return *product_record ? to_json(**product_record) : Json(nullptr);
 }

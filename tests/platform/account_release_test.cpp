@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+using namespace core;
+using namespace platform;
+
 namespace {
 
-using installer::BuildChannel;
+using platform::BuildChannel;
 
 TEST(BuildChannel, ReadsEveryAcceptedFormAndNamesBothOtherwise) {
   struct Row {
@@ -28,55 +31,55 @@ TEST(BuildChannel, ReadsEveryAcceptedFormAndNamesBothOtherwise) {
       {R"(["full"])", "invalid type: array, expected `full` or `preview`"},
   };
   for (const Row& row : rows) {
-    const auto channel = installer::read_build_channel(Json::parse(row.json));
+    const auto channel = platform::read_build_channel(Json::parse(row.json));
     const std::string outcome = channel ? (*channel == BuildChannel::full ? "full" : "preview") : channel.error();
     EXPECT_EQ(outcome, row.outcome) << "json: " << row.json;
   }
 }
 
 TEST(AccountReleaseUrl, PutsThePreviewRightAfterTheProduct) {
-  EXPECT_EQ(installer::account_release_url("https://p.example", "boardroom-gambit", BuildChannel::full).value(),
+  EXPECT_EQ(platform::account_release_url("https://p.example", "boardroom-gambit", BuildChannel::full).value(),
             "https://p.example/account/api/downloads/boardroom-gambit");
-  EXPECT_EQ(installer::account_release_url("https://p.example///", "boardroom-gambit", BuildChannel::preview).value(),
+  EXPECT_EQ(platform::account_release_url("https://p.example///", "boardroom-gambit", BuildChannel::preview).value(),
             "https://p.example/account/api/downloads/boardroom-gambit/preview");
-  EXPECT_EQ(installer::account_release_url("", "a", BuildChannel::full).value(), "/account/api/downloads/a");
+  EXPECT_EQ(platform::account_release_url("", "a", BuildChannel::full).value(), "/account/api/downloads/a");
   for (const char* bad : {"", "a b", "a/b", "a_b", "\u00e9"}) {
-    EXPECT_EQ(installer::account_release_url("https://p.example", bad, BuildChannel::full).error(),
+    EXPECT_EQ(platform::account_release_url("https://p.example", bad, BuildChannel::full).error(),
               "Invalid product for the release lookup.")
         << bad;
   }
-  EXPECT_FALSE(installer::account_release_url("x", std::string(65, 'a'), BuildChannel::full));
-  EXPECT_TRUE(installer::account_release_url("x", std::string(64, 'a'), BuildChannel::full));
+  EXPECT_FALSE(platform::account_release_url("x", std::string(65, 'a'), BuildChannel::full));
+  EXPECT_TRUE(platform::account_release_url("x", std::string(64, 'a'), BuildChannel::full));
 }
 
 TEST(AccountDownloadUrl, UsesThePlatformKeyAsSent) {
-  EXPECT_EQ(installer::account_download_url("https://p.example/api/", "boardroom-gambit", "macos-universal",
-                                            BuildChannel::full)
+  EXPECT_EQ(platform::account_download_url("https://p.example/api/", "boardroom-gambit", "macos-universal",
+                                           BuildChannel::full)
                 .value(),
             "https://p.example/api/account/launcher/download/boardroom-gambit/macos-universal");
-  EXPECT_EQ(installer::account_download_url("https://p.example", "boardroom-gambit", "macos-universal",
-                                            BuildChannel::preview)
-                .value(),
-            "https://p.example/account/launcher/download/boardroom-gambit/preview/macos-universal");
+  EXPECT_EQ(
+      platform::account_download_url("https://p.example", "boardroom-gambit", "macos-universal", BuildChannel::preview)
+          .value(),
+      "https://p.example/account/launcher/download/boardroom-gambit/preview/macos-universal");
   const std::string refused = "Invalid product or platform for the download.";
-  EXPECT_EQ(installer::account_download_url("b", "bad id", "linux-x86_64", BuildChannel::full).error(), refused);
-  EXPECT_EQ(installer::account_download_url("b", "good", "linux/x86", BuildChannel::full).error(), refused);
-  EXPECT_EQ(installer::account_download_url("b", "good", "", BuildChannel::full).error(), refused);
+  EXPECT_EQ(platform::account_download_url("b", "bad id", "linux-x86_64", BuildChannel::full).error(), refused);
+  EXPECT_EQ(platform::account_download_url("b", "good", "linux/x86", BuildChannel::full).error(), refused);
+  EXPECT_EQ(platform::account_download_url("b", "good", "", BuildChannel::full).error(), refused);
 }
 
 TEST(PlatformKey, AllowsLettersDigitsHyphensAndUnderscores) {
-  EXPECT_TRUE(installer::valid_platform_key("linux-x86_64"));
-  EXPECT_TRUE(installer::valid_platform_key(std::string(32, 'k')));
-  EXPECT_FALSE(installer::valid_platform_key(std::string(33, 'k')));
-  EXPECT_FALSE(installer::valid_platform_key(""));
-  EXPECT_FALSE(installer::valid_platform_key("linux.x86"));
-  EXPECT_FALSE(installer::valid_platform_key("linux x86"));
-  EXPECT_EQ(installer::artifact_key_for("linux-x86_64"), "linux-x64");
-  EXPECT_EQ(installer::artifact_key_for("windows-x86_64"), "windows-x64");
-  EXPECT_EQ(installer::artifact_key_for("macos-universal"), "macos-arm64");
-  EXPECT_EQ(installer::artifact_key_for("linux-x86_64-deb"), "linux-deb");
-  EXPECT_EQ(installer::artifact_key_for("Macos-Universal"), std::nullopt);
-  EXPECT_EQ(installer::artifact_key_for("linux-arm64"), std::nullopt);
+  EXPECT_TRUE(platform::valid_platform_key("linux-x86_64"));
+  EXPECT_TRUE(platform::valid_platform_key(std::string(32, 'k')));
+  EXPECT_FALSE(platform::valid_platform_key(std::string(33, 'k')));
+  EXPECT_FALSE(platform::valid_platform_key(""));
+  EXPECT_FALSE(platform::valid_platform_key("linux.x86"));
+  EXPECT_FALSE(platform::valid_platform_key("linux x86"));
+  EXPECT_EQ(platform::artifact_key_for("linux-x86_64"), "linux-x64");
+  EXPECT_EQ(platform::artifact_key_for("windows-x86_64"), "windows-x64");
+  EXPECT_EQ(platform::artifact_key_for("macos-universal"), "macos-arm64");
+  EXPECT_EQ(platform::artifact_key_for("linux-x86_64-deb"), "linux-deb");
+  EXPECT_EQ(platform::artifact_key_for("Macos-Universal"), std::nullopt);
+  EXPECT_EQ(platform::artifact_key_for("linux-arm64"), std::nullopt);
 }
 
 const std::string digest(64, 'a');
@@ -117,7 +120,7 @@ TEST(ParseAccountFile, SkipsElementsThatBreakARule) {
       {"[]", "skipped"},
   };
   for (const Row& row : rows) {
-    const auto file = installer::parse_account_file(Json::parse(row.json));
+    const auto file = platform::parse_account_file(Json::parse(row.json));
     const std::string outcome =
         file ? file->platform + " " + file->sha256 + " " + (file->size ? std::to_string(*file->size) : "-") : "skipped";
     EXPECT_EQ(outcome, row.outcome) << "json: " << row.json;
@@ -154,7 +157,7 @@ TEST(ParseAccountRelease, NeedsAVersionAndOneValidFile) {
       {"not json", "none"},
   };
   for (const Row& row : rows) {
-    const auto release = installer::parse_account_release(row.body);
+    const auto release = platform::parse_account_release(row.body);
     std::string outcome = "none";
     if (release) {
       outcome = release->version + ":";
@@ -162,8 +165,8 @@ TEST(ParseAccountRelease, NeedsAVersionAndOneValidFile) {
     }
     EXPECT_EQ(outcome, row.outcome) << "body: " << row.body;
   }
-  const auto zero = installer::parse_account_release(R"({"version":"1","files":[)" +
-                                                     file_json("linux-x86_64", digest, R"(,"size":-0)") + "]}");
+  const auto zero = platform::parse_account_release(R"({"version":"1","files":[)" +
+                                                    file_json("linux-x86_64", digest, R"(,"size":-0)") + "]}");
   ASSERT_TRUE(zero.has_value());
   EXPECT_EQ(zero->files.at(0).size, 0u);
 }

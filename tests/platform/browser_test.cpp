@@ -5,6 +5,8 @@
 
 #include "build_config.hpp"
 
+using namespace platform;
+
 namespace {
 
 TEST(OpenExternal, RefusesAddressesOutsideThePolicyWithoutStartingAnything) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace core;
+using namespace platform;
+
 namespace {
 
 TEST(FreeAccessReply, IsOnOnlyForTrueAndKeepsShortEnds) {

@@ -5,6 +5,8 @@
 #include "build_config.hpp"
 #include "platform/platform_address.hpp"
 
+using namespace platform;
+
 namespace {
 
 const std::string platform(build_config::platform_host);
@@ -29,7 +31,7 @@ TEST(FeedUrlAllowed, TakesHttpsOnThePlatformHostOnly) {
       {"/download/launcher/home.json", false},
       {"", false},
   };
-  for (const Row& row : rows) EXPECT_EQ(shell::feed_url_allowed(row.address), row.allowed) << row.address;
+  for (const Row& row : rows) EXPECT_EQ(platform::feed_url_allowed(row.address), row.allowed) << row.address;
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "support/http_environment.hpp"
 #include "support/standin/standin_server.hpp"
 
+using namespace core;
+
 namespace {
 
 using standin::Body;
@@ -19,8 +21,8 @@ const std::string feed = R"({"version":1,"slides":[{"id":"s1","kind":"news","gam
                          R"("line":"A line.","art":"bundled","action":{"type":"news","target":"/news/hello"},)"
                          R"("starts":"2025-05-01","ends":"2025-06-01","priority":1,"badge":null}],"events":[]})";
 
-std::string outcome(const Result<home::HomeFeed>& result) {
-  return result ? to_json_text(home::to_json(*result)) : result.error();
+std::string outcome(const Result<platform::HomeFeed>& result) {
+  return result ? to_json_text(platform::to_json(*result)) : result.error();
 }
 
 std::string padded_feed(std::size_t size) {
@@ -31,7 +33,7 @@ std::string padded_feed(std::size_t size) {
 TEST(FetchHomeFeed, GivesTheValidatedFeed) {
   standin::Server server;
   server.route(platform, feed_path, Reply::json(200, feed));
-  EXPECT_EQ(outcome(shell::fetch_home_feed()),
+  EXPECT_EQ(outcome(platform::fetch_home_feed()),
             R"({"version":1,"slides":[{"id":"s1","kind":"news","game":"studio","headline":"Hello","line":"A line.",)"
             R"("art":"bundled","action":{"type":"news","target":"/news/hello"},"starts":"2025-05-01",)"
             R"("ends":"2025-06-01","priority":1}],"events":[]})");
@@ -70,7 +72,7 @@ TEST(FetchHomeFeed, JudgesTheAnswer) {
     standin::Server server;
     server.route(platform, feed_path, std::move(row.reply));
     server.route("www." + platform, "/home.json", Reply::json(200, feed));
-    EXPECT_EQ(outcome(shell::fetch_home_feed()), row.outcome) << row.what;
+    EXPECT_EQ(outcome(platform::fetch_home_feed()), row.outcome) << row.what;
     EXPECT_EQ(server.requests().size(), 1u) << row.what;
   }
 }

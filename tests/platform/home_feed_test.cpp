@@ -7,6 +7,9 @@
 
 #include "build_config.hpp"
 
+using namespace core;
+using namespace platform;
+
 namespace {
 
 const std::string platform(build_config::platform_host);
@@ -42,7 +45,7 @@ Json valid_event(const std::string& id = "e1") {
               {"target", "2025-05-20T18:00:00Z"}};
 }
 
-Result<home::HomeFeed> parse(const Json& document) { return home::parse_feed(to_json_text(document)); }
+Result<platform::HomeFeed> parse(const Json& document) { return platform::parse_feed(to_json_text(document)); }
 
 Json feed_of(Json slides, Json events = nullptr) {
   Json document{{"version", 1}, {"slides", std::move(slides)}};
@@ -191,7 +194,7 @@ TEST(HomeFeedSlides, PriorityAsWrittenInTheDocument) {
   for (const Row& row : rows) {
     std::string document = to_json_text(feed_of(Json::array({valid_slide()})));
     document.replace(document.find("\"priority\":10") + 11, 2, row.written);
-    const auto feed = home::parse_feed(document);
+    const auto feed = platform::parse_feed(document);
     ASSERT_TRUE(feed) << feed.error();
     EXPECT_EQ(feed->slides.size(), row.kept ? 1u : 0u) << row.written;
   }
@@ -208,7 +211,7 @@ TEST(HomeFeedSlides, FocusAsWrittenInTheDocument) {
     slide["focus"] = Json{{"x", 7}, {"y", 7}};
     std::string document = to_json_text(feed_of(Json::array({slide})));
     document.replace(document.find(R"({"x":7,"y":7})"), 13, row.written);
-    const auto feed = home::parse_feed(document);
+    const auto feed = platform::parse_feed(document);
     ASSERT_TRUE(feed) << feed.error();
     ASSERT_EQ(feed->slides.size(), 1u) << row.written;
     EXPECT_EQ(feed->slides[0].focus.has_value(), row.kept) << row.written;
@@ -250,7 +253,7 @@ TEST(HomeFeedSlides, DropInvalidOptionalPartsAlone) {
     const auto feed = parse(feed_of(Json::array({slide})));
     ASSERT_TRUE(feed) << row.what;
     ASSERT_EQ(feed->slides.size(), 1u) << row.what;
-    EXPECT_EQ(home::to_json(feed->slides[0]).contains(row.key), row.present) << row.what;
+    EXPECT_EQ(platform::to_json(feed->slides[0]).contains(row.key), row.present) << row.what;
   }
 }
 
@@ -262,13 +265,13 @@ TEST(HomeFeedSlides, KeepAnActionWithoutItsInvalidLabelOrFallback) {
                      {"fallback", {{"type", "store"}, {"target", "/store?bad"}}}};
   auto feed = parse(feed_of(Json::array({slide})));
   ASSERT_TRUE(feed && feed->slides.size() == 1);
-  EXPECT_EQ(to_json_text(home::to_json(feed->slides[0].action)), R"({"type":"install","target":"bg"})");
+  EXPECT_EQ(to_json_text(platform::to_json(feed->slides[0].action)), R"({"type":"install","target":"bg"})");
 
   slide["action"]["label"] = "Get it";
   slide["action"]["fallback"] = {{"type", "store"}, {"target", "/store/bg"}, {"label", "<b>"}};
   feed = parse(feed_of(Json::array({slide})));
   ASSERT_TRUE(feed && feed->slides.size() == 1);
-  EXPECT_EQ(to_json_text(home::to_json(feed->slides[0].action)),
+  EXPECT_EQ(to_json_text(platform::to_json(feed->slides[0].action)),
             R"({"type":"install","target":"bg","label":"Get it","fallback":{"type":"store","target":"/store/bg"}})");
 }
 
@@ -318,7 +321,7 @@ TEST(HomeFeedEvents, DropInvalidOptionalPartsAlone) {
   event["focus"] = {{"x", 50}, {"y", 101}};
   const auto feed = parse(feed_of(Json::array(), Json::array({event})));
   ASSERT_TRUE(feed && feed->events.size() == 1);
-  EXPECT_EQ(to_json_text(home::to_json(feed->events[0])),
+  EXPECT_EQ(to_json_text(platform::to_json(feed->events[0])),
             R"({"id":"e1","kind":"offer","headline":"Launch day","line":"Counting down.","startsAt":"2025-05-01",)"
             R"("endsAt":"2025-05-20","secondary":{"type":"store","target":"/store"},"art":"bundled","accent":"swd"})");
 }
@@ -345,7 +348,7 @@ TEST(HomeFeed, WritesFieldsInWriterOrderAndLeavesAbsentOnesOut) {
                                {"version", 1},
                                {"extra", true}});
   ASSERT_TRUE(feed) << feed.error();
-  EXPECT_EQ(to_json_text(home::to_json(*feed)),
+  EXPECT_EQ(to_json_text(platform::to_json(*feed)),
             R"({"version":1,"slides":[{"id":"s1","kind":"release","game":"qhr","headline":"Rarod Aruruz 1.4",)"
             R"("line":"New maps and a faster start.","art":"bundled:qhr","action":{"type":"play","target":"qhr"},)"
             R"("starts":"2025-05-01T00:00:00Z","ends":"2025-06-01","priority":10,"kicker":"Out now","badge":"NEW",)"
@@ -357,7 +360,7 @@ TEST(HomeFeed, WritesFieldsInWriterOrderAndLeavesAbsentOnesOut) {
             R"("endsAt":"2025-05-20","target":"2025-05-20T18:00:00Z","kicker":"Soon","action":{"type":"store",)"
             R"("target":"/store/swd","label":"Wishlist","fallback":{"type":"news","target":"/news"}},)"
             R"("secondary":{"type":"install","target":"swd"},"art":"bundled","accent":"swd","focus":{"x":1,"y":2}}]})");
-  EXPECT_EQ(home::to_json(feed->slides[1]).size(), 10u);
+  EXPECT_EQ(platform::to_json(feed->slides[1]).size(), 10u);
 }
 
 TEST(HomeFeed, KeepsTextsAsWritten) {
@@ -460,39 +463,39 @@ TEST(HomeFeed, JudgesTheDocumentAsAWhole) {
        "The home feed is not valid JSON: invalid unicode code point at line 1 column 26"},
   };
   for (const Row& row : rows) {
-    const auto feed = home::parse_feed(row.document);
-    EXPECT_EQ(feed ? to_json_text(home::to_json(*feed)) : feed.error(), row.outcome) << row.document;
+    const auto feed = platform::parse_feed(row.document);
+    EXPECT_EQ(feed ? to_json_text(platform::to_json(*feed)) : feed.error(), row.outcome) << row.document;
   }
 }
 
 TEST(HomeFeed, ParsesUpTo262144Bytes) {
   const std::string document = R"({"version":1,"slides":[]})";
-  const std::string padded = document + std::string(home::max_feed_bytes - document.size(), ' ');
+  const std::string padded = document + std::string(platform::max_feed_bytes - document.size(), ' ');
   ASSERT_EQ(padded.size(), 262'144u);
-  EXPECT_TRUE(home::parse_feed(padded));
-  const auto too_large = home::parse_feed(padded + " ");
+  EXPECT_TRUE(platform::parse_feed(padded));
+  const auto too_large = platform::parse_feed(padded + " ");
   ASSERT_FALSE(too_large);
   EXPECT_EQ(too_large.error(), "The home feed is too large.");
 }
 
 TEST(HomeFeedRules, DatesArtAndSitePaths) {
   for (const char* date : {"2025-05-01", "0000-00-00", "2025-99-99T", "2025-05-01 and then anything"})
-    EXPECT_TRUE(home::date_like(date)) << date;
+    EXPECT_TRUE(platform::date_like(date)) << date;
   for (const char* date : {"", "2025-05-1", "2025-5-01x", "2025.05.01", "25-05-2025", "2025-05-0a", " 2025-05-01"})
-    EXPECT_FALSE(home::date_like(date)) << date;
+    EXPECT_FALSE(platform::date_like(date)) << date;
   for (const char* path : {"/", "/store", "/news/2025/05/a-b_c.d~e", "/A/Z/0/9"})
-    EXPECT_TRUE(home::is_site_path(path)) << path;
+    EXPECT_TRUE(platform::is_site_path(path)) << path;
   for (const char* path : {"", "store", "//", "//store", "/a/../b", "/..", "/a..b", "/a?b", "/a#b", "/a%2e", "/a b",
                            "/a\\b", "/é", "/a:b", "/a@b"})
-    EXPECT_FALSE(home::is_site_path(path)) << path;
+    EXPECT_FALSE(platform::is_site_path(path)) << path;
   for (const std::string& art : std::vector<std::string>{"bundled", "bundled:swd", "https://" + platform + "/",
                                                          "https://assets." + platform + "/x"})
-    EXPECT_TRUE(home::art_value_ok(art)) << art;
+    EXPECT_TRUE(platform::art_value_ok(art)) << art;
   for (const std::string& art :
        std::vector<std::string>{"bundled:", "bundled:alpha ", "bundled: bg", "https://a:b@" + platform + "/x",
                                 "https://www." + platform + "/x", "data:image/png;base64,AAAA", "javascript:alert(1)",
                                 "ftp://" + platform + "/x"})
-    EXPECT_FALSE(home::art_value_ok(art)) << art;
+    EXPECT_FALSE(platform::art_value_ok(art)) << art;
 }
 
 }  // namespace

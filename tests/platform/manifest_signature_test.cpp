@@ -4,6 +4,9 @@
 
 #include "platform/manifest_test_key.hpp"
 
+using namespace core;
+using namespace platform;
+
 namespace {
 
 const std::string manifest =

@@ -6,6 +6,9 @@
 #include "platform/patch_notes.hpp"
 #include "support/standin/standin_server.hpp"
 
+using namespace core;
+using namespace platform;
+
 namespace {
 
 using standin::Reply;

@@ -4,6 +4,9 @@
 
 #include "build_config.hpp"
 
+using namespace core;
+using namespace platform;
+
 namespace {
 
 const std::string code_host(build_config::code_host);

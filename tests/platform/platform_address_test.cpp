@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+using namespace platform;
+
 namespace {
 
 const std::string host(build_config::platform_host);

@@ -7,6 +7,9 @@
 #include "platform/release_manifest.hpp"
 #include "support/standin/standin_server.hpp"
 
+using namespace core;
+using namespace platform;
+
 namespace {
 
 using standin::Body;

@@ -4,6 +4,9 @@
 
 #include "core/json/record_reader.hpp"
 
+using namespace core;
+using namespace platform;
+
 namespace {
 
 std::string read_back(std::string_view text) {

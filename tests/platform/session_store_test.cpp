@@ -11,6 +11,9 @@
 
 #include "support/fake_host.hpp"
 
+using namespace core;
+using namespace platform;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -4,6 +4,9 @@
 #include "platform/entitlements.hpp"
 #include "platform/sign_in_exchange.hpp"
 
+using namespace core;
+using namespace platform;
+
 namespace {
 
 TEST(ParseSessionResponse, ReadsLenientlyAndRefusesBlankNames) {

@@ -16,6 +16,9 @@
 #include "support/fake_host.hpp"
 #include "support/wait_until.hpp"
 
+using namespace core;
+using namespace platform;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -19,6 +19,9 @@
 #include "support/http_environment.hpp"
 #include "support/standin/standin_server.hpp"
 
+using namespace core;
+using namespace platform;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -4,6 +4,9 @@
 
 #include "platform/sign_in.hpp"
 
+using namespace core;
+using namespace platform;
+
 namespace {
 
 TEST(SignInState, IsThirtyTwoLettersOrDigitsDrawnAfresh) {

@@ -8,6 +8,9 @@
 #include "platform/store_catalog.hpp"
 #include "support/standin/standin_server.hpp"
 
+using namespace core;
+using namespace platform;
+
 namespace {
 
 using standin::Reply;

@@ -4,6 +4,9 @@
 
 #include "support/repeated_keys.hpp"
 
+using namespace core;
+using namespace platform;
+
 namespace {
 
 TEST(ReadCatalog, RewritesAnyValueWithSortedMembers) {

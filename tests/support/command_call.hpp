@@ -16,14 +16,16 @@ struct CommandAnswer {
 };
 
 // Nothing when the dispatcher does not handle the name or no answer comes in time.
-inline std::optional<CommandAnswer> call_command(const std::shared_ptr<FakeHost>& host, std::string name, Json args,
-                                                 std::string window = "main",
+inline std::optional<CommandAnswer> call_command(const std::shared_ptr<FakeHost>& host, std::string name,
+                                                 core::Json args, std::string window = "main",
                                                  std::chrono::seconds timeout = std::chrono::seconds(30)) {
   auto promise = std::make_shared<std::promise<CommandAnswer>>();
   auto future = promise->get_future();
-  CommandCall call{host, std::move(name), std::move(args), std::move(window),
-                   Reply([promise](bool ok, std::string payload) { promise->set_value({ok, std::move(payload)}); })};
-  if (!dispatch_command(call)) return std::nullopt;
+  desktop::CommandCall call{host, std::move(name), std::move(args), std::move(window),
+                            desktop::Reply([promise](bool ok, std::string payload) {
+                              promise->set_value({ok, std::move(payload)});
+                            })};
+  if (!commands::dispatch_command(call)) return std::nullopt;
   if (future.wait_for(timeout) != std::future_status::ready) return std::nullopt;
   return future.get();
 }

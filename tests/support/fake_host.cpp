@@ -1,5 +1,8 @@
 #include "support/fake_host.hpp"
 
+using namespace core;
+using namespace desktop;
+
 bool FakeWindows::exists(std::string_view label) const {
   const auto found = open_.find(label);
   return found != open_.end() && found->second;

@@ -15,20 +15,20 @@
 struct RecordedEvent {
   std::string target;  // "*" for every window, else the window label
   std::string event;
-  Json payload;
+  core::Json payload;
 };
 
-class FakeWindows : public Windows {
+class FakeWindows : public desktop::Windows {
  public:
   bool exists(std::string_view label) const override;
   void show(std::string_view label) override;
   void focus(std::string_view label) override;
-  Result<void> create(const WindowSpec& spec) override;
+  core::Result<void> create(const desktop::WindowSpec& spec) override;
   void on_destroyed(std::string_view label, std::move_only_function<void()> handler) override;
 
   // Test controls.
   void destroy(std::string_view label);
-  std::vector<WindowSpec> created;
+  std::vector<desktop::WindowSpec> created;
   std::vector<std::string> shown, focused;
   std::optional<std::string> fail_create;
 
@@ -37,19 +37,19 @@ class FakeWindows : public Windows {
   std::map<std::string, bool, std::less<>> open_;
 };
 
-class FakeHost : public Host {
+class FakeHost : public desktop::Host {
  public:
   FakeHost();
 
-  Result<std::filesystem::path> app_config_dir() const override;
-  Result<std::filesystem::path> app_data_dir() const override;
+  core::Result<std::filesystem::path> app_config_dir() const override;
+  core::Result<std::filesystem::path> app_data_dir() const override;
   std::string_view package_version() const override { return "0.9.0"; }
-  void emit(std::string_view event, const Json& payload) override;
-  void emit_to(std::string_view label, std::string_view event, const Json& payload) override;
+  void emit(std::string_view event, const core::Json& payload) override;
+  void emit_to(std::string_view label, std::string_view event, const core::Json& payload) override;
   void request_exit(int code) override;
-  Runtime& runtime() override { return runtime_; }
-  StateRegistry& state() override { return state_; }
-  Windows& windows() override { return windows_; }
+  desktop::Runtime& runtime() override { return runtime_; }
+  desktop::StateRegistry& state() override { return state_; }
+  desktop::Windows& windows() override { return windows_; }
 
   // Test controls.
   const TempDir& root() const { return root_; }
@@ -64,8 +64,8 @@ class FakeHost : public Host {
 
  private:
   TempDir root_;
-  Runtime runtime_;
-  StateRegistry state_;
+  desktop::Runtime runtime_;
+  desktop::StateRegistry state_;
   FakeWindows windows_;
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;

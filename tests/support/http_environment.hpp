@@ -6,7 +6,7 @@
 #include "core/http/global_init.hpp"
 
 class HttpEnvironment : public testing::Environment {
-  void SetUp() override { ASSERT_TRUE(http::init_http()); }
+  void SetUp() override { ASSERT_TRUE(core::http::init_http()); }
 };
 
 // Inline: one registration however many test files include this.

@@ -15,6 +15,8 @@
 #include "core/unique_fd.hpp"
 #include "support/json_member.hpp"
 
+using namespace core;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -17,32 +17,33 @@ struct InspectorTarget {
 };
 
 // The pages the inspector lists, in its order.
-Result<std::vector<InspectorTarget>> list_inspector_targets(int port);
+core::Result<std::vector<InspectorTarget>> list_inspector_targets(int port);
 
 class WebSocketConnection;
 
 struct Evaluation {
   bool thrown = false;  // the expression threw, or its promise rejected
-  Json value;           // the value, or what was thrown (a string for the bridge's error texts)
+  core::Json value;     // the value, or what was thrown (a string for the bridge's error texts)
 };
 
 class InspectorSession {
  public:
   // Connects to one page; retries until the inspector answers or the timeout passes.
-  static Result<std::unique_ptr<InspectorSession>> connect(int port, const std::string& socket_path,
-                                                           std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  static core::Result<std::unique_ptr<InspectorSession>> connect(
+      int port, const std::string& socket_path, std::chrono::milliseconds timeout = std::chrono::seconds(20));
   ~InspectorSession();
 
   // Evaluates the expression in the page; a promise is awaited.
-  Result<Evaluation> evaluate(const std::string& expression,
-                              std::chrono::milliseconds timeout = std::chrono::seconds(30));
+  core::Result<Evaluation> evaluate(const std::string& expression,
+                                    std::chrono::milliseconds timeout = std::chrono::seconds(30));
   // Evaluates until the expression gives true (polling), or fails after the timeout.
-  Result<void> wait_until(const std::string& expression, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  core::Result<void> wait_until(const std::string& expression,
+                                std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
   // Sends one protocol command to the page and gives its result; events arriving meanwhile are dropped.
-  Result<Json> call(const std::string& method, const Json& params, std::chrono::milliseconds timeout);
+  core::Result<core::Json> call(const std::string& method, const core::Json& params, std::chrono::milliseconds timeout);
   // The parameters of the next event of that name from the page, skipping every other message.
-  Result<Json> next_event(const std::string& method, std::chrono::milliseconds timeout);
+  core::Result<core::Json> next_event(const std::string& method, std::chrono::milliseconds timeout);
 
  private:
   InspectorSession() = default;

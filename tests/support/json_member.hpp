@@ -8,8 +8,8 @@
 #include "core/json/json.hpp"
 
 // The member, or null when `object` is not an object or holds no such key.
-inline const Json& member(const Json& object, std::string_view key) {
-  static const Json none;
+inline const core::Json& member(const core::Json& object, std::string_view key) {
+  static const core::Json none;
   if (!object.is_object()) return none;
   const auto found = object.find(std::string(key));
   return found == object.end() ? none : *found;

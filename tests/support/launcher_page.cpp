@@ -1,5 +1,7 @@
 #include "support/launcher_page.hpp"
 
+using namespace core;
+
 Result<std::unique_ptr<InspectorSession>> connect_to_page(int inspector_port, const std::string& socket_path,
                                                           std::chrono::milliseconds timeout) {
   auto page = TRY(InspectorSession::connect(inspector_port, socket_path, timeout));

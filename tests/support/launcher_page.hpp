@@ -17,9 +17,9 @@ inline constexpr const char* main_page_socket = "/socket/1/1/WebPage";
 
 // Connects to one page of the launcher and waits until the page's bridge is there. Generous by
 // design: a busy machine may take long to start WebKit, and a passing test never waits it out.
-Result<std::unique_ptr<InspectorSession>> connect_to_page(int inspector_port,
-                                                          const std::string& socket_path = main_page_socket,
-                                                          std::chrono::milliseconds timeout = std::chrono::seconds(60));
+core::Result<std::unique_ptr<InspectorSession>> connect_to_page(
+    int inspector_port, const std::string& socket_path = main_page_socket,
+    std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 // Evaluates in the page, awaiting a promise. A failure of the inspector itself is recorded as a
 // test failure and comes back as a thrown "inspector failure".

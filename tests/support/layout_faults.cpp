@@ -1,5 +1,7 @@
 #include "support/layout_faults.hpp"
 
+using namespace core;
+
 namespace {
 
 // Tolerances are one pixel: sub-pixel rounding differs between engines, a real fault does not.

@@ -15,4 +15,4 @@
 const std::string& layout_faults_script();
 
 // Each fault as one sentence naming the element and by how much; empty when the layout is sound.
-Result<std::vector<std::string>> layout_faults(InspectorSession& page);
+core::Result<std::vector<std::string>> layout_faults(InspectorSession& page);

@@ -137,12 +137,12 @@ class Player {
 
  private:
   Player(LauncherProcess& launcher, std::unique_ptr<X11Display> display, std::unique_ptr<InspectorSession> page);
-  Result<Json> call(const std::string& function, const Json& argument = nullptr);
-  std::optional<Json> state_of(const Target& target);  // the one match's state, else see label_of
+  core::Result<core::Json> call(const std::string& function, const core::Json& argument = nullptr);
+  std::optional<core::Json> state_of(const Target& target);  // the one match's state, else see label_of
   bool failed(const std::string& what);
-  bool poll(std::string_view what, const std::function<Result<bool>()>& check);
+  bool poll(std::string_view what, const std::function<core::Result<bool>()>& check);
   bool send_click(const Target& target, bool even_if_disabled);  // no wait for the page to receive it
-  Result<ScreenPoint> screen_point_of(const Json& probe);
+  core::Result<ScreenPoint> screen_point_of(const core::Json& probe);
   bool take_keyboard(const Target& field);  // clicks the field and waits for its focus
 
   LauncherProcess& launcher_;

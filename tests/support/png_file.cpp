@@ -5,6 +5,8 @@
 #include <fstream>
 #include <string>
 
+using namespace core;
+
 namespace {
 
 std::uint32_t crc32(std::string_view bytes) {

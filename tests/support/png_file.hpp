@@ -10,5 +10,5 @@
 #include "core/result.hpp"
 
 // `rgb` holds height rows of width pixels, three bytes each, top row first.
-Result<void> write_png_file(const std::filesystem::path& file, std::uint32_t width, std::uint32_t height,
-                            std::string_view rgb);
+core::Result<void> write_png_file(const std::filesystem::path& file, std::uint32_t width, std::uint32_t height,
+                                  std::string_view rgb);

@@ -12,6 +12,8 @@
 
 #include "support/png_file.hpp"
 
+using namespace core;
+
 namespace {
 
 // dlopen'ed handles, closed with their owner.

@@ -24,40 +24,40 @@ class X11Display {
   using Window = unsigned long;  // an X window id
 
   // Opens $DISPLAY.
-  static Result<std::unique_ptr<X11Display>> open();
+  static core::Result<std::unique_ptr<X11Display>> open();
   ~X11Display();
   X11Display(const X11Display&) = delete;
   X11Display& operator=(const X11Display&) = delete;
 
   // The mapped window with this title whose _NET_WM_PID is `pid` (any owner when pid is 0).
-  Result<Window> find_window(std::string_view title, pid_t pid = 0);
+  core::Result<Window> find_window(std::string_view title, pid_t pid = 0);
   // The window's top-left corner on the screen.
-  Result<ScreenPoint> origin_of(Window window);
-  Result<void> move(Window window, ScreenPoint to);
-  Result<void> resize(Window window, int width, int height);
+  core::Result<ScreenPoint> origin_of(Window window);
+  core::Result<void> move(Window window, ScreenPoint to);
+  core::Result<void> resize(Window window, int width, int height);
   // Keyboard focus to the window, as a window manager gives it on a click.
-  Result<void> focus(Window window);
+  core::Result<void> focus(Window window);
   // Asks the window to close as a window manager's close button does (WM_DELETE_WINDOW).
-  Result<void> close(Window window);
+  core::Result<void> close(Window window);
 
   // A real press and release of the first pointer button at a point of the screen.
-  Result<void> click_at(ScreenPoint point);
+  core::Result<void> click_at(ScreenPoint point);
   // Types printable ASCII (and "\n" as Return) with real key events, Shift where the key needs it.
-  Result<void> type_text(std::string_view ascii);
+  core::Result<void> type_text(std::string_view ascii);
   // One key by its keysym name ("BackSpace", "a"), optionally with Control held.
-  Result<void> tap_key(const std::string& keysym_name, bool with_control = false);
+  core::Result<void> tap_key(const std::string& keysym_name, bool with_control = false);
 
   // What the screen shows of the window (of the whole screen for window 0), as a PNG file.
-  Result<void> save_screenshot(const std::filesystem::path& png_file, Window window = 0);
+  core::Result<void> save_screenshot(const std::filesystem::path& png_file, Window window = 0);
 
  private:
   struct Library;
   X11Display() = default;
-  Result<void> tap_keysym(unsigned long keysym, bool with_control);
+  core::Result<void> tap_keysym(unsigned long keysym, bool with_control);
 
   std::unique_ptr<Library> x_;
   void* display_ = nullptr;  // Display*
 };
 
 // Asks the window with this title to close, as a window manager's close button does.
-Result<void> close_window_titled(std::string_view title);
+core::Result<void> close_window_titled(std::string_view title);

@@ -8,7 +8,7 @@
 #include "core/http/curl_handles.hpp"
 #include "core/url.hpp"
 
-namespace http {
+namespace core::http {
 
 namespace {
 
@@ -50,6 +50,20 @@ CurlUrl parse(std::string_view address) {
   return url;
 }
 
+// 127.0.0.0/8, ::1 and localhost: the only places a credential may travel over plain http.
+bool is_loopback_host(std::string_view host) {
+  if (host == "localhost") return true;
+  std::string text(host);
+  if (text.size() > 2 && text.front() == '[' && text.back() == ']') {
+    text = text.substr(1, text.size() - 2);
+    in6_addr v6{};
+    return inet_pton(AF_INET6, text.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+  }
+  in_addr v4{};
+  if (inet_pton(AF_INET, text.c_str(), &v4) != 1) return false;
+  return (ntohl(v4.s_addr) >> 24) == 127;
+}
+
 }  // namespace
 
 HttpResult<CheckedAddress> check_address(std::string_view address, bool hide_query) {
@@ -75,17 +89,4 @@ std::string shown_address(std::string_view address, bool hide_query) {
   return url_text(url.get(), hide_query).value_or(std::string(address));
 }
 
-bool is_loopback_host(std::string_view host) {
-  if (host == "localhost") return true;
-  std::string text(host);
-  if (text.size() > 2 && text.front() == '[' && text.back() == ']') {
-    text = text.substr(1, text.size() - 2);
-    in6_addr v6{};
-    return inet_pton(AF_INET6, text.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
-  }
-  in_addr v4{};
-  if (inet_pton(AF_INET, text.c_str(), &v4) != 1) return false;
-  return (ntohl(v4.s_addr) >> 24) == 127;
-}
-
-}  // namespace http
+}  // namespace core::http

@@ -8,7 +8,7 @@
 
 #include "core/http/error.hpp"
 
-namespace http {
+namespace core::http {
 
 struct CheckedAddress {
   std::string address;  // normalised, as sent
@@ -24,7 +24,4 @@ HttpResult<CheckedAddress> check_address(std::string_view address, bool hide_que
 // An address as error texts show it; text that does not parse is shown unchanged.
 std::string shown_address(std::string_view address, bool hide_query);
 
-// 127.0.0.0/8, ::1 and localhost: the only places a credential may travel over plain http.
-bool is_loopback_host(std::string_view host);
-
-}  // namespace http
+}  // namespace core::http

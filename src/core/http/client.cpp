@@ -9,7 +9,7 @@
 #include "core/http/loopback_redirects.hpp"
 #include "core/http/transfer.hpp"
 
-namespace http {
+namespace core::http {
 
 namespace {
 
@@ -261,4 +261,4 @@ HttpResult<std::string> FetchedResponse::whole_body() && {
   return std::move(body);
 }
 
-}  // namespace http
+}  // namespace core::http

@@ -15,7 +15,7 @@
 #include "core/http/headers.hpp"
 #include "core/http/request.hpp"
 
-namespace http {
+namespace core::http {
 
 // Bodies reach callers in pieces of at most this size: large enough that per-piece work (a
 // write, a hash update, a queue hand-over) costs little on multi-GiB downloads.
@@ -112,4 +112,4 @@ std::string status_error_text(const ResponseHead& head);
 // "error decoding response body for url (<final address>)", for a body the caller cannot decode.
 Error decode_error(const ResponseHead& head);
 
-}  // namespace http
+}  // namespace core::http

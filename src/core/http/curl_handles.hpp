@@ -5,7 +5,7 @@
 
 #include <memory>
 
-namespace http {
+namespace core::http {
 
 struct CurlEasyDeleter {
   void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
@@ -32,4 +32,4 @@ struct CurlTextDeleter {
 };
 using CurlText = std::unique_ptr<char, CurlTextDeleter>;
 
-}  // namespace http
+}  // namespace core::http

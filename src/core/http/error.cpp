@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace http {
+namespace core::http {
 
 namespace {
 
@@ -74,4 +74,4 @@ Error make_error(ErrorKind kind, std::string_view address) {
   return Error{kind, with_address(std::string(kind_text(kind)), address)};
 }
 
-}  // namespace http
+}  // namespace core::http

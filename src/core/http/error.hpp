@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace http {
+namespace core::http {
 
 enum class ErrorKind {
   builder,   // the request could not be formed; nothing was sent
@@ -37,4 +37,4 @@ std::string status_error_text(long status, std::string_view address);
 // The kind's text, followed by " for url (address)" unless `address` is empty.
 Error make_error(ErrorKind kind, std::string_view address);
 
-}  // namespace http
+}  // namespace core::http

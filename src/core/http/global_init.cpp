@@ -3,7 +3,7 @@
 #include <curl/curl.h>
 #include <signal.h>
 
-namespace http {
+namespace core::http {
 
 Result<void> init_http() {
   signal(SIGPIPE, SIG_IGN);
@@ -11,4 +11,4 @@ Result<void> init_http() {
   return {};
 }
 
-}  // namespace http
+}  // namespace core::http

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace http {
+namespace core::http {
 
 namespace {
 bool same_name(std::string_view a, std::string_view b) {
@@ -22,4 +22,4 @@ std::optional<std::string_view> Headers::get(std::string_view name) const {
   return std::nullopt;
 }
 
-}  // namespace http
+}  // namespace core::http

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace http {
+namespace core::http {
 
 class Headers {
  public:
@@ -22,4 +22,4 @@ class Headers {
   std::vector<std::pair<std::string, std::string>> entries_;
 };
 
-}  // namespace http
+}  // namespace core::http

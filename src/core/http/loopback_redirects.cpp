@@ -2,7 +2,7 @@
 
 #include "core/url.hpp"
 
-namespace http {
+namespace core::http {
 
 namespace {
 
@@ -49,4 +49,4 @@ bool LoopbackOriginGuard::allows(const std::string& address) {
   return false;
 }
 
-}  // namespace http
+}  // namespace core::http

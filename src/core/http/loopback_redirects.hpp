@@ -12,7 +12,7 @@
 
 #include "core/http/address.hpp"
 
-namespace http {
+namespace core::http {
 
 class LoopbackOriginGuard {
  public:
@@ -39,4 +39,4 @@ class LoopbackOriginGuard {
   std::optional<std::string> refused_;
 };
 
-}  // namespace http
+}  // namespace core::http

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace http {
+namespace core::http {
 
 PieceCollector::PieceCollector(std::size_t piece_size, Clock::duration longest_wait, HandOn hand_on,
                                std::function<Clock::time_point()> now)
@@ -48,4 +48,4 @@ bool PieceCollector::hand_on_waiting() {
   return go_on;
 }
 
-}  // namespace http
+}  // namespace core::http

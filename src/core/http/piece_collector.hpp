@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace http {
+namespace core::http {
 
 class PieceCollector {
  public:
@@ -42,4 +42,4 @@ class PieceCollector {
   Clock::time_point last_hand_on_;
 };
 
-}  // namespace http
+}  // namespace core::http

@@ -1,6 +1,6 @@
 #include "core/http/piece_queue.hpp"
 
-namespace http {
+namespace core::http {
 
 bool PieceQueue::push(std::string piece) {
   std::unique_lock lock(mutex_);
@@ -39,4 +39,4 @@ bool PieceQueue::cancelled() const {
   return cancelled_;
 }
 
-}  // namespace http
+}  // namespace core::http

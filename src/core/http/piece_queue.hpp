@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace http {
+namespace core::http {
 
 class PieceQueue {
  public:
@@ -35,4 +35,4 @@ class PieceQueue {
   bool cancelled_ = false;
 };
 
-}  // namespace http
+}  // namespace core::http

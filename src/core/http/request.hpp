@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace http {
+namespace core::http {
 
 enum class Method { get, post };
 
@@ -28,4 +28,4 @@ struct Request {
   bool hide_query_in_errors = false;
 };
 
-}  // namespace http
+}  // namespace core::http

@@ -5,7 +5,7 @@
 
 #include "core/http/piece_queue.hpp"
 
-namespace http {
+namespace core::http {
 
 HttpResult<ResponseHead> stream_to_worker(Client& client, const Request& request, const HeadCallback& on_head,
                                           const PieceConsumer& consume, std::size_t depth) {
@@ -32,4 +32,4 @@ HttpResult<ResponseHead> stream_to_worker(Client& client, const Request& request
   return result;
 }
 
-}  // namespace http
+}  // namespace core::http

@@ -8,7 +8,7 @@
 
 #include "core/http/client.hpp"
 
-namespace http {
+namespace core::http {
 
 // Returns false to stop the transfer: the request then ends as `aborted`.
 using PieceConsumer = std::function<bool(std::string_view piece)>;
@@ -19,4 +19,4 @@ using PieceConsumer = std::function<bool(std::string_view piece)>;
 HttpResult<ResponseHead> stream_to_worker(Client& client, const Request& request, const HeadCallback& on_head,
                                           const PieceConsumer& consume, std::size_t depth = 4);
 
-}  // namespace http
+}  // namespace core::http

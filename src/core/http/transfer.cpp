@@ -5,7 +5,7 @@
 
 #include "core/http/address.hpp"
 
-namespace http {
+namespace core::http {
 
 namespace {
 
@@ -123,4 +123,4 @@ std::chrono::steady_clock::duration Transfer::time_left(const StallLimits& limit
   return last_progress_ + limits.stall - now;
 }
 
-}  // namespace http
+}  // namespace core::http

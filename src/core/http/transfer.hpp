@@ -14,7 +14,7 @@
 #include "core/http/client.hpp"
 #include "core/http/piece_collector.hpp"
 
-namespace http {
+namespace core::http {
 
 class Transfer {
  public:
@@ -77,4 +77,4 @@ class Transfer {
   PieceCollector pieces_;
 };
 
-}  // namespace http
+}  // namespace core::http

@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+namespace core {
+
 using Json = nlohmann::ordered_json;
 
 // Appends a member whose key `members` does not hold yet. ordered_json's own insertions first scan
@@ -28,3 +30,5 @@ template <class T>
 Json json_or_null(const std::optional<T>& value) {
   return value ? Json(*value) : Json(nullptr);
 }
+
+}  // namespace core

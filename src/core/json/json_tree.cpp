@@ -6,6 +6,8 @@
 
 #include "core/json/syntax_fault.hpp"
 
+namespace core {
+
 namespace {
 
 // Deeper nesting than this is refused, as serde_json does: readers and destructors recurse.
@@ -304,3 +306,5 @@ Result<Json> parse_json(std::string_view text) {
     return fail("the JSON text is too large to read");
   }
 }
+
+}  // namespace core

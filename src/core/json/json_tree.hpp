@@ -13,6 +13,8 @@
 #include "core/json/json.hpp"
 #include "core/result.hpp"
 
+namespace core {
+
 enum class JsonType { null, boolean, signed_integer, unsigned_integer, floating, string, array, object };
 
 // Lines count from 1; columns count bytes from 1 within the line. Column 0 means "before the
@@ -68,3 +70,5 @@ std::vector<KeptMember> kept_members(const JsonNode& object);
 // place of the first. Linear in the size of the text, apart from the sorting of kept_members.
 Result<Json> parse_json(std::string_view text);
 Json to_json(const JsonNode& node);
+
+}  // namespace core

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 
+namespace core {
+
 RecordReader::RecordReader(const JsonNode& node, std::string_view record_name,
                            std::initializer_list<std::string_view> fields)
     : node_(node),
@@ -74,3 +76,5 @@ void RecordReader::note_error(std::size_t order, std::string message) {
   error_ = std::move(message);
   error_order_ = order;
 }
+
+}  // namespace core

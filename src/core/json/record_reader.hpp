@@ -32,6 +32,8 @@
 #include "core/json/value_readers.hpp"
 #include "core/result.hpp"
 
+namespace core {
+
 class RecordReader {
  public:
   // `fields` in writer order, which is also the order of the array form.
@@ -116,3 +118,5 @@ auto read_record_text(std::string_view text, Reader&& reader) -> Result<JsonRead
   const JsonNode tree = TRY(parse_json_tree(text));
   return reader(tree);
 }
+
+}  // namespace core

@@ -11,6 +11,8 @@
 
 #include "core/text.hpp"
 
+namespace core {
+
 namespace {
 
 using Fault = std::optional<SyntaxFault>;
@@ -253,3 +255,5 @@ class FaultFinder {
 std::optional<SyntaxFault> find_syntax_fault(std::string_view text, std::size_t from, SyntaxContext context) {
   return FaultFinder(text, from).in_context(context);
 }
+
+}  // namespace core

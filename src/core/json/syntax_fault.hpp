@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace core {
+
 // What the text held just before `from`, the end of the last well-formed token.
 enum class SyntaxContext {
   document_start,      // nothing yet: a value is due
@@ -30,3 +32,5 @@ std::optional<SyntaxFault> find_syntax_fault(std::string_view text, std::size_t 
 
 // True for the four white-space bytes of JSON.
 inline bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+}  // namespace core

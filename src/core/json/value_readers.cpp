@@ -3,6 +3,8 @@
 #include <charconv>
 #include <limits>
 
+namespace core {
+
 namespace {
 
 // serde prints floats with at least one decimal place: 100.0, 1.5.
@@ -86,3 +88,5 @@ Result<double> read_f64(const JsonNode& node) {
     default: return fail(invalid_type(node, "f64"));
   }
 }
+
+}  // namespace core

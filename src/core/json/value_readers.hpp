@@ -16,6 +16,8 @@
 #include "core/json/json_tree.hpp"
 #include "core/result.hpp"
 
+namespace core {
+
 // How a message names the value it found: "integer `5`", "floating point `1.5`", "boolean
 // `true`", "null", "string", "sequence", "map". Strings are not quoted back: a misplaced
 // value may be a token or a signed address.
@@ -119,3 +121,5 @@ struct JsonValue<std::unordered_map<std::string, T>> {
     return map_of<std::unordered_map>(&JsonValue<T>::read)(node);
   }
 };
+
+}  // namespace core

@@ -9,6 +9,8 @@
 #include "desktop/gtk/gobject_ptr.hpp"
 #include "desktop/picture_scaling.hpp"
 
+namespace desktop {
+
 namespace {
 
 void finish_not_found(WebKitURISchemeRequest* request) {
@@ -45,7 +47,7 @@ struct ScalingJob {
 void scale_on_worker(GTask* task, gpointer, gpointer data, GCancellable*) {
   auto* job = static_cast<ScalingJob*>(data);
   // A width the picture cannot be scaled down to gets the file itself.
-  if (Result<std::string> scaled = scale_picture(job->body, job->content_type, job->width)) {
+  if (core::Result<std::string> scaled = scale_picture(job->body, job->content_type, job->width)) {
     job->body = std::move(*scaled);
     job->content_type = "image/jpeg";
   }
@@ -68,7 +70,7 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   if (path.empty() || path == "/") path = "/index.html";
   const EmbeddedAsset* asset = find_asset(*scheme->assets, path);
   if (!asset) return finish_not_found(request);
-  Result<std::string> body = decompress_asset(*asset);
+  core::Result<std::string> body = decompress_asset(*asset);
   if (!body) return finish_not_found(request);
   const std::optional<int> width = requested_picture_width(uri);
   if (!width) return finish_with_body(request, *scheme, std::move(*body), asset->content_type);
@@ -100,3 +102,5 @@ std::string policy_with_script_hashes(const std::string& policy, const AssetTabl
   }
   return result;
 }
+
+}  // namespace desktop

@@ -7,6 +7,8 @@
 
 #include "desktop/asset_table.hpp"
 
+namespace desktop {
+
 struct AssetScheme {
   const AssetTable* assets = nullptr;
   std::string content_security_policy;  // the full header value, script hash sources included
@@ -17,3 +19,5 @@ void register_asset_scheme(WebKitWebContext* context, AssetScheme* scheme);
 
 // The policy with the script hash sources added for scripts.
 std::string policy_with_script_hashes(const std::string& policy, const AssetTable& assets);
+
+}  // namespace desktop

@@ -2,6 +2,8 @@
 // origin. Pages call commands and plugins through window.__ROZAVUDI__ and receive events from it.
 #pragma once
 
+namespace desktop {
+
 // Name of the script message handler that carries calls from the page.
 inline constexpr const char* bridge_handler_name = "rozavudi";
 
@@ -48,3 +50,5 @@ inline constexpr const char* bridge_script = R"JS((() => {
 // `payload` (JSON text) arrive as arguments, never spliced into the source.
 inline constexpr const char* deliver_event_function =
     "if (window.__ROZAVUDI_DELIVER__) window.__ROZAVUDI_DELIVER__(event, payload);";
+
+}  // namespace desktop

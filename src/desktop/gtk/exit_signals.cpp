@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cerrno>
 
+namespace desktop {
+
 namespace {
 
 constexpr std::array<int, 3> exit_signals = {SIGTERM, SIGINT, SIGHUP};
@@ -47,14 +49,14 @@ void on_exit_signal(int number) {
 
 }  // namespace
 
-Result<std::unique_ptr<ExitSignals>> ExitSignals::install(std::function<void(int)> on_first_signal) {
+core::Result<std::unique_ptr<ExitSignals>> ExitSignals::install(std::function<void(int)> on_first_signal) {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
-    return fail("Could not watch for exit signals: " + system_error_text(errno));
+    return core::fail("Could not watch for exit signals: " + core::system_error_text(errno));
   std::unique_ptr<ExitSignals> signals(new ExitSignals());
   signals->on_first_signal_ = std::move(on_first_signal);
-  signals->read_end_ = UniqueFd(ends[0]);
-  signals->write_end_ = UniqueFd(ends[1]);
+  signals->read_end_ = core::UniqueFd(ends[0]);
+  signals->write_end_ = core::UniqueFd(ends[1]);
   signals->source_ = g_unix_fd_add(ends[0], G_IO_IN, on_readable, signals.get());
   signals_seen = 0;
   wake_fd = ends[1];
@@ -88,3 +90,5 @@ gboolean ExitSignals::on_readable(gint fd, GIOCondition, gpointer data) {
   self->on_first_signal_(number);
   return G_SOURCE_REMOVE;  // only the first signal is routed here
 }
+
+}  // namespace desktop

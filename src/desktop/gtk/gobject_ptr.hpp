@@ -6,6 +6,8 @@
 #include <memory>
 #include <utility>
 
+namespace desktop {
+
 template <class T>
 class GObjectPtr {
  public:
@@ -48,3 +50,5 @@ struct GErrorDeleter {
   void operator()(GError* e) const { g_error_free(e); }
 };
 using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
+
+}  // namespace desktop

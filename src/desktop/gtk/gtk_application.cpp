@@ -10,6 +10,8 @@
 #include "desktop/gtk/exit_signals.hpp"
 #include "desktop/gtk/main_thread.hpp"
 
+namespace desktop {
+
 struct WebWindow {
   Application::Impl* app = nullptr;
   std::string label;
@@ -87,7 +89,7 @@ Reply::Sink reply_sink(WebKitScriptMessageReply* reply, JSCContext* context) {
   return [kept_reply, kept_context](bool ok, std::string payload) mutable {
     std::string envelope;
     if (ok) envelope = R"({"ok":true,"value":)" + payload + "}";
-    else envelope = to_json_text(Json{{"ok", false}, {"error", payload}});
+    else envelope = core::to_json_text(core::Json{{"ok", false}, {"error", payload}});
     post_to_main([kept_reply, kept_context = std::move(kept_context), envelope = std::move(envelope)] {
       auto value = GObjectPtr<JSCValue>::adopt(jsc_value_new_string(kept_context.get(), envelope.c_str()));
       webkit_script_message_reply_return_value(kept_reply, value.get());
@@ -121,7 +123,7 @@ GdkRGBA parse_colour(const std::string& text) {
 }  // namespace
 
 Application::Impl::Impl(AppContext context, std::vector<std::unique_ptr<Plugin>> plugins, PageLoadHook page_load,
-                        SetupHook setup, CommandHandler handler, UniqueFd present_socket,
+                        SetupHook setup, CommandHandler handler, core::UniqueFd present_socket,
                         SecondStartHook second_start)
     : context_(std::move(context)),
       bridge_(context_.capabilities, std::move(plugins), std::move(handler)),
@@ -132,11 +134,11 @@ Application::Impl::Impl(AppContext context, std::vector<std::unique_ptr<Plugin>>
 
 Application::Impl::~Impl() = default;
 
-Result<void> Application::Impl::start_toolkit() {
+core::Result<void> Application::Impl::start_toolkit() {
   mark_main_thread();
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = std::getenv("DISPLAY");
-    return fail(std::string("cannot open display: ") + (display ? display : ""));
+    return core::fail(std::string("cannot open display: ") + (display ? display : ""));
   }
   // The page's storage lives in the app data folder, like every other state of the launcher.
   if (auto data = app_data_dir()) {
@@ -186,23 +188,23 @@ int Application::Impl::run(RunEventHook on_run_event) {
   return exit_code_;
 }
 
-Result<std::filesystem::path> Application::Impl::app_config_dir() const {
+core::Result<std::filesystem::path> Application::Impl::app_config_dir() const {
   return resolve_app_config_dir(context_.identity.identifier);
 }
 
-Result<std::filesystem::path> Application::Impl::app_data_dir() const {
+core::Result<std::filesystem::path> Application::Impl::app_data_dir() const {
   return resolve_app_data_dir(context_.identity.identifier);
 }
 
-void Application::Impl::emit(std::string_view event, const Json& payload) {
-  post_to_main([self = shared_from_this(), event = std::string(event), text = to_json_text(payload)] {
+void Application::Impl::emit(std::string_view event, const core::Json& payload) {
+  post_to_main([self = shared_from_this(), event = std::string(event), text = core::to_json_text(payload)] {
     for (auto& [label, window] : self->windows_) self->deliver(*window, event, text);
   });
 }
 
-void Application::Impl::emit_to(std::string_view window_label, std::string_view event, const Json& payload) {
+void Application::Impl::emit_to(std::string_view window_label, std::string_view event, const core::Json& payload) {
   post_to_main([self = shared_from_this(), label = std::string(window_label), event = std::string(event),
-                text = to_json_text(payload)] {
+                text = core::to_json_text(payload)] {
     if (WebWindow* window = self->find_window(label)) self->deliver(*window, event, text);
   });
 }
@@ -250,8 +252,8 @@ void Application::Impl::focus(std::string_view label) {
   }
 }
 
-Result<void> Application::Impl::create(const WindowSpec& spec) {
-  if (exists(spec.label)) return fail("a window labelled " + spec.label + " already exists");
+core::Result<void> Application::Impl::create(const WindowSpec& spec) {
+  if (exists(spec.label)) return core::fail("a window labelled " + spec.label + " already exists");
   auto window = std::make_unique<WebWindow>();
   window->app = this;
   window->label = spec.label;
@@ -368,13 +370,13 @@ Builder& Builder::invoke_handler(CommandHandler handler) {
   return *this;
 }
 
-Builder& Builder::on_second_start(UniqueFd present_socket, SecondStartHook hook) {
+Builder& Builder::on_second_start(core::UniqueFd present_socket, SecondStartHook hook) {
   present_socket_ = std::move(present_socket);
   second_start_ = std::move(hook);
   return *this;
 }
 
-Result<Application> Builder::build(AppContext context) {
+core::Result<Application> Builder::build(AppContext context) {
   auto impl = std::make_shared<Application::Impl>(std::move(context), std::move(plugins_), std::move(page_load_),
                                                   std::move(setup_), std::move(handler_),
                                                   std::move(present_socket_), std::move(second_start_));
@@ -389,3 +391,5 @@ Application::~Application() = default;
 AppHandle Application::handle() const { return impl_; }
 
 int Application::run(RunEventHook on_run_event) { return impl_->run(std::move(on_run_event)); }
+
+}  // namespace desktop

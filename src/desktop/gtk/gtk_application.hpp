@@ -14,23 +14,25 @@
 #include "desktop/gtk/present_watch.hpp"
 #include "desktop/page_bridge.hpp"
 
+namespace desktop {
+
 struct WebWindow;
 
 class Application::Impl : public Host, public Windows, public std::enable_shared_from_this<Application::Impl> {
  public:
-  Impl(AppContext context, std::vector<std::unique_ptr<Plugin>> plugins, PageLoadHook page_load,
-       SetupHook setup, CommandHandler handler, UniqueFd present_socket, SecondStartHook second_start);
+  Impl(AppContext context, std::vector<std::unique_ptr<Plugin>> plugins, PageLoadHook page_load, SetupHook setup,
+       CommandHandler handler, core::UniqueFd present_socket, SecondStartHook second_start);
   ~Impl() override;
 
-  Result<void> start_toolkit();
+  core::Result<void> start_toolkit();
   int run(RunEventHook on_run_event);
 
   // Host
-  Result<std::filesystem::path> app_config_dir() const override;
-  Result<std::filesystem::path> app_data_dir() const override;
+  core::Result<std::filesystem::path> app_config_dir() const override;
+  core::Result<std::filesystem::path> app_data_dir() const override;
   std::string_view package_version() const override { return context_.identity.version; }
-  void emit(std::string_view event, const Json& payload) override;
-  void emit_to(std::string_view window_label, std::string_view event, const Json& payload) override;
+  void emit(std::string_view event, const core::Json& payload) override;
+  void emit_to(std::string_view window_label, std::string_view event, const core::Json& payload) override;
   void request_exit(int code) override;
   Runtime& runtime() override { return runtime_; }
   StateRegistry& state() override { return state_; }
@@ -40,7 +42,7 @@ class Application::Impl : public Host, public Windows, public std::enable_shared
   bool exists(std::string_view label) const override;
   void show(std::string_view label) override;
   void focus(std::string_view label) override;
-  Result<void> create(const WindowSpec& spec) override;
+  core::Result<void> create(const WindowSpec& spec) override;
   void on_destroyed(std::string_view label, std::move_only_function<void()> handler) override;
 
   // Called from the GTK signal handlers.
@@ -57,7 +59,7 @@ class Application::Impl : public Host, public Windows, public std::enable_shared
   PageLoadHook page_load_;
   SetupHook setup_;
   RunEventHook run_hook_;
-  UniqueFd present_socket_;
+  core::UniqueFd present_socket_;
   SecondStartHook second_start_;
   std::unique_ptr<PresentWatch> present_watch_;
 
@@ -69,3 +71,5 @@ class Application::Impl : public Host, public Windows, public std::enable_shared
   bool exiting_ = false;
   int exit_code_ = 0;
 };
+
+}  // namespace desktop

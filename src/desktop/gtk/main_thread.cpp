@@ -4,6 +4,8 @@
 
 #include <thread>
 
+namespace desktop {
+
 namespace {
 // Written once by the main thread at start-up, before any other thread exists; read-only after.
 std::thread::id main_thread_id;
@@ -33,3 +35,5 @@ void post_to_main_later(std::move_only_function<void()> task) {
       },
       new Task(std::move(task)), [](gpointer data) { delete static_cast<Task*>(data); });
 }
+
+}  // namespace desktop

@@ -4,7 +4,9 @@
 
 #include "desktop/present_channel.hpp"
 
-PresentWatch::PresentWatch(UniqueFd socket, std::function<void()> on_request)
+namespace desktop {
+
+PresentWatch::PresentWatch(core::UniqueFd socket, std::function<void()> on_request)
     : socket_(std::move(socket)), on_request_(std::move(on_request)) {
   source_ = g_unix_fd_add(socket_.get(), G_IO_IN, on_readable, this);
 }
@@ -18,3 +20,5 @@ gboolean PresentWatch::on_readable(gint fd, GIOCondition, gpointer data) {
   if (take_present_requests(fd)) self->on_request_();
   return G_SOURCE_CONTINUE;
 }
+
+}  // namespace desktop

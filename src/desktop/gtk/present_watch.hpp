@@ -9,10 +9,12 @@
 
 #include "core/unique_fd.hpp"
 
+namespace desktop {
+
 class PresentWatch {
  public:
   // Main thread. `on_request` runs on the main loop.
-  PresentWatch(UniqueFd socket, std::function<void()> on_request);
+  PresentWatch(core::UniqueFd socket, std::function<void()> on_request);
   ~PresentWatch();  // stops watching; the socket closes with it
   PresentWatch(const PresentWatch&) = delete;
   PresentWatch& operator=(const PresentWatch&) = delete;
@@ -20,7 +22,9 @@ class PresentWatch {
  private:
   static gboolean on_readable(gint fd, GIOCondition, gpointer self);
 
-  UniqueFd socket_;
+  core::UniqueFd socket_;
   std::function<void()> on_request_;
   guint source_ = 0;
 };
+
+}  // namespace desktop

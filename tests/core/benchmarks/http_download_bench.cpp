@@ -23,6 +23,8 @@
 #include "support/bench_measure.hpp"
 #include "support/standin/standin_server.hpp"
 
+using namespace core;
+
 namespace {
 
 

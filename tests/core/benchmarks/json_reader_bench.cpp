@@ -22,6 +22,9 @@
 #include "platform/store_catalog.hpp"
 #include "support/bench_measure.hpp"
 
+using namespace core;
+using namespace platform;
+
 namespace {
 
 // `"k<n>":<n>,` for n in a scattered order, so that a sorting reader has work to do.
@@ -70,18 +73,15 @@ struct Reader {
 
 const std::vector<Reader>& readers() {
   static const std::vector<Reader> all = {
-      {"parse_json_tree (baseline)",
-       [](std::size_t n) { return "{" + many_members(n) + "\"last\":0}"; },
+      {"parse_json_tree (baseline)", [](std::size_t n) { return "{" + many_members(n) + "\"last\":0}"; },
        [](const std::string& text) { return parse_json_tree(text).has_value(); }},
-      {"parse_json",
-       [](std::size_t n) { return "{" + many_members(n) + "\"last\":0}"; },
+      {"parse_json", [](std::size_t n) { return "{" + many_members(n) + "\"last\":0}"; },
        [](const std::string& text) { return parse_json(text).has_value(); }},
-      {"parse_json (small objects)",
-       [](std::size_t n) { return "[" + small_objects(n) + "{}]"; },
+      {"parse_json (small objects)", [](std::size_t n) { return "[" + small_objects(n) + "{}]"; },
        [](const std::string& text) { return parse_json(text).has_value(); }},
       {"parse_account_release",
        [](std::size_t n) { return "{" + many_members(n) + R"("version":"1.0.0","files":[)" + account_file() + "]}"; },
-       [](const std::string& text) { return installer::parse_account_release(text).has_value(); }},
+       [](const std::string& text) { return platform::parse_account_release(text).has_value(); }},
       {"parse_account_release (files)",
        [](std::size_t n) {
          std::string files;
@@ -89,15 +89,12 @@ const std::vector<Reader>& readers() {
          files.pop_back();
          return R"({"version":"1.0.0","files":[)" + files + "]}";
        },
-       [](const std::string& text) { return installer::parse_account_release(text).has_value(); }},
-      {"parse_handoff_code",
-       [](std::size_t n) { return "{" + many_members(n) + R"("code":"one-time")" + "}"; },
-       [](const std::string& text) { return installer::parse_handoff_code(text).has_value(); }},
-      {"read_catalog",
-       [](std::size_t n) { return "{" + many_members(n) + R"("products":[])" + "}"; },
+       [](const std::string& text) { return platform::parse_account_release(text).has_value(); }},
+      {"parse_handoff_code", [](std::size_t n) { return "{" + many_members(n) + R"("code":"one-time")" + "}"; },
+       [](const std::string& text) { return library::parse_handoff_code(text).has_value(); }},
+      {"read_catalog", [](std::size_t n) { return "{" + many_members(n) + R"("products":[])" + "}"; },
        [](const std::string& text) { return read_catalog(text).has_value(); }},
-      {"read_catalog (small objects)",
-       [](std::size_t n) { return "[" + small_objects(n) + "{}]"; },
+      {"read_catalog (small objects)", [](std::size_t n) { return "[" + small_objects(n) + "{}]"; },
        [](const std::string& text) { return read_catalog(text).has_value(); }},
       {"entitlements + to_json",
        [](std::size_t n) { return R"({"entitlements":{)" + members_of(n, R"("owned")") + "}}"; },

@@ -51,6 +51,8 @@
 #include "support/inspector.hpp"
 #include "support/launcher_process.hpp"
 
+using namespace core;
+
 namespace {
 
 using namespace std::chrono_literals;

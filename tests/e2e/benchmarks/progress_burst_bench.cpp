@@ -34,6 +34,8 @@
 #include "support/standin/standin_server.hpp"
 #include "support/temp_dir.hpp"
 
+using namespace core;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -23,6 +23,11 @@
 #include "desktop/plugins/process/launch_command.hpp"
 #include "progress_burst.hpp"
 
+using namespace core;
+using namespace desktop;
+using namespace commands;
+using namespace app;
+
 namespace {
 
 struct BurstSettings {

@@ -10,6 +10,10 @@
 #include "core/http/global_init.hpp"
 #include "launcher_builder.hpp"
 
+using namespace core;
+using namespace desktop;
+using namespace app;
+
 int main(int argc, char** argv) {
   if (!http::init_http()) return 101;
   Builder builder = launcher_builder(argc, argv);

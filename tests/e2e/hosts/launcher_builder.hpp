@@ -10,13 +10,14 @@
 #include "desktop/application.hpp"
 #include "desktop/plugins/process/launch_command.hpp"
 
-inline Builder launcher_builder(int argc, char** argv) {
-  const auto launch = capture_launch_command(std::span<const char* const>(argv, static_cast<std::size_t>(argc)));
-  Builder builder;
-  for (auto& plugin :
-       launcher_plugins(launch ? std::optional(launch->executable) : std::nullopt, std::make_shared<RestartRequest>()))
+inline desktop::Builder launcher_builder(int argc, char** argv) {
+  const auto launch =
+      desktop::capture_launch_command(std::span<const char* const>(argv, static_cast<std::size_t>(argc)));
+  desktop::Builder builder;
+  for (auto& plugin : app::launcher_plugins(launch ? std::optional(launch->executable) : std::nullopt,
+                                            std::make_shared<desktop::RestartRequest>()))
     builder.plugin(std::move(plugin));
-  builder.setup(setup_launcher);
-  builder.invoke_handler(dispatch_command);
+  builder.setup(app::setup_launcher);
+  builder.invoke_handler(commands::dispatch_command);
   return builder;
 }

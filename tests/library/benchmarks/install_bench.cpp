@@ -22,6 +22,10 @@
 #include "support/standin/standin_server.hpp"
 #include "support/temp_dir.hpp"
 
+using namespace core;
+using namespace desktop;
+using namespace library;
+
 namespace {
 
 namespace fs = std::filesystem;

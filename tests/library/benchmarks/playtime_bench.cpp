@@ -46,8 +46,8 @@ int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 10;
   const int flush_ms = argc > 2 ? std::atoi(argv[2]) : 5;
   auto host = make_fake_host();
-  activity::setup(host, std::chrono::milliseconds(flush_ms));
-  activity::start(*host, "qhr");  // every flush has something to write
+  library::activity::setup(host, std::chrono::milliseconds(flush_ms));
+  library::activity::start(*host, "qhr");  // every flush has something to write
 
   std::atomic<bool> stop = false;
   std::thread disk([&] { load_the_disk(host->root().path() / "load.bin", stop); });
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
   const auto start = bench::Clock::now();
   while (bench::seconds_since(start) < seconds) {
     const auto asked = bench::Clock::now();
-    const auto answer = activity::playtime(*host, "main");
+    const auto answer = library::playtime(*host, "main");
     answers_ms.push_back(bench::seconds_since(asked) * 1000);
     if (!answer) std::fprintf(stderr, "playtime failed: %s\n", answer.error().c_str());
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

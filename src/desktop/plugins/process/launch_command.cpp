@@ -16,6 +16,8 @@ namespace fs = std::filesystem;
 
 extern char** environ;
 
+namespace desktop {
+
 namespace {
 
 // The current environment, with `kept` named in it in place of any earlier value.
@@ -30,18 +32,18 @@ std::vector<std::string> environment_for(const std::optional<KeptDescriptor>& ke
 
 }  // namespace
 
-Result<LaunchCommand> capture_launch_command(std::span<const char* const> argv) {
+core::Result<LaunchCommand> capture_launch_command(std::span<const char* const> argv) {
   std::error_code error;
   fs::path executable = fs::read_symlink("/proc/self/exe", error);
-  if (error) return fail("The launcher could not find its own executable file: " + error.message() + ".");
+  if (error) return core::fail("The launcher could not find its own executable file: " + error.message() + ".");
   LaunchCommand command{std::move(executable), {}};
   for (const char* argument : argv)
     if (argument) command.arguments.emplace_back(argument);
-  if (command.arguments.empty()) command.arguments.push_back(path_to_text(command.executable));
+  if (command.arguments.empty()) command.arguments.push_back(core::path_to_text(command.executable));
   return command;
 }
 
-Result<void> relaunch(const LaunchCommand& command, const std::optional<KeptDescriptor>& kept) {
+core::Result<void> relaunch(const LaunchCommand& command, const std::optional<KeptDescriptor>& kept) {
   std::vector<char*> argv;
   for (const std::string& argument : command.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
@@ -63,5 +65,7 @@ Result<void> relaunch(const LaunchCommand& command, const std::optional<KeptDesc
   ::execve(command.executable.c_str(), argv.data(), envp.data());
   const int error = errno;
   if (kept) ::fcntl(kept->fd, F_SETFD, FD_CLOEXEC);
-  return fail(std::generic_category().message(error));
+  return core::fail(std::generic_category().message(error));
 }
+
+}  // namespace desktop

@@ -10,6 +10,8 @@
 
 #include "core/result.hpp"
 
+namespace desktop {
+
 struct LaunchCommand {
   std::filesystem::path executable;    // the launcher's own file, resolved through /proc/self/exe
   std::vector<std::string> arguments;  // the whole argument vector, the program name first
@@ -17,7 +19,7 @@ struct LaunchCommand {
 
 // Call once at start, before anything can replace the executable: afterwards the link names
 // the old file with " (deleted)" appended.
-Result<LaunchCommand> capture_launch_command(std::span<const char* const> argv);
+core::Result<LaunchCommand> capture_launch_command(std::span<const char* const> argv);
 
 // A descriptor that the next run keeps open, named to it by the environment variable `variable`
 // (its number in decimal).
@@ -28,4 +30,6 @@ struct KeptDescriptor {
 
 // Replaces this process by a new run of `command` with the current environment. Every descriptor
 // but `kept` closes on the way. Returns only when that fails, with the system's reason.
-Result<void> relaunch(const LaunchCommand& command, const std::optional<KeptDescriptor>& kept = std::nullopt);
+core::Result<void> relaunch(const LaunchCommand& command, const std::optional<KeptDescriptor>& kept = std::nullopt);
+
+}  // namespace desktop

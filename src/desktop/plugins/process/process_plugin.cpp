@@ -4,9 +4,11 @@
 #include <limits>
 #include <optional>
 
+namespace desktop {
+
 namespace {
 
-std::optional<int> read_exit_code(const Json& args) {
+std::optional<int> read_exit_code(const core::Json& args) {
   const auto found = args.find("code");
   if (found == args.end()) return std::nullopt;
   if (found->is_number_unsigned()) {
@@ -51,3 +53,5 @@ bool ProcessPlugin::handle(PluginCall& call) {
   }
   return false;
 }
+
+}  // namespace desktop

@@ -7,6 +7,8 @@
 
 #include "desktop/application.hpp"
 
+namespace desktop {
+
 // Shared by the process plugin and start-up: the plugin notes the page's restart request, start-up
 // acts on it once the event loop has ended.
 class RestartRequest {
@@ -33,3 +35,5 @@ class ProcessPlugin : public Plugin {
  private:
   std::shared_ptr<RestartRequest> restart_;
 };
+
+}  // namespace desktop

@@ -16,6 +16,8 @@
 
 namespace fs = std::filesystem;
 
+namespace desktop {
+
 namespace {
 
 // mkostemp replaces these six characters with letters and digits.
@@ -34,7 +36,7 @@ bool is_copy_name(std::string_view name, std::string_view prefix) {
 // The lock taken here keeps a writer from starting on it meanwhile; the check that the name
 // still leads to this very file comes last, right before the removal.
 void remove_if_leftover(int folder, const char* name) {
-  const UniqueFd file(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  const core::UniqueFd file(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!file) return;
   struct stat opened {};
   if (::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_uid != ::geteuid()) return;
@@ -47,25 +49,25 @@ void remove_if_leftover(int folder, const char* name) {
 
 // Makes the copy and locks it. A clean-up in another launcher may have removed the name between
 // the two steps (it saw an unlocked file): then the copy has no name, and a new one is made.
-Result<std::pair<UniqueFd, fs::path>> make_locked_copy(const fs::path& target) {
+core::Result<std::pair<core::UniqueFd, fs::path>> make_locked_copy(const fs::path& target) {
   const fs::path folder = target.parent_path();
   for (int attempt = 0; attempt < 3; ++attempt) {
     std::string name = (folder / (copy_prefix(target) + std::string(copy_suffix))).string();
-    UniqueFd copy(::mkostemp(name.data(), O_CLOEXEC));
-    if (!copy) return fail(system_error_text(errno));
+    core::UniqueFd copy(::mkostemp(name.data(), O_CLOEXEC));
+    if (!copy) return core::fail(core::system_error_text(errno));
     if (::flock(copy.get(), LOCK_EX) != 0) {
       const int error = errno;
       ::unlink(name.c_str());
-      return fail(system_error_text(error));
+      return core::fail(core::system_error_text(error));
     }
     struct stat info {};
     if (::fstat(copy.get(), &info) == 0 && info.st_nlink > 0) return std::pair(std::move(copy), fs::path(name));
   }
-  return fail("the copy was removed while it was made");
+  return core::fail("the copy was removed while it was made");
 }
 
 std::unexpected<std::string> install_failed(const std::string& why) {
-  return fail("Could not install the update: " + why + ".");
+  return core::fail("Could not install the update: " + why + ".");
 }
 
 // Removes the half-made copy beside the launcher unless it has become the launcher.
@@ -86,41 +88,42 @@ class CopyGuard {
 
 }  // namespace
 
-Result<void> replace_executable(const fs::path& target, const fs::path& package,
-                                const Blake2bDigest& verified_prehash) {
+core::Result<void> replace_executable(const fs::path& target, const fs::path& package,
+                                      const Blake2bDigest& verified_prehash) {
   struct stat old_file {};
   if (::stat(target.c_str(), &old_file) != 0)
-    return install_failed("the launcher's executable file " + path_to_text(target) + " cannot be found (" +
-                          system_error_text(errno) + ")");
+    return install_failed("the launcher's executable file " + core::path_to_text(target) + " cannot be found (" +
+                          core::system_error_text(errno) + ")");
   const fs::path folder = target.parent_path();
 
-  UniqueFd source(::open(package.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-  if (!source) return install_failed("the downloaded package cannot be read (" + system_error_text(errno) + ")");
+  core::UniqueFd source(::open(package.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (!source) return install_failed("the downloaded package cannot be read (" + core::system_error_text(errno) + ")");
 
   remove_update_leftovers(target);
   auto made = make_locked_copy(target);
   if (!made)
-    return install_failed("the launcher's folder " + path_to_text(folder) + " cannot be written (" + made.error() +
-                          ")");
+    return install_failed("the launcher's folder " + core::path_to_text(folder) + " cannot be written (" +
+                          made.error() + ")");
   auto [copy, copy_path] = std::move(*made);
   const std::string copy_name = copy_path.string();
   // The lock lives as long as any descriptor of the copy: this one holds it through the rename
   // (or the removal), after `copy` is closed to learn whether its writes reached the disk.
-  const UniqueFd lock_holder(::dup(copy.get()));
+  const core::UniqueFd lock_holder(::dup(copy.get()));
   CopyGuard guard{copy_path};
   if (!lock_holder)
-    return install_failed("writing beside the launcher failed (" + system_error_text(errno) + ")");
+    return install_failed("writing beside the launcher failed (" + core::system_error_text(errno) + ")");
 
   Blake2bHasher hasher;
   std::string buffer(1 << 20, '\0');
   for (;;) {
     const ssize_t got = ::read(source.get(), buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return install_failed("the downloaded package cannot be read (" + system_error_text(errno) + ")");
+    if (got < 0)
+      return install_failed("the downloaded package cannot be read (" + core::system_error_text(errno) + ")");
     if (got == 0) break;
     const auto size = static_cast<std::size_t>(got);
-    if (!write_all(copy.get(), std::string_view(buffer.data(), size)))
-      return install_failed("writing beside the launcher failed (" + system_error_text(errno) + ")");
+    if (!core::write_all(copy.get(), std::string_view(buffer.data(), size)))
+      return install_failed("writing beside the launcher failed (" + core::system_error_text(errno) + ")");
     hasher.update(std::string_view(buffer.data(), size));
   }
   // Only the bytes whose signature was checked may become the launcher.
@@ -129,13 +132,13 @@ Result<void> replace_executable(const fs::path& target, const fs::path& package,
 
   const mode_t mode = (old_file.st_mode & 0777) | S_IXUSR;
   if (::fchmod(copy.get(), mode) != 0 || ::fsync(copy.get()) != 0 || copy.close() != 0)
-    return install_failed("writing beside the launcher failed (" + system_error_text(errno) + ")");
+    return install_failed("writing beside the launcher failed (" + core::system_error_text(errno) + ")");
   if (::rename(copy_name.c_str(), target.c_str()) != 0)
-    return install_failed("the launcher's executable file " + path_to_text(target) + " cannot be replaced (" +
-                          system_error_text(errno) + ")");
+    return install_failed("the launcher's executable file " + core::path_to_text(target) + " cannot be replaced (" +
+                          core::system_error_text(errno) + ")");
   guard.commit();
   // Makes the rename durable; it has happened either way, so a failure here is not one.
-  const UniqueFd folder_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const core::UniqueFd folder_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder_fd) ::fsync(folder_fd.get());
   return {};
 }
@@ -150,3 +153,5 @@ void remove_update_leftovers(const fs::path& target) {
     if (is_copy_name(entry->d_name, prefix)) remove_if_leftover(::dirfd(listing.get()), entry->d_name);
   }
 }
+
+}  // namespace desktop

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+namespace desktop {
+
 namespace {
 
 constexpr std::string_view untrusted_prefix = "untrusted comment:";
@@ -43,8 +45,8 @@ std::optional<std::string> decode_base64(std::string_view text) {
   return bytes;
 }
 
-Result<MinisignPublicKey> read_minisign_public_key(std::string_view file_base64) {
-  const auto invalid = [] { return fail("The launcher's update key is not a minisign public key."); };
+core::Result<MinisignPublicKey> read_minisign_public_key(std::string_view file_base64) {
+  const auto invalid = [] { return core::fail("The launcher's update key is not a minisign public key."); };
   const std::optional<std::string> file = decode_base64(file_base64);
   if (!file) return invalid();
   const std::vector<std::string_view> lines = split_lines(*file);
@@ -58,8 +60,8 @@ Result<MinisignPublicKey> read_minisign_public_key(std::string_view file_base64)
   return key;
 }
 
-Result<MinisignSignature> read_minisign_signature(std::string_view file_text) {
-  const auto invalid = [] { return fail("The update's signature is not a minisign signature."); };
+core::Result<MinisignSignature> read_minisign_signature(std::string_view file_text) {
+  const auto invalid = [] { return core::fail("The update's signature is not a minisign signature."); };
   const std::vector<std::string_view> lines = split_lines(file_text);
   if (lines.size() != 4 || !lines[0].starts_with(untrusted_prefix) || !lines[2].starts_with(trusted_prefix))
     return invalid();
@@ -76,15 +78,15 @@ Result<MinisignSignature> read_minisign_signature(std::string_view file_text) {
   return signature;
 }
 
-Result<void> verify_minisign(const MinisignPublicKey& key, const MinisignSignature& signature,
-                             const Blake2bDigest& prehash) {
-  if (!ready()) return fail("The update's signature could not be checked.");
+core::Result<void> verify_minisign(const MinisignPublicKey& key, const MinisignSignature& signature,
+                                   const Blake2bDigest& prehash) {
+  if (!ready()) return core::fail("The update's signature could not be checked.");
   const std::string_view algorithm(reinterpret_cast<const char*>(signature.algorithm.data()), 2);
-  if (algorithm == "Ed") return fail("The update is signed in the legacy minisign form, which is not accepted.");
-  if (algorithm != "ED") return fail("The update's signature uses an unknown algorithm.");
-  if (signature.key_id != key.key_id) return fail("The update was signed with another key than the launcher's.");
+  if (algorithm == "Ed") return core::fail("The update is signed in the legacy minisign form, which is not accepted.");
+  if (algorithm != "ED") return core::fail("The update's signature uses an unknown algorithm.");
+  if (signature.key_id != key.key_id) return core::fail("The update was signed with another key than the launcher's.");
   if (crypto_sign_verify_detached(signature.signature.data(), prehash.data(), prehash.size(), key.key.data()) != 0)
-    return fail("The update's signature does not match the downloaded package.");
+    return core::fail("The update's signature does not match the downloaded package.");
   // The trusted comment (a version, a date) is covered by its own signature, so it cannot be
   // swapped for the comment of another signed package.
   std::string signed_comment(signature.signature.begin(), signature.signature.end());
@@ -92,7 +94,7 @@ Result<void> verify_minisign(const MinisignPublicKey& key, const MinisignSignatu
   if (crypto_sign_verify_detached(signature.global_signature.data(),
                                   reinterpret_cast<const unsigned char*>(signed_comment.data()), signed_comment.size(),
                                   key.key.data()) != 0)
-    return fail("The update's trusted comment does not match its signature.");
+    return core::fail("The update's trusted comment does not match its signature.");
   return {};
 }
 
@@ -110,3 +112,5 @@ Blake2bDigest Blake2bHasher::finish() {
   crypto_generichash_final(&state_, digest.data(), digest.size());
   return digest;
 }
+
+}  // namespace desktop

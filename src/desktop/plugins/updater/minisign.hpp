@@ -19,6 +19,8 @@
 
 #include "core/result.hpp"
 
+namespace desktop {
+
 using MinisignKeyId = std::array<unsigned char, 8>;
 using Blake2bDigest = std::array<unsigned char, crypto_generichash_BYTES_MAX>;
 
@@ -37,15 +39,15 @@ struct MinisignSignature {
 
 // The configured key: the Base64 of the two-line public-key file (a comment line, then the key
 // line that `minisign -G` writes).
-Result<MinisignPublicKey> read_minisign_public_key(std::string_view file_base64);
+core::Result<MinisignPublicKey> read_minisign_public_key(std::string_view file_base64);
 
 // The text of a signature file, as `minisign -S` writes it.
-Result<MinisignSignature> read_minisign_signature(std::string_view file_text);
+core::Result<MinisignSignature> read_minisign_signature(std::string_view file_text);
 
 // Checks, in this order: the prehashed algorithm, the key id, the signature over `prehash` (the
 // package's BLAKE2b-512 hash) and the global signature over the trusted comment.
-Result<void> verify_minisign(const MinisignPublicKey& key, const MinisignSignature& signature,
-                             const Blake2bDigest& prehash);
+core::Result<void> verify_minisign(const MinisignPublicKey& key, const MinisignSignature& signature,
+                                   const Blake2bDigest& prehash);
 
 // BLAKE2b-512 over data given in pieces, as minisign prehashes a file.
 class Blake2bHasher {
@@ -60,3 +62,5 @@ class Blake2bHasher {
 
 // Standard Base64 with padding; nothing for any other text.
 std::optional<std::string> decode_base64(std::string_view text);
+
+}  // namespace desktop

@@ -12,17 +12,17 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace desktop {
 
+namespace {}  // namespace
 
-}  // namespace
-
-Result<PrivateFolder> PrivateFolder::create(const fs::path& parent) {
+core::Result<PrivateFolder> PrivateFolder::create(const fs::path& parent) {
   std::error_code error;
   const fs::path base = parent.empty() ? fs::temp_directory_path(error) : parent;
-  if (error) return fail("Could not find the temporary folder: " + error.message() + ".");
+  if (error) return core::fail("Could not find the temporary folder: " + error.message() + ".");
   std::string pattern = (base / "rozavudi-launcher-update-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) return fail("Could not create a temporary folder: " + system_error_text(errno) + ".");
+  if (!::mkdtemp(pattern.data()))
+    return core::fail("Could not create a temporary folder: " + core::system_error_text(errno) + ".");
   return PrivateFolder(fs::path(pattern));
 }
 
@@ -34,20 +34,20 @@ PrivateFolder::~PrivateFolder() {
   fs::remove_all(path_, ignored);
 }
 
-Result<DownloadedPackage> download_package(const std::string& url, const DownloadObserver& observer,
-                                           const DownloadOptions& options) {
+core::Result<DownloadedPackage> download_package(const std::string& url, const DownloadObserver& observer,
+                                                 const DownloadOptions& options) {
   PrivateFolder folder = TRY(PrivateFolder::create(options.temp_parent));
   const fs::path file = folder.path() / "package";
-  UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!fd) return fail("Could not save the launcher update: " + system_error_text(errno) + ".");
+  core::UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd) return core::fail("Could not save the launcher update: " + core::system_error_text(errno) + ".");
 
-  auto client = http::Client::create({.follow_redirects = true, .stall_limits = options.limits});
-  if (!client) return fail("Could not download the launcher update: " + client.error().text);
-  const http::Request request{.address = url, .headers = {{"accept", "application/octet-stream"}}};
+  auto client = core::http::Client::create({.follow_redirects = true, .stall_limits = options.limits});
+  if (!client) return core::fail("Could not download the launcher update: " + client.error().text);
+  const core::http::Request request{.address = url, .headers = {{"accept", "application/octet-stream"}}};
 
-  std::optional<http::ResponseHead> refused;  // an answer that is not the package
+  std::optional<core::http::ResponseHead> refused;  // an answer that is not the package
   std::optional<std::uint64_t> total;
-  const auto on_head = [&](const http::ResponseHead& head) {
+  const auto on_head = [&](const core::http::ResponseHead& head) {
     if (head.status < 200 || head.status > 299) {
       refused = head;
       return false;
@@ -61,7 +61,7 @@ Result<DownloadedPackage> download_package(const std::string& url, const Downloa
   std::uint64_t size = 0;
   int write_error = 0;
   const auto consume = [&](std::string_view piece) {
-    if (!write_all(fd.get(), piece)) {
+    if (!core::write_all(fd.get(), piece)) {
       write_error = errno;
       return false;
     }
@@ -71,11 +71,14 @@ Result<DownloadedPackage> download_package(const std::string& url, const Downloa
     return true;
   };
 
-  const auto streamed = http::stream_to_worker(*client, request, on_head, consume);
-  if (refused) return fail("Could not download the launcher update: " + http::status_error_text(*refused));
-  if (write_error != 0) return fail("Could not save the launcher update: " + system_error_text(write_error) + ".");
-  if (!streamed) return fail("Could not download the launcher update: " + streamed.error().text);
-  if (fd.close() != 0) return fail("Could not save the launcher update: " + system_error_text(errno) + ".");
+  const auto streamed = core::http::stream_to_worker(*client, request, on_head, consume);
+  if (refused) return core::fail("Could not download the launcher update: " + core::http::status_error_text(*refused));
+  if (write_error != 0)
+    return core::fail("Could not save the launcher update: " + core::system_error_text(write_error) + ".");
+  if (!streamed) return core::fail("Could not download the launcher update: " + streamed.error().text);
+  if (fd.close() != 0) return core::fail("Could not save the launcher update: " + core::system_error_text(errno) + ".");
   if (observer.finished) observer.finished();
   return DownloadedPackage{std::move(folder), file, hasher.finish(), size};
 }
+
+}  // namespace desktop

@@ -13,12 +13,14 @@
 #include "core/result.hpp"
 #include "desktop/plugins/updater/minisign.hpp"
 
+namespace desktop {
+
 // A folder only its owner can enter (mkdtemp), in the system's temporary folder; removed with
 // everything in it when its owner goes.
 class PrivateFolder {
  public:
   // In `parent`, or in the system's temporary folder when `parent` is empty.
-  static Result<PrivateFolder> create(const std::filesystem::path& parent = {});
+  static core::Result<PrivateFolder> create(const std::filesystem::path& parent = {});
   PrivateFolder(PrivateFolder&& other) noexcept;
   PrivateFolder& operator=(PrivateFolder&&) = delete;
   ~PrivateFolder();
@@ -48,11 +50,13 @@ struct DownloadedPackage {
 
 struct DownloadOptions {
   // No limit on the whole download while bytes keep coming; a minute without a byte stops it.
-  http::StallLimits limits;
+  core::http::StallLimits limits;
   std::filesystem::path temp_parent;  // where the private folder is made; empty: the system's
 };
 
 // Follows up to 10 redirects; any answer but 2xx fails with the status text. On failure nothing
 // is left on disk.
-Result<DownloadedPackage> download_package(const std::string& url, const DownloadObserver& observer,
-                                           const DownloadOptions& options = {});
+core::Result<DownloadedPackage> download_package(const std::string& url, const DownloadObserver& observer,
+                                                 const DownloadOptions& options = {});
+
+}  // namespace desktop

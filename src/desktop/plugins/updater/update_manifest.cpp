@@ -2,36 +2,38 @@
 
 #include "core/json/record_reader.hpp"
 
+namespace desktop {
+
 namespace {
 
-Result<UpdateVersion> read_version(const JsonNode& node) {
-  const std::string text = TRY(read_string(node));
+core::Result<UpdateVersion> read_version(const core::JsonNode& node) {
+  const std::string text = TRY(core::read_string(node));
   auto version = parse_update_version(text);
-  if (!version) return fail(invalid_value(node, "a semantic version"));
+  if (!version) return core::fail(core::invalid_value(node, "a semantic version"));
   return version;
 }
 
-Result<std::string> read_date(const JsonNode& node) {
-  std::string text = TRY(read_string(node));
-  if (!is_rfc3339_date_time(text)) return fail(invalid_value(node, "an RFC 3339 date and time"));
+core::Result<std::string> read_date(const core::JsonNode& node) {
+  std::string text = TRY(core::read_string(node));
+  if (!is_rfc3339_date_time(text)) return core::fail(core::invalid_value(node, "an RFC 3339 date and time"));
   return text;
 }
 
-Result<UpdatePackage> read_update_package(const JsonNode& node) {
-  RecordReader r(node, "UpdatePackage", {"signature", "url"});
+core::Result<UpdatePackage> read_update_package(const core::JsonNode& node) {
+  core::RecordReader r(node, "UpdatePackage", {"signature", "url"});
   UpdatePackage package;
   r.required("signature", package.signature);
   r.required("url", package.url);
   return r.finish(std::move(package));
 }
 
-Result<UpdateManifest> read_manifest_record(const JsonNode& node) {
-  RecordReader r(node, "UpdateManifest", {"version", "notes", "pub_date", "platforms"});
+core::Result<UpdateManifest> read_manifest_record(const core::JsonNode& node) {
+  core::RecordReader r(node, "UpdateManifest", {"version", "notes", "pub_date", "platforms"});
   UpdateManifest manifest;
   r.required("version", manifest.version, read_version);
   r.optional("notes", manifest.notes);
   r.optional("pub_date", manifest.pub_date, read_date);
-  r.required("platforms", manifest.platforms, map_of(read_update_package));
+  r.required("platforms", manifest.platforms, core::map_of(read_update_package));
   return r.finish(std::move(manifest));
 }
 
@@ -53,14 +55,14 @@ int days_in_month(int year, int month) {
 
 }  // namespace
 
-Result<UpdateManifest> read_update_manifest(std::string_view text) {
-  auto manifest = read_record_text(text, read_manifest_record);
-  if (!manifest) return fail("The launcher update manifest is not valid: " + manifest.error() + ".");
+core::Result<UpdateManifest> read_update_manifest(std::string_view text) {
+  auto manifest = core::read_record_text(text, read_manifest_record);
+  if (!manifest) return core::fail("The launcher update manifest is not valid: " + manifest.error() + ".");
   return manifest;
 }
 
-std::string_view update_target(TargetSystem system) {
-  return system == TargetSystem::macos ? "macos-universal" : "linux-x86_64";
+std::string_view update_target(core::TargetSystem system) {
+  return system == core::TargetSystem::macos ? "macos-universal" : "linux-x86_64";
 }
 
 bool is_rfc3339_date_time(std::string_view text) {
@@ -83,3 +85,5 @@ bool is_rfc3339_date_time(std::string_view text) {
   return (text[at] == '+' || text[at] == '-') && at + 6 == text.size() && digits(text, at + 1, 2, offset_hour) &&
          text[at + 3] == ':' && digits(text, at + 4, 2, offset_minute) && offset_hour <= 23 && offset_minute <= 59;
 }
+
+}  // namespace desktop

@@ -22,6 +22,8 @@
 #include "core/target_system.hpp"
 #include "desktop/plugins/updater/update_version.hpp"
 
+namespace desktop {
+
 struct UpdatePackage {
   std::string signature;  // Base64 of the minisign signature file
   std::string url;
@@ -35,10 +37,12 @@ struct UpdateManifest {
 };
 
 // Fails with "The launcher update manifest is not valid: <the reader's message>."
-Result<UpdateManifest> read_update_manifest(std::string_view text);
+core::Result<UpdateManifest> read_update_manifest(std::string_view text);
 
 // The key of this build's package in `platforms`.
-std::string_view update_target(TargetSystem system = build_target_system);
+std::string_view update_target(core::TargetSystem system = core::build_target_system);
 
 // "2025-05-01T12:00:00Z", "2025-05-01T14:00:00.5+02:00": a full RFC 3339 date and time.
 bool is_rfc3339_date_time(std::string_view text);
+
+}  // namespace desktop

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <tuple>
 
+namespace desktop {
+
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -43,8 +45,8 @@ std::strong_ordering compare_identifiers(std::string_view a, std::string_view b)
 
 }  // namespace
 
-Result<UpdateVersion> parse_update_version(std::string_view text) {
-  const auto invalid = [] { return fail("not a semantic version"); };
+core::Result<UpdateVersion> parse_update_version(std::string_view text) {
+  const auto invalid = [] { return core::fail("not a semantic version"); };
   if (text.starts_with('v')) text.remove_prefix(1);
   UpdateVersion version;
 
@@ -90,3 +92,5 @@ std::string to_text(const UpdateVersion& version) {
   if (!version.build.empty()) text += "+" + version.build;
   return text;
 }
+
+}  // namespace desktop

@@ -10,6 +10,8 @@
 
 #include "core/result.hpp"
 
+namespace desktop {
+
 struct UpdateVersion {
   std::uint64_t major = 0, minor = 0, patch = 0;
   std::vector<std::string> pre_release;  // dot-separated identifiers after "-"
@@ -18,7 +20,7 @@ struct UpdateVersion {
 
 // "MAJOR.MINOR.PATCH[-pre.release][+build]", numbers without leading zeros. One leading "v"
 // is allowed, as release tags often carry it ("v0.9.1").
-Result<UpdateVersion> parse_update_version(std::string_view text);
+core::Result<UpdateVersion> parse_update_version(std::string_view text);
 
 // Precedence: the three numbers, then a version without pre-release above one with it, then the
 // pre-release identifiers one by one (numeric ones by value and below alphanumeric ones, others
@@ -27,3 +29,5 @@ std::strong_ordering compare_update_versions(const UpdateVersion& a, const Updat
 
 // The version as semantic-version text, without a leading "v".
 std::string to_text(const UpdateVersion& version);
+
+}  // namespace desktop

@@ -4,24 +4,26 @@
 #include "core/url.hpp"
 #include "desktop/plugins/updater/executable_replace.hpp"
 
+namespace desktop {
+
 namespace {
 
 std::unexpected<std::string> check_failed(const std::string& why) {
-  return fail("Could not check for a launcher update: " + why);
+  return core::fail("Could not check for a launcher update: " + why);
 }
 
 }  // namespace
 
-Result<Updater> Updater::create(UpdaterConfig config, TargetSystem system) {
+core::Result<Updater> Updater::create(UpdaterConfig config, core::TargetSystem system) {
   const MinisignPublicKey key = TRY(read_minisign_public_key(config.settings.public_key));
   auto current = parse_update_version(config.current_version);
-  if (!current) return fail("The launcher's own version is not a semantic version.");
-  if (config.settings.endpoints.empty()) return fail("The self-updater has no update address.");
+  if (!current) return core::fail("The launcher's own version is not a semantic version.");
+  if (config.settings.endpoints.empty()) return core::fail("The self-updater has no update address.");
   return Updater(std::move(config), key, std::move(*current), system);
 }
 
-Result<std::optional<Update>> Updater::check() const {
-  Result<std::optional<Update>> outcome = std::optional<Update>();
+core::Result<std::optional<Update>> Updater::check() const {
+  core::Result<std::optional<Update>> outcome = std::optional<Update>();
   for (const std::string& address : config_.settings.endpoints) {
     outcome = check_address(address);
     if (outcome) break;
@@ -29,17 +31,17 @@ Result<std::optional<Update>> Updater::check() const {
   return outcome;
 }
 
-Result<std::optional<Update>> Updater::check_address(const std::string& address) const {
-  auto client = http::Client::create({.time_limit = manifest_time_limit, .follow_redirects = true});
+core::Result<std::optional<Update>> Updater::check_address(const std::string& address) const {
+  auto client = core::http::Client::create({.time_limit = manifest_time_limit, .follow_redirects = true});
   if (!client) return check_failed(client.error().text);
-  const http::Request request{.address = address, .headers = {{"accept", "application/json"}}};
+  const core::http::Request request{.address = address, .headers = {{"accept", "application/json"}}};
   const auto fetched = client->fetch(request, manifest_cap);
   if (!fetched) return check_failed(fetched.error().text);
-  const http::ResponseHead& head = fetched->head;
+  const core::http::ResponseHead& head = fetched->head;
   // "No Content" is how an update server says that there is nothing newer.
   if (head.status == 204) return std::optional<Update>();
-  if (head.status < 200 || head.status > 299) return check_failed(http::status_error_text(head));
-  if (fetched->over_cap) return fail("The launcher update manifest is larger than 1 MiB.");
+  if (head.status < 200 || head.status > 299) return check_failed(core::http::status_error_text(head));
+  if (fetched->over_cap) return core::fail("The launcher update manifest is larger than 1 MiB.");
   if (!fetched->body) return check_failed(fetched->body.error().text);
 
   UpdateManifest manifest = TRY(read_update_manifest(*fetched->body));
@@ -47,11 +49,11 @@ Result<std::optional<Update>> Updater::check_address(const std::string& address)
   const std::string_view target = update_target(system_);
   const auto package = manifest.platforms.find(std::string(target));
   if (package == manifest.platforms.end())
-    return fail("The launcher update " + to_text(manifest.version) + " has no package for " + std::string(target) +
-                ".");
-  const std::optional<Url> url = parse_absolute_url(package->second.url);
+    return core::fail("The launcher update " + to_text(manifest.version) + " has no package for " +
+                      std::string(target) + ".");
+  const std::optional<core::Url> url = core::parse_absolute_url(package->second.url);
   if (!url || url->scheme != "https" || url->host.empty())
-    return fail("The launcher update's package address is not an https address.");
+    return core::fail("The launcher update's package address is not an https address.");
   return std::optional<Update>(Update{
       .version = std::move(manifest.version),
       .current_version = config_.current_version,
@@ -61,34 +63,42 @@ Result<std::optional<Update>> Updater::check_address(const std::string& address)
   });
 }
 
-Result<DownloadedPackage> Updater::download(const Update& update, const DownloadObserver& observer) const {
+core::Result<DownloadedPackage> Updater::download(const Update& update, const DownloadObserver& observer) const {
   return download_package(update.package.url, observer);
 }
 
-Result<void> Updater::install(const Update& update, const DownloadedPackage& package) const {
-  TRY_VOID(verify_update_signature(key_, update.package.signature, package.prehash));
-  if (!config_.own_executable)
-    return fail("Could not install the update: the launcher could not find its own executable file.");
-  return replace_executable(*config_.own_executable, package.file, package.prehash);
-}
+namespace {
 
-Result<Updater> configured_updater(Host& app) {
-  const std::shared_ptr<UpdaterConfig> config = app.state().get<UpdaterConfig>();
-  if (!config) return fail("The self-updater is not set up.");
-  return Updater::create(*config);
-}
-
-Result<void> verify_update_signature(const MinisignPublicKey& key, std::string_view signature_base64,
-                                     const Blake2bDigest& prehash) {
+// Checks the manifest's signature entry (Base64 of a minisign signature file) against a package
+// hash.
+core::Result<void> verify_update_signature(const MinisignPublicKey& key, std::string_view signature_base64,
+                                           const Blake2bDigest& prehash) {
   const std::optional<std::string> file = decode_base64(signature_base64);
-  if (!file) return fail("The update's signature is not a minisign signature.");
+  if (!file) return core::fail("The update's signature is not a minisign signature.");
   const MinisignSignature signature = TRY(read_minisign_signature(*file));
   return verify_minisign(key, signature, prehash);
 }
 
-Json update_to_json(const Update& update) {
-  return Json{{"version", to_text(update.version)},
-              {"currentVersion", update.current_version},
-              {"date", json_or_null(update.date)},
-              {"body", json_or_null(update.notes)}};
+}  // namespace
+
+core::Result<void> Updater::install(const Update& update, const DownloadedPackage& package) const {
+  TRY_VOID(verify_update_signature(key_, update.package.signature, package.prehash));
+  if (!config_.own_executable)
+    return core::fail("Could not install the update: the launcher could not find its own executable file.");
+  return replace_executable(*config_.own_executable, package.file, package.prehash);
 }
+
+core::Result<Updater> configured_updater(Host& app) {
+  const std::shared_ptr<UpdaterConfig> config = app.state().get<UpdaterConfig>();
+  if (!config) return core::fail("The self-updater is not set up.");
+  return Updater::create(*config);
+}
+
+core::Json update_to_json(const Update& update) {
+  return core::Json{{"version", to_text(update.version)},
+                    {"currentVersion", update.current_version},
+                    {"date", core::json_or_null(update.date)},
+                    {"body", core::json_or_null(update.notes)}};
+}
+
+}  // namespace desktop

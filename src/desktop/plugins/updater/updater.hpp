@@ -19,6 +19,8 @@
 #include "desktop/plugins/updater/update_manifest.hpp"
 #include "desktop/plugins/updater/update_version.hpp"
 
+namespace desktop {
+
 // What the updater plugin registers as managed state when the application starts.
 struct UpdaterConfig {
   UpdaterSettings settings;
@@ -41,36 +43,33 @@ inline constexpr std::size_t manifest_cap = 1024 * 1024;
 class Updater {
  public:
   // Fails when the configured key, the own version or the address list is unusable.
-  static Result<Updater> create(UpdaterConfig config, TargetSystem system = build_target_system);
+  static core::Result<Updater> create(UpdaterConfig config, core::TargetSystem system = core::build_target_system);
 
   // Asks each update address in turn until one answers; the last failure when none does. No
   // update unless the manifest's version is strictly newer than the launcher's.
-  Result<std::optional<Update>> check() const;
+  core::Result<std::optional<Update>> check() const;
 
-  Result<DownloadedPackage> download(const Update& update, const DownloadObserver& observer) const;
+  core::Result<DownloadedPackage> download(const Update& update, const DownloadObserver& observer) const;
 
   // Verifies the package's signature with the configured key, then replaces the launcher's own
   // executable with it. Nothing is installed when any check fails.
-  Result<void> install(const Update& update, const DownloadedPackage& package) const;
+  core::Result<void> install(const Update& update, const DownloadedPackage& package) const;
 
  private:
-  Updater(UpdaterConfig config, MinisignPublicKey key, UpdateVersion current, TargetSystem system)
+  Updater(UpdaterConfig config, MinisignPublicKey key, UpdateVersion current, core::TargetSystem system)
       : config_(std::move(config)), key_(key), current_(std::move(current)), system_(system) {}
-  Result<std::optional<Update>> check_address(const std::string& address) const;
+  core::Result<std::optional<Update>> check_address(const std::string& address) const;
 
   UpdaterConfig config_;
   MinisignPublicKey key_;
   UpdateVersion current_;
-  TargetSystem system_;
+  core::TargetSystem system_;
 };
 
 // The updater configured from the application context by the updater plugin.
-Result<Updater> configured_updater(Host& app);
-
-// Checks the manifest's signature entry (Base64 of a minisign signature file) against a package
-// hash.
-Result<void> verify_update_signature(const MinisignPublicKey& key, std::string_view signature_base64,
-                                     const Blake2bDigest& prehash);
+core::Result<Updater> configured_updater(Host& app);
 
 // The check's answer for the page: { version, currentVersion, date, body }.
-Json update_to_json(const Update& update);
+core::Json update_to_json(const Update& update);
+
+}  // namespace desktop

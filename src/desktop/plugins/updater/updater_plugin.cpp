@@ -5,36 +5,39 @@
 #include "desktop/plugins/updater/executable_replace.hpp"
 #include "desktop/plugins/updater/updater.hpp"
 
+namespace desktop {
+
 namespace {
 
-Result<Json> check_for_page(Host& app) {
+core::Result<core::Json> check_for_page(Host& app) {
   const Updater updater = TRY(configured_updater(app));
   const std::optional<Update> update = TRY(updater.check());
-  return update ? update_to_json(*update) : Json(nullptr);
+  return update ? update_to_json(*update) : core::Json(nullptr);
 }
 
-Result<Json> download_and_install(const AppHandle& app, const std::string& window_label, const std::string& event) {
+core::Result<core::Json> download_and_install(const AppHandle& app, const std::string& window_label,
+                                              const std::string& event) {
   const Updater updater = TRY(configured_updater(*app));
   const std::optional<Update> update = TRY(updater.check());
-  if (!update) return fail("No update is available.");
-  const auto report = [&](Json payload) { app->emit_to(window_label, event, payload); };
+  if (!update) return core::fail("No update is available.");
+  const auto report = [&](core::Json payload) { app->emit_to(window_label, event, payload); };
   const DownloadObserver observer{
       .started =
           [&](std::optional<std::uint64_t> total) {
-            report(Json{{"event", "Started"}, {"data", {{"contentLength", json_or_null(total)}}}});
+            report(core::Json{{"event", "Started"}, {"data", {{"contentLength", core::json_or_null(total)}}}});
           },
       .chunk =
           [&](std::size_t chunk, std::optional<std::uint64_t>) {
-            report(Json{{"event", "Progress"}, {"data", {{"chunkLength", chunk}}}});
+            report(core::Json{{"event", "Progress"}, {"data", {{"chunkLength", chunk}}}});
           },
       .finished =
           [&] {
-            report(Json{{"event", "Finished"}});
+            report(core::Json{{"event", "Finished"}});
           },
   };
   const DownloadedPackage package = TRY(updater.download(*update, observer));
   TRY_VOID(updater.install(*update, package));
-  return Json(nullptr);
+  return core::Json(nullptr);
 }
 
 }  // namespace
@@ -74,3 +77,5 @@ bool UpdaterPlugin::handle(PluginCall& call) {
   }
   return false;
 }
+
+}  // namespace desktop

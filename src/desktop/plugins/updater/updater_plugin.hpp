@@ -6,6 +6,8 @@
 
 #include "desktop/application.hpp"
 
+namespace desktop {
+
 class UpdaterPlugin : public Plugin {
  public:
   // `own_executable` is the launcher's file as resolved at start; nothing when it could not be.
@@ -28,3 +30,5 @@ class UpdaterPlugin : public Plugin {
 
 // Progress event names come from the page: letters, digits and "-", "/", ":", "_", at most 128.
 bool is_valid_event_name(std::string_view name);
+
+}  // namespace desktop

@@ -1,4 +1,4 @@
-#include "library/install_root_commands.hpp"
+#include "library/install_root_access.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,16 +9,16 @@
 
 #include "core/state_file.hpp"
 #include "core/text.hpp"
+#include "desktop/path_locks.hpp"
 #include "library/install_records.hpp"
 #include "library/install_root.hpp"
 #include "library/install_root_rules.hpp"
-#include "desktop/path_locks.hpp"
 #include "library/safe_join.hpp"
 #include "library/settings.hpp"
 
 namespace fs = std::filesystem;
 
-namespace shell {
+namespace library {
 
 namespace {
 
@@ -38,35 +38,36 @@ bool can_write_in(const fs::path& folder) {
 
 }  // namespace
 
-std::string get_install_root(const Host& app) { return path_to_text(install_root(app)); }
+std::string get_install_root(const desktop::Host& app) { return core::path_to_text(install_root(app)); }
 
-Result<std::string> set_install_root(Host& app, const std::optional<std::string>& path) {
+core::Result<std::string> set_install_root(desktop::Host& app, const std::optional<std::string>& path) {
   const auto file = config_file(app, "settings.json");
-  std::optional<PathLock> held;
-  if (file) held.emplace(lock_path(app, *file));
+  std::optional<desktop::PathLock> held;
+  if (file) held.emplace(desktop::lock_path(app, *file));
   Settings settings = read_settings(app);
   if (!path) {
     settings.install_root.reset();  // back to the default, even while games are installed
   } else {
-    const std::string accepted = TRY(manage::validate_install_root(*path));
+    const std::string accepted = TRY(validate_install_root(*path));
     // The rules also accept the Windows drive form, which on this system would name a folder
     // relative to the launcher's working folder.
-    if (!fs::path(accepted).is_absolute()) return fail("Use a full path, such as D:\\Games or /home/you/games.");
+    if (!fs::path(accepted).is_absolute()) return core::fail("Use a full path, such as D:\\Games or /home/you/games.");
     if (!installed_products(app).empty())
-      return fail("Uninstall your installed games first. They would not be found in a new folder.");
-    if (auto made = make_directories(accepted); !made) return fail("Could not create that folder: " + made.error());
+      return core::fail("Uninstall your installed games first. They would not be found in a new folder.");
+    if (auto made = core::make_directories(accepted); !made)
+      return core::fail("Could not create that folder: " + made.error());
     std::error_code error;
-    if (!fs::is_directory(accepted, error)) return fail("That is not a folder.");
-    if (!can_write_in(accepted)) return fail("The launcher cannot write to that folder.");
+    if (!fs::is_directory(accepted, error)) return core::fail("That is not a folder.");
+    if (!can_write_in(accepted)) return core::fail("The launcher cannot write to that folder.");
     settings.install_root = accepted;
   }
-  if (!file) return fail(file.error());
-  TRY_VOID(write_json_file(*file, to_json_text(to_json(settings))));
+  if (!file) return core::fail(file.error());
+  TRY_VOID(write_json_file(*file, core::to_json_text(to_json(settings))));
   return get_install_root(app);
 }
 
-bool is_installed(const Host& app, std::string_view executable) {
+bool is_installed(const desktop::Host& app, std::string_view executable) {
   return safe_join(install_root(app), executable).has_value();
 }
 
-}  // namespace shell
+}  // namespace library
