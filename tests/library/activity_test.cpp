@@ -208,8 +208,9 @@ TEST(PlaytimeCommand, CreditsRunningKeysWithoutWriting) {
   EXPECT_EQ(latest["qhr"]["running"], true);
   EXPECT_LE(credited(latest), whole_ms(after_latest - before_start));
   // A checkpoint credits at most 10 s; in a shorter run none can reach that.
-  if (after_latest - before_start < std::chrono::seconds(10))
+  if (after_latest - before_start < std::chrono::seconds(10)) {
     EXPECT_GE(credited(latest), whole_ms(before_latest - after_start) - checkpoints);
+  }
   EXPECT_FALSE(fs::exists(playtime_file(*host)));
 }
 

@@ -37,7 +37,7 @@ TEST(StagingLeftovers, OnlyUnlockedFoldersOfOursThatHoldSomethingGo) {
   // Named like ours but not ours to clear: a link to a folder, a file, names of other shapes.
   fs::create_directory_symlink(elsewhere / "saves", temporary / (ours + "LiNk00"));
   temporary.write(ours + "file00", "not a folder");
-  for (const std::string name : {ours + "abc12", ours + "abc1234", ours + "ab-d_f", std::string("rozavudi-launcher-downloads"),
+  for (const std::string& name : {ours + "abc12", ours + "abc1234", ours + "ab-d_f", std::string("rozavudi-launcher-downloads"),
                                  std::string("rozavudi-launcher-update-a1b2c3"), std::string("x") + ours + "a1b2c3"})
     temporary.write(name + "/kept", "kept");
   // Another user's, where the test may hand a folder over.

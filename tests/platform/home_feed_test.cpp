@@ -215,7 +215,9 @@ TEST(HomeFeedSlides, FocusAsWrittenInTheDocument) {
     ASSERT_TRUE(feed) << feed.error();
     ASSERT_EQ(feed->slides.size(), 1u) << row.written;
     EXPECT_EQ(feed->slides[0].focus.has_value(), row.kept) << row.written;
-    if (row.kept) EXPECT_EQ(feed->slides[0].focus->x, 0) << row.written;
+    if (row.kept) {
+      EXPECT_EQ(feed->slides[0].focus->x, 0) << row.written;
+    }
   }
 }
 

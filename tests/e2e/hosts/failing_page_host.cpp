@@ -28,5 +28,5 @@ int main(int argc, char** argv) {
   context.windows.front().url = "missing.html";
   auto application = builder.build(std::move(context));
   if (!application) return 101;
-  return application->run(on_run_event);
+  end_as_the_launcher_does(application->run(on_run_event));
 }

@@ -2,6 +2,8 @@
 // dispatcher, built from the launcher's own libraries. Each host adds what it varies.
 #pragma once
 
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <span>
 
@@ -20,4 +22,11 @@ inline desktop::Builder launcher_builder(int argc, char** argv) {
   builder.setup(app::setup_launcher);
   builder.invoke_handler(commands::dispatch_command);
   return builder;
+}
+
+// Ends a host as the launcher's own main ends: detached workers may still be inside a request,
+// and the exit handlers (OpenSSL's clean-up among them) would free what they use under them.
+[[noreturn]] inline void end_as_the_launcher_does(int code) {
+  std::fflush(nullptr);
+  std::_Exit(code);
 }

@@ -21,5 +21,5 @@ int main(int argc, char** argv) {
   context.windows.push_back(second);
   auto application = builder.build(std::move(context));
   if (!application) return 101;
-  return application->run(on_run_event);
+  end_as_the_launcher_does(application->run(on_run_event));
 }
