@@ -5,28 +5,15 @@
 #include <algorithm>
 #include <array>
 #include <optional>
-#include <vector>
+#include <string>
 
 #include "build_config.hpp"
+#include "core/base64.hpp"
 #include "core/text.hpp"
 
 namespace platform {
 
 namespace {
-
-// Standard Base64 read strictly: "=" padding required, no stray bits after the last byte, nothing
-// skipped. Nothing when the text is not such Base64.
-std::optional<std::vector<unsigned char>> decode_base64(std::string_view text) {
-  text = core::trim_unicode(text);
-  // Room for any input: a buffer too small would also fail and read as "not Base64".
-  std::vector<unsigned char> bytes(text.size() / 4 * 3 + 3);
-  std::size_t length = 0;
-  if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &length, nullptr,
-                        sodium_base64_VARIANT_ORIGINAL) != 0)
-    return std::nullopt;
-  bytes.resize(length);
-  return bytes;
-}
 
 // y, the low 255 bits, must be below p = 2^255 - 19: every value from p upwards is a second
 // spelling of a smaller one.
@@ -55,12 +42,13 @@ core::Result<void> verify_manifest_signature(std::string_view manifest, std::str
 
 core::Result<void> verify_manifest_signature(std::string_view manifest, std::string_view signature,
                                              std::string_view public_key_base64) {
-  const auto signature_bytes = decode_base64(signature);
+  // Blanks around the text are allowed; inside it, nothing but Base64.
+  const std::optional<std::string> signature_bytes = core::decode_base64(core::trim_unicode(signature));
   if (!signature_bytes) return core::fail("Release manifest signature is not valid base64.");
   if (signature_bytes->size() != crypto_sign_BYTES)
     return core::fail("Release manifest signature has the wrong length.");
 
-  const auto key_bytes = decode_base64(public_key_base64);
+  const std::optional<std::string> key_bytes = core::decode_base64(core::trim_unicode(public_key_base64));
   if (!key_bytes) return core::fail("Release manifest public key is not valid base64.");
   if (key_bytes->size() != crypto_sign_PUBLICKEYBYTES)
     return core::fail("Release manifest public key has the wrong length.");
@@ -71,8 +59,8 @@ core::Result<void> verify_manifest_signature(std::string_view manifest, std::str
   // The strict form: an unreduced scalar, a small-order R or key are refused, no cofactor. A
   // library that cannot start verifies nothing.
   const auto* message = reinterpret_cast<const unsigned char*>(manifest.data());
-  if (sodium_init() < 0 ||
-      crypto_sign_verify_detached(signature_bytes->data(), message, manifest.size(), key.data()) != 0)
+  const auto* signature_data = reinterpret_cast<const unsigned char*>(signature_bytes->data());
+  if (sodium_init() < 0 || crypto_sign_verify_detached(signature_data, message, manifest.size(), key.data()) != 0)
     return core::fail("Release manifest signature did not verify.");
   return {};
 }

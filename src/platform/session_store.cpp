@@ -18,17 +18,13 @@ core::Result<PlatformSession> read_platform_session(const core::JsonNode& node) 
   return r.finish(std::move(session));
 }
 
-namespace {
-
-core::Result<StoredSession> read_stored_session(const core::JsonNode& node) {
-  core::RecordReader r(node, "StoredSession", {"token", "session"});
+core::Result<StoredSession> read_stored_session(const core::JsonNode& node, std::string_view record_name) {
+  core::RecordReader r(node, record_name, {"token", "session"});
   StoredSession stored;
   r.required("token", stored.token);
   r.required("session", stored.session, read_platform_session);
   return r.finish(std::move(stored));
 }
-
-}  // namespace
 
 core::Json to_json(const PlatformSession& session) {
   return core::Json{{"username", session.username},
@@ -58,7 +54,8 @@ core::Result<std::optional<StoredSession>> read_session(const desktop::Host& app
     if (bytes.error().failure == core::ReadFailure::missing) return std::optional<StoredSession>();
     return core::fail("Could not read the session: " + bytes.error().reason);
   }
-  auto stored = core::read_record_text(*bytes, read_stored_session);
+  auto stored = core::read_record_text(
+      *bytes, [](const core::JsonNode& node) { return read_stored_session(node, "StoredSession"); });
   if (!stored) return core::fail("The stored session is unreadable: " + stored.error());
   return std::optional<StoredSession>(std::move(*stored));
 }

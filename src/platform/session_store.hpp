@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/json/json.hpp"
 #include "core/json/json_tree.hpp"
@@ -20,12 +21,17 @@ struct PlatformSession {
   std::optional<std::string> avatar_url;
 };
 
+// The player's bearer token and public details: the content of session.json, and the platform's
+// answer to the session exchange, which is stored as it came.
 struct StoredSession {
   std::string token;
   PlatformSession session;
 };
 
 core::Result<PlatformSession> read_platform_session(const core::JsonNode& node);
+// `record_name` is what a value of another kind is reported as expected: "StoredSession" for the
+// file, "SessionResponse" for the platform's answer.
+core::Result<StoredSession> read_stored_session(const core::JsonNode& node, std::string_view record_name);
 core::Json to_json(const PlatformSession& session);
 core::Json to_json(const StoredSession& stored);
 

@@ -39,18 +39,11 @@ core::Result<std::string> exchange_code(std::string_view code) {
   return std::move(*body);
 }
 
-core::Result<SessionResponse> read_session_response(const core::JsonNode& node) {
-  core::RecordReader r(node, "SessionResponse", {"token", "session"});
-  SessionResponse response;
-  r.required("token", response.token);
-  r.required("session", response.session, read_platform_session);
-  return r.finish(std::move(response));
-}
-
 }  // namespace
 
-core::Result<SessionResponse> parse_session_response(std::string_view bytes) {
-  auto response = core::read_record_text(bytes, read_session_response);
+core::Result<StoredSession> parse_session_response(std::string_view bytes) {
+  auto response = core::read_record_text(
+      bytes, [](const core::JsonNode& node) { return read_stored_session(node, "SessionResponse"); });
   if (!response) return core::fail("The platform returned an invalid session: " + response.error());
   if (core::is_blank(response->token) || core::is_blank(response->session.username))
     return core::fail("The platform returned an empty session.");
@@ -60,9 +53,9 @@ core::Result<SessionResponse> parse_session_response(std::string_view bytes) {
 core::Result<PlatformSession> platform_exchange(desktop::Host& app, std::string_view code) {
   if (core::is_blank(code) || code.size() > max_code_bytes) return core::fail("The sign-in code is invalid.");
   const std::string body = TRY(exchange_code(code));
-  SessionResponse response = TRY(parse_session_response(body));
-  TRY_VOID(write_session(app, StoredSession{std::move(response.token), response.session}));
-  return std::move(response.session);
+  const StoredSession response = TRY(parse_session_response(body));
+  TRY_VOID(write_session(app, response));
+  return response.session;
 }
 
 }  // namespace platform

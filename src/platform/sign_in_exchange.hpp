@@ -1,7 +1,6 @@
 // Trading the browser's one-time sign-in code for a session at the platform, and keeping it.
 #pragma once
 
-#include <string>
 #include <string_view>
 
 #include "core/result.hpp"
@@ -10,14 +9,9 @@
 
 namespace platform {
 
-// The platform's answer to the session exchange.
-struct SessionResponse {
-  std::string token;
-  PlatformSession session;
-};
-
-// Reads the answer and refuses a blank token or user name: such a session could not be used.
-core::Result<SessionResponse> parse_session_response(std::string_view bytes);
+// Reads the platform's answer to the session exchange and refuses a blank token or user name: such
+// a session could not be used.
+core::Result<StoredSession> parse_session_response(std::string_view bytes);
 
 // The command: exchanges the code, stores the session (the token goes only into the file) and
 // answers the player's public details.

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "core/base64.hpp"
 #include "core/process.hpp"
 #include "minisign_test_signer.hpp"
 #include "support/temp_dir.hpp"

@@ -1,7 +1,10 @@
 #include "desktop/plugins/updater/minisign.hpp"
 
 #include <cstring>
+#include <optional>
 #include <vector>
+
+#include "core/base64.hpp"
 
 namespace desktop {
 
@@ -34,24 +37,13 @@ bool ready() { return sodium_init() >= 0; }
 
 }  // namespace
 
-std::optional<std::string> decode_base64(std::string_view text) {
-  // Room for any input length: too small a buffer would read as "not Base64".
-  std::string bytes(text.size() / 4 * 3 + 3, '\0');
-  std::size_t length = 0;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(), text.size(), nullptr,
-                        &length, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0)
-    return std::nullopt;
-  bytes.resize(length);
-  return bytes;
-}
-
 core::Result<MinisignPublicKey> read_minisign_public_key(std::string_view file_base64) {
   const auto invalid = [] { return core::fail("The launcher's update key is not a minisign public key."); };
-  const std::optional<std::string> file = decode_base64(file_base64);
+  const std::optional<std::string> file = core::decode_base64(file_base64);
   if (!file) return invalid();
   const std::vector<std::string_view> lines = split_lines(*file);
   if (lines.size() != 2 || !lines[0].starts_with(untrusted_prefix)) return invalid();
-  const std::optional<std::string> key_line = decode_base64(lines[1]);
+  const std::optional<std::string> key_line = core::decode_base64(lines[1]);
   if (!key_line || key_line->size() != 2 + 8 + crypto_sign_PUBLICKEYBYTES || key_line->substr(0, 2) != "Ed")
     return invalid();
   MinisignPublicKey key;
@@ -65,8 +57,8 @@ core::Result<MinisignSignature> read_minisign_signature(std::string_view file_te
   const std::vector<std::string_view> lines = split_lines(file_text);
   if (lines.size() != 4 || !lines[0].starts_with(untrusted_prefix) || !lines[2].starts_with(trusted_prefix))
     return invalid();
-  const std::optional<std::string> signature_line = decode_base64(lines[1]);
-  const std::optional<std::string> global_line = decode_base64(lines[3]);
+  const std::optional<std::string> signature_line = core::decode_base64(lines[1]);
+  const std::optional<std::string> global_line = core::decode_base64(lines[3]);
   if (!signature_line || signature_line->size() != 2 + 8 + crypto_sign_BYTES) return invalid();
   if (!global_line || global_line->size() != crypto_sign_BYTES) return invalid();
   MinisignSignature signature;

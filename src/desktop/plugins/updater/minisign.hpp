@@ -13,7 +13,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -59,8 +58,5 @@ class Blake2bHasher {
  private:
   crypto_generichash_state state_;
 };
-
-// Standard Base64 with padding; nothing for any other text.
-std::optional<std::string> decode_base64(std::string_view text);
 
 }  // namespace desktop

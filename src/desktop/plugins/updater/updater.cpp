@@ -1,5 +1,6 @@
 #include "desktop/plugins/updater/updater.hpp"
 
+#include "core/base64.hpp"
 #include "core/http/client.hpp"
 #include "core/url.hpp"
 #include "desktop/plugins/updater/executable_replace.hpp"
@@ -73,7 +74,7 @@ namespace {
 // hash.
 core::Result<void> verify_update_signature(const MinisignPublicKey& key, std::string_view signature_base64,
                                            const Blake2bDigest& prehash) {
-  const std::optional<std::string> file = decode_base64(signature_base64);
+  const std::optional<std::string> file = core::decode_base64(signature_base64);
   if (!file) return core::fail("The update's signature is not a minisign signature.");
   const MinisignSignature signature = TRY(read_minisign_signature(*file));
   return verify_minisign(key, signature, prehash);
