@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "core/http/client.hpp"
 #include "core/http/error.hpp"
 
@@ -45,6 +47,27 @@ TEST(HttpErrorText, EachKindHasItsTextAndTheAddressWhenUsable) {
   for (const Row& row : rows) {
     const http::Error error = http::make_error(row.kind, row.address);
     EXPECT_EQ(error.kind, row.kind);
+    EXPECT_EQ(error.text, row.text);
+  }
+}
+
+TEST(HttpErrorText, AStallLimitThatRanOutIsNamedWithItsValue) {
+  using std::chrono::milliseconds;
+  struct Row { http::StallLimit limit; milliseconds value; http::ErrorKind kind; const char* text; };
+  const Row rows[] = {
+      {http::StallLimit::connect, milliseconds(30'000), http::ErrorKind::send,
+       "no connection could be made within 30 seconds."},
+      {http::StallLimit::head, milliseconds(60'000), http::ErrorKind::send, "the server did not answer within 60 seconds."},
+      {http::StallLimit::body, milliseconds(60'000), http::ErrorKind::body, "no data arrived for 60 seconds."},
+      {http::StallLimit::body, milliseconds(1'000), http::ErrorKind::body, "no data arrived for 1 second."},
+      {http::StallLimit::body, milliseconds(1'500), http::ErrorKind::body, "no data arrived for 1.5 seconds."},
+      {http::StallLimit::head, milliseconds(250), http::ErrorKind::send, "the server did not answer within 0.25 seconds."},
+      {http::StallLimit::connect, milliseconds(600'000), http::ErrorKind::send,
+       "no connection could be made within 600 seconds."},
+  };
+  for (const Row& row : rows) {
+    const http::Error error = http::stall_error(row.limit, row.value);
+    EXPECT_EQ(error.kind, row.kind) << row.text;
     EXPECT_EQ(error.text, row.text);
   }
 }

@@ -118,11 +118,11 @@ TEST(HttpStallLimits, SilenceEndsTheRequestOnceItsLimitHasPassed) {
   };
   const Row rows[] = {
       {"no handshake", mute_address, {.connect = 1s, .head = 10min, .stall = 10min}, http::ErrorKind::send,
-       "error sending request", false, ""},
+       "no connection could be made within 1 second.", false, ""},
       {"no head", on_platform("/no-head"), {.connect = 10min, .head = 1s, .stall = 10min}, http::ErrorKind::send,
-       "error sending request", false, ""},
+       "the server did not answer within 1 second.", false, ""},
       {"silent body", on_platform("/falls-silent"), {.connect = 10min, .head = 10min, .stall = 1s},
-       http::ErrorKind::body, "request or response body error", true, content.substr(0, standin::Pacer::piece)},
+       http::ErrorKind::body, "no data arrived for 1 second.", true, content.substr(0, standin::Pacer::piece)},
   };
   for (const Row& row : rows) {
     const auto started = Clock::now();
@@ -130,7 +130,7 @@ TEST(HttpStallLimits, SilenceEndsTheRequestOnceItsLimitHasPassed) {
     ASSERT_FALSE(streamed.result) << row.name;
     EXPECT_GE(Clock::now() - started, 1s) << row.name;
     EXPECT_EQ(streamed.result.error().kind, row.kind) << row.name;
-    EXPECT_EQ(streamed.result.error().text, std::string(row.text) + " for url (" + row.address + ")") << row.name;
+    EXPECT_EQ(streamed.result.error().text, row.text) << row.name;
     EXPECT_EQ(streamed.head, row.head) << row.name;
     EXPECT_TRUE(streamed.body == row.received) << row.name << ": what arrived before the silence is handed on";
   }

@@ -319,7 +319,7 @@ TEST(PackageDownload, FailsWithoutFinishingOrLeavingAnything) {
       {"unreachable", "https://" + platform + ":1/p", Reply{},
        "Could not download the launcher update: error sending request for url (https://" + platform + ":1/p)", false},
       {"falls silent", package_url, Reply{.body = pacer.falling_silent(package)},
-       "Could not download the launcher update: request or response body error for url (" + package_url + ")", true,
+       "Could not download the launcher update: no data arrived for 1 second.", true,
        {.connect = 10min, .head = 10min, .stall = 1s}},
   };
   for (const Row& row : rows) {

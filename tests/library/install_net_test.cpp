@@ -294,7 +294,7 @@ TEST_F(InstallTest, ADownloadWhoseServerFallsSilentStopsOnceTheStallLimitHasPass
                                            {.connect = std::chrono::minutes(10), .head = std::chrono::minutes(10),
                                             .stall = std::chrono::seconds(1)});
   ASSERT_FALSE(downloaded);
-  EXPECT_EQ(downloaded.error(), "Game download stopped: request or response body error for url (" + url + ")");
+  EXPECT_EQ(downloaded.error(), "Game download stopped: no data arrived for 1 second.");
   EXPECT_TRUE(pacer.holding()) << "the launcher gave up by itself";
   EXPECT_EQ(progress_of("studio-game").size(), 1u) << "the first piece arrived before the silence";
   EXPECT_TRUE(tree_of(sandbox->downloads()).empty());

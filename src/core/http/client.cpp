@@ -126,24 +126,31 @@ bool configure(CURL* handle, const ClientOptions& options, const Request& reques
   return ok;
 }
 
+// How the transfer loop ended: libcurl's result code, and the stall limit that ran out when the
+// loop itself ended the transfer for that.
+struct TransferEnd {
+  CURLcode code = CURLE_FAILED_INIT;
+  std::optional<StallLimit> ran_out;
+};
+
 // libcurl's transfer loop, spelled out so that it also wakes when a piece is due while no bytes
-// arrive, and when a download has run out of one of its stall limits. Gives the transfer's
-// result code.
-CURLcode run_transfer(CURLM* multi, CURL* handle, Transfer& transfer, const std::optional<StallLimits>& limits) {
-  if (curl_multi_add_handle(multi, handle) != CURLM_OK) return CURLE_FAILED_INIT;
-  CURLcode result = CURLE_FAILED_INIT;
+// arrive, and when a download has run out of one of its stall limits.
+TransferEnd run_transfer(CURLM* multi, CURL* handle, Transfer& transfer, const std::optional<StallLimits>& limits) {
+  if (curl_multi_add_handle(multi, handle) != CURLM_OK) return {};
+  TransferEnd end;
   for (bool done = false; !done;) {
     int running = 0;
     if (curl_multi_perform(multi, &running) != CURLM_OK) break;
     int left = 0;
     while (const CURLMsg* message = curl_multi_info_read(multi, &left)) {
       if (message->msg != CURLMSG_DONE || message->easy_handle != handle) continue;
-      result = message->data.result;
+      end.code = message->data.result;
       done = true;
     }
     if (done || running == 0) break;
     if (limits && transfer.time_left(*limits) <= std::chrono::steady_clock::duration::zero()) {
-      result = CURLE_OPERATION_TIMEDOUT;
+      end.code = CURLE_OPERATION_TIMEDOUT;
+      end.ran_out = transfer.final_headers_complete() ? StallLimit::body : StallLimit::head;
       break;
     }
     // A refusal here leaves the transfer unfinished: removing the handle below ends it.
@@ -157,8 +164,19 @@ CURLcode run_transfer(CURLM* multi, CURL* handle, Transfer& transfer, const std:
     wait = std::max(wait, std::chrono::milliseconds(0));
     if (curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr) != CURLM_OK) break;
   }
+  // Under stall limits libcurl keeps no time limit but the one on connecting.
+  if (limits && !end.ran_out && end.code == CURLE_OPERATION_TIMEDOUT) end.ran_out = StallLimit::connect;
   curl_multi_remove_handle(multi, handle);
-  return result;
+  return end;
+}
+
+std::chrono::milliseconds value_of(StallLimit limit, const StallLimits& limits) {
+  switch (limit) {
+    case StallLimit::connect: return limits.connect;
+    case StallLimit::head: return limits.head;
+    case StallLimit::body: break;
+  }
+  return limits.stall;
 }
 
 std::string effective_address(CURL* handle, bool hide_query, const CheckedAddress& fallback) {
@@ -200,7 +218,8 @@ HttpResult<ResponseHead> Client::stream(const Request& request, const HeadCallba
     if (!guard.emplace(handle, *address).attach()) return std::unexpected(make_error(ErrorKind::builder, address->shown));
     transfer.check_redirects_with([&guard](std::string_view location) { return guard->allows_redirect(location); });
   }
-  const CURLcode code = run_transfer(multi_.get(), handle, transfer, options_.stall_limits);
+  const TransferEnd end = run_transfer(multi_.get(), handle, transfer, options_.stall_limits);
+  const CURLcode code = end.code;
   const std::string shown = effective_address(handle, request.hide_query_in_errors, *address);
 
   if (transfer.aborted()) return std::unexpected(make_error(ErrorKind::aborted, shown));
@@ -217,12 +236,16 @@ HttpResult<ResponseHead> Client::stream(const Request& request, const HeadCallba
   const bool refused_target = code == CURLE_UNSUPPORTED_PROTOCOL || code == CURLE_URL_MALFORMAT;
   if (code == CURLE_TOO_MANY_REDIRECTS || (redirects > 0 && refused_target))
     return std::unexpected(make_error(ErrorKind::redirect, shown));
-  if (status == 0 || !transfer.final_headers_complete()) return std::unexpected(make_error(ErrorKind::send, shown));
+  const auto failure = [&](ErrorKind kind) {
+    if (end.ran_out) return stall_error(*end.ran_out, value_of(*end.ran_out, *options_.stall_limits));
+    return make_error(kind, shown);
+  };
+  if (status == 0 || !transfer.final_headers_complete()) return std::unexpected(failure(ErrorKind::send));
   // The head arrived but the body broke off: the caller still learns the head and gets every
   // byte that came.
   if (!transfer.deliver_head()) return std::unexpected(make_error(ErrorKind::aborted, shown));
   transfer.flush();
-  return std::unexpected(make_error(ErrorKind::body, shown));
+  return std::unexpected(failure(ErrorKind::body));
 }
 
 HttpResult<FetchedResponse> Client::fetch(const Request& request, std::size_t cap) {

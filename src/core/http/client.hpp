@@ -42,8 +42,8 @@ struct ClientOptions {
   // Followed: at most 10 in a row. Not followed: a 3xx comes back unchanged.
   bool follow_redirects = true;
   // Set for downloads: no limit on the whole request, only these. A request that runs out of
-  // one fails as one past `time_limit` would: "error sending request" before the head is
-  // complete, "request or response body error" after.
+  // one fails with a send error before the head is complete and a body error after, as one past
+  // `time_limit` would, but its text names the limit (see stall_error).
   std::optional<StallLimits> stall_limits;
 };
 

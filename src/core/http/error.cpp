@@ -1,5 +1,7 @@
 #include "core/http/error.hpp"
 
+#include <algorithm>
+#include <cstdio>
 #include <utility>
 
 namespace core::http {
@@ -25,6 +27,18 @@ std::string with_address(std::string text, std::string_view address) {
   text += address;
   text += ')';
   return text;
+}
+
+// "1 second", "60 seconds", "1.5 seconds": the limits are set in whole seconds, tests aside.
+std::string duration_text(std::chrono::milliseconds value) {
+  const long long milliseconds = std::max<long long>(value.count(), 0);
+  if (milliseconds == 1000) return "1 second";
+  if (milliseconds % 1000 == 0) return std::to_string(milliseconds / 1000) + " seconds";
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%lld.%03lld", milliseconds / 1000, milliseconds % 1000);
+  std::string text(seconds);
+  while (text.ends_with('0')) text.pop_back();
+  return text + " seconds";
 }
 
 }  // namespace
@@ -72,6 +86,16 @@ std::string status_error_text(long status, std::string_view address) {
 
 Error make_error(ErrorKind kind, std::string_view address) {
   return Error{kind, with_address(std::string(kind_text(kind)), address)};
+}
+
+Error stall_error(StallLimit limit, std::chrono::milliseconds value) {
+  const std::string duration = duration_text(value);
+  switch (limit) {
+    case StallLimit::connect: return Error{ErrorKind::send, "no connection could be made within " + duration + "."};
+    case StallLimit::head: return Error{ErrorKind::send, "the server did not answer within " + duration + "."};
+    case StallLimit::body: break;
+  }
+  return Error{ErrorKind::body, "no data arrived for " + duration + "."};
 }
 
 }  // namespace core::http

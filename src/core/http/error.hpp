@@ -2,6 +2,7 @@
 // ("Could not reach the Rozavudi platform: " + text).
 #pragma once
 
+#include <chrono>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -36,5 +37,16 @@ std::string status_error_text(long status, std::string_view address);
 
 // The kind's text, followed by " for url (address)" unless `address` is empty.
 Error make_error(ErrorKind kind, std::string_view address);
+
+// The stall limits of a download (see StallLimits in client.hpp).
+enum class StallLimit { connect, head, body };
+
+// A download that ran out of one of its stall limits: a rule of ours, not a fault of the network
+// as such, so the text names the rule and its value rather than "error sending request" or
+// "request or response body error". Of kind `send` before the head is complete, `body` after.
+//   connect: "no connection could be made within 30 seconds."
+//   head:    "the server did not answer within 60 seconds."
+//   body:    "no data arrived for 60 seconds."
+Error stall_error(StallLimit limit, std::chrono::milliseconds value);
 
 }  // namespace core::http
