@@ -1,8 +1,9 @@
 // A signed-in player who owns Boardroom Gambit on a day when the platform comes and goes. A lookup
 // that fails is no answer: "Check for builds" against a failing platform keeps the builds shown
 // and says why, while an answer of no release still takes them away. A launcher started while the
-// platform is out of reach says that it could not check the builds, and once the platform is back
-// the builds and the store come back when the player returns to the window, without a restart.
+// platform is out of reach says that it could not check the builds, the updates or the release
+// notes, and once the platform is back the builds, the release manifest with its notes and the
+// store come back when the player returns to the window, without a restart.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,11 +11,14 @@
 #include <thread>
 
 #include "boardroom_account.hpp"
+#include "build_config.hpp"
+#include "platform/manifest_test_key.hpp"
 #include "support/launcher_process.hpp"
 #include "support/player.hpp"
 #include "support/standin/request_counts.hpp"
 #include "support/standin/standin_server.hpp"
 #include "support/temp_dir.hpp"
+#include "test_keyed_launcher.hpp"
 
 namespace {
 
@@ -117,33 +121,102 @@ const std::string live_catalog = R"({
   "subscriptionsAvailable": false
 })";
 
+const std::string release_manifest_path = "/download/launcher/manifest.json";
+const std::string qhr_notes_url = "https://" + std::string(build_config::code_host) + "/rozavudi/qhr-client/releases/tag/v2.11.0";
+const std::string qhr_note = "Harbour maps load twice as fast on older machines.";
+
+// The signed release manifest: Rarod Aruruz 2.11.0 with its release notes, and Long Reign's
+// desktop app 1.4.0, each an AppImage for Linux; and the notes of Rarod Aruruz on the code host.
+void serve_the_release_manifest(standin::Server& platform, const ManifestTestKey& key) {
+  const auto appimage = [](const std::string& name) {
+    return core::Json{{"name", name},
+                      {"kind", "appimage"},
+                      {"url", "https://" + std::string(build_config::code_host) + "/rozavudi/builds/" + name},
+                      {"size", 285710840},
+                      {"sha256", std::string(64, 'a')}};
+  };
+  const std::string manifest = core::to_json_text(core::Json{
+      {"schema", 1},
+      {"channel", "stable"},
+      {"generatedAt", "2026-11-12T06:00:00Z"},
+      {"products",
+       {{"qhr",
+         {{"name", "Rarod Aruruz"},
+          {"version", "2.11.0"},
+          {"tag", "v2.11.0"},
+          {"publishedAt", "2026-11-12T05:07:02Z"},
+          {"notesUrl", qhr_notes_url},
+          {"artifacts", {{"linux-x64", appimage("QHRClient_2.11.0_amd64.AppImage")}}}}},
+        {"vadu-zodid-desktop",
+         {{"name", "Long Reign"},
+          {"version", "1.4.0"},
+          {"tag", "v1.4.0"},
+          {"artifacts", {{"linux-x64", appimage("LongReign-1.4.0.AppImage")}}}}}}}});
+  platform.route(boardroom_host, release_manifest_path, Reply::json(200, manifest));
+  platform.route(boardroom_host, release_manifest_path + ".sig", Reply::text(200, key.sign_base64(manifest)));
+  const core::Json notes = core::Json::array(
+      {core::Json{{"tag_name", "v2.11.0"}, {"published_at", "2026-11-12T05:07:02Z"}, {"body", "- " + qhr_note}}});
+  platform.route(std::string(build_config::code_api_host), "/repos/rozavudi/qhr-client/releases",
+                 Reply::json(200, core::to_json_text(notes)));
+}
+
+// The player also owns Rarod Aruruz, whose desktop build comes from the release manifest.
+void serve_both_games(standin::Server& platform) {
+  platform.route(boardroom_host, "/account/launcher/entitlements", [](const RecordedRequest& request) {
+    if (!sent_by(request, token)) return Reply::text(401, "who?");
+    return Reply::json(200, R"({"entitlements":{"boardroom-gambit":"owned","qhr-singleplayer":"owned"}})");
+  });
+}
+
+// Long Reign's desktop app 1.4.0, installed by an earlier run into the default install folder.
+void place_long_reign(const TempDir& home) {
+  const std::string id(build_config::identifier);
+  home.write("config/" + id + "/installs.json",
+             R"({"vadu-zodid-desktop":{"version":"1.4.0","executable":"LongReign/LongReign.AppImage",)"
+             R"("installedAt":1731387000000}})");
+  home.write("data/" + id + "/products/LongReign/LongReign.AppImage", std::string(64 * 1024, 'x'));
+}
+
 TEST(UnevenPlatformJourney, AnOfflineStartGetsItsBuildsAndStoreBackOnceThePlatformReturns) {
+  const ManifestTestKey key;
+  const TestKeyedLauncher publisher_trusting{build_config::manifest_public_key, key.public_base64()};
   const TempDir home;
   sign_in_before_the_start(home.path(), token);
+  place_long_reign(home);
+  const LauncherOptions options{.executable = publisher_trusting.executable(), .inspector = true, .home = home.path()};
   std::atomic<Lookups> lookups{Lookups::answer};
   {
     // An earlier run, online: the page keeps the purchases it was told of.
     standin::Server platform;
     ASSERT_TRUE(platform.started()) << platform.start_error();
     serve_the_account(platform, lookups);
-    LauncherProcess launcher({.inspector = true, .home = home.path()});
+    serve_both_games(platform);
+    serve_the_release_manifest(platform, key);
+    LauncherProcess launcher(options);
     auto player = Player::attach(launcher);
     ASSERT_TRUE(player);
     ASSERT_TRUE(player->click(button("Library").in(sidebar())));
     ASSERT_TRUE(player->wait_for(button("Install").in(card("Boardroom Gambit"))));
+    ASSERT_TRUE(player->wait_for(button("Install").in(card("Rarod Aruruz"))));
+    ASSERT_TRUE(player->wait_for(text("Up to date").in(card("Long Reign"))));
     ASSERT_TRUE(player->quit());
   }
 
   // This run starts with nothing listening where the platform should be, in the smallest window.
-  LauncherProcess launcher({.inspector = true, .home = home.path()});
+  LauncherProcess launcher(options);
   auto player = Player::attach(launcher);
   ASSERT_TRUE(player);
   ASSERT_TRUE(player->resize(860, 600));
+  // Nothing was checked, and the home screen does not say that the games published no notes.
+  ASSERT_TRUE(player->wait_for(text("Could not load the release notes just now.").in(card("What changed"))));
   ASSERT_TRUE(player->click(button("Library").in(sidebar())));
   const Target not_checked = button("Could not check builds").in(card("Boardroom Gambit"));
   ASSERT_TRUE(player->wait_for(not_checked));
   EXPECT_EQ(player->is_enabled(not_checked), false);
   EXPECT_FALSE(player->shows("No Full build available", main_area()));
+  ASSERT_TRUE(player->wait_for(text("Could not check for updates").in(card("Long Reign"))));
+  EXPECT_FALSE(player->shows("Up to date", main_area()));
+  EXPECT_TRUE(player->sees(button("Play in browser").in(card("Rarod Aruruz"))));
   for (const std::string& fault : player->layout_faults()) ADD_FAILURE() << "library: " << fault;
   ASSERT_TRUE(player->click(button("Details for Boardroom Gambit")));
   ASSERT_TRUE(player->wait_for(button("Could not check builds").in(main_area())));
@@ -156,16 +229,22 @@ TEST(UnevenPlatformJourney, AnOfflineStartGetsItsBuildsAndStoreBackOnceThePlatfo
   standin::Server back;
   ASSERT_TRUE(back.started()) << back.start_error();
   serve_the_account(back, lookups);
+  serve_both_games(back);
+  serve_the_release_manifest(back, key);
   back.route(boardroom_host, "/account/api/catalog", Reply::json(200, live_catalog));
   serve_boardroom_story(back);
   ASSERT_TRUE(player->click(button("Library").in(sidebar())));
+  const auto asked_again = [&back] { return lookups_received(back) > 0 && requests_to(back, release_manifest_path) > 0; };
   for (const auto give_up = std::chrono::steady_clock::now() + 3min;
-       lookups_received(back) == 0 && std::chrono::steady_clock::now() < give_up;) {
+       !asked_again() && std::chrono::steady_clock::now() < give_up;) {
     ASSERT_TRUE(player->leave_and_come_back());
     std::this_thread::sleep_for(2s);  // a player's pace, not a wait for the page
   }
   ASSERT_GT(lookups_received(back), 0) << "the page never asked for the builds again";
+  ASSERT_GT(requests_to(back, release_manifest_path), 0) << "the page never asked for the release manifest again";
   ASSERT_TRUE(player->wait_for(button("Install").in(card("Boardroom Gambit"))));
+  ASSERT_TRUE(player->wait_for(button("Install").in(card("Rarod Aruruz"))));
+  ASSERT_TRUE(player->wait_for(text("Up to date").in(card("Long Reign"))));
 
   ASSERT_TRUE(player->click(button("Store").in(sidebar())));
   ASSERT_TRUE(player->wait_for(text("€12.99").in(main_area())));
@@ -173,6 +252,8 @@ TEST(UnevenPlatformJourney, AnOfflineStartGetsItsBuildsAndStoreBackOnceThePlatfo
   // The home screen's story of the game offers its install to the player who owns it.
   ASSERT_TRUE(player->click(button("Home").in(sidebar())));
   EXPECT_TRUE(player->wait_for(button("Install").in(card(boardroom_story))));
+  // The release notes follow the manifest, without "Check for builds".
+  EXPECT_TRUE(player->wait_for(text(qhr_note).in(card("What changed"))));
 }
 
 }  // namespace

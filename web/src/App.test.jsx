@@ -488,6 +488,77 @@ describe('an uneven platform', () => {
     expect(askedAgain.filter((name) => name === 'account_release' || name === 'fetch_live_catalog')).toEqual([]);
   });
 
+  test('a manifest that failed at start is asked again with the next feed load; until it answers no game reads "Up to date"', async () => {
+    const QHR_NOTES = 'https://github.com/rozavudi/qhr-client/releases/tag/v2.11.0';
+    const manifest = {
+      ...MANIFEST,
+      products: {
+        qhr: { ...MANIFEST.products.qhr, notesUrl: QHR_NOTES },
+        'vadu-zodid-desktop': { name: 'Long Reign', version: '1.4.0', tag: 'v1.4.0', publishedAt: null, notesUrl: null, artifacts: { 'linux-x64': { ...APPIMAGE, name: 'LR.AppImage' } } },
+      },
+    };
+    const platform = { down: 'Could not reach the Rozavudi platform: Could not connect to server', none: false };
+    const native = nativeSide({
+      platform_session: ADA,
+      platform_entitlements: owning('boardroom-gambit', 'qhr-singleplayer'),
+      installed_products: {
+        'boardroom-gambit': { version: '1.9.0', executable: 'BoardroomGambit/BoardroomGambit.AppImage', installedAt: 1 },
+        'vadu-zodid-desktop': { version: '1.4.0', executable: 'LongReign/LongReign.AppImage', installedAt: 1 },
+      },
+      account_release: boardroomOnly(platform),
+      get_release_manifest: () => {
+        if (platform.down) throw 'Could not reach the release manifest: Could not connect to server';
+        return manifest;
+      },
+      patch_notes: ({ notesUrl }) => (notesUrl === QHR_NOTES ? [{ version: '2.11.0', publishedAt: '2026-11-12T05:07:02Z', body: 'Fixed the harbour map crash.' }] : []),
+    });
+    await renderApp(native);
+    const card = (title) => within(screen.getByRole('button', { name: `Details for ${title}` }).closest('article'));
+    const manifestsAsked = () => native.invoke.mock.calls.filter(([name]) => name === 'get_release_manifest').length;
+
+    // Nothing could be checked: the page says so rather than "Up to date" or "no notes".
+    expect(await screen.findByText('Could not load the release notes just now.')).toBeTruthy();
+    fireEvent.click(tab('Library'));
+    expect(await card('Long Reign').findByText('Could not check for updates')).toBeTruthy();
+    expect(await card('Boardroom Gambit').findByText('Could not check for updates')).toBeTruthy();
+    expect(card('Long Reign').getByText('Installed 1.4.0').className).toBe('state muted');
+    expect(screen.queryByText('Up to date')).toBeNull();
+    expect(card('Rarod Aruruz').getByRole('button', { name: 'Play in browser' })).toBeTruthy();
+    expect(manifestsAsked()).toBe(1);
+
+    // The platform is back: the next feed load asks for the manifest again, and its notes follow.
+    platform.down = null;
+    comeBackAfterAMinute();
+    expect(await card('Rarod Aruruz').findByRole('button', { name: 'Install' })).toBeTruthy();
+    await waitFor(() => expect(screen.getAllByText('Up to date')).toHaveLength(2));
+    expect(card('Long Reign').getByText('Installed 1.4.0').className).toBe('state ok');
+    fireEvent.click(tab('Home'));
+    expect(await screen.findByText('Fixed the harbour map crash.')).toBeTruthy();
+    expect(manifestsAsked()).toBe(2);
+
+    // Once answered, the manifest is not asked again on the next loads.
+    comeBackAfterAMinute();
+    await waitFor(() => expect(native.invoke.mock.calls.filter(([name]) => name === 'free_access_status')).toHaveLength(3));
+    expect(manifestsAsked()).toBe(2);
+  });
+
+  test('while the store has not answered, owned items read by their built-in names and add-ons by their game', async () => {
+    const native = nativeSide({
+      platform_session: ADA,
+      platform_entitlements: owning('almanac', 'pack-france', 'qhr-singleplayer'),
+      fetch_live_catalog: () => new Promise(() => {}),
+    });
+    await renderApp(native);
+    fireEvent.click(sidebar().getByRole('button', { name: /ada/ }));
+    const purchases = screen.getByRole('columnheader', { name: 'Receipt' }).closest('table');
+    const named = within(purchases).getAllByRole('row').slice(1).map((row) => [...row.cells].slice(0, 2).map((cell) => cell.textContent));
+    expect(named).toEqual([
+      ['Full Almanac', 'Swing District'],
+      ['France', 'Swing District'],
+      ['Rarod Aruruz: Single-player', 'Rarod Aruruz'],
+    ]);
+  });
+
   test('a short outage keeps the live feed and free access', async () => {
     const live = {
       version: 1,

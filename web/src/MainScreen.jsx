@@ -46,7 +46,15 @@ export function MainScreen({
   }
   if (view === 'home') {
     const props = homeScreenProps({
-      state: { ...page, installs: library.installs, installDetails: library.installDetails, patchNotes: library.patchNotes },
+      state: {
+        ...page,
+        installs: library.installs,
+        installDetails: library.installDetails,
+        patchNotes: library.patchNotes,
+        notesFailed: library.notesFailed,
+        manifestChecked: library.manifestChecked,
+        manifestFailed: library.manifestFailed,
+      },
       libraryRows: page.libraryRows,
       rows: page.rows,
       products: page.visible,

@@ -25,8 +25,8 @@ export const appimage = (size = 67062558) => ({ name: 'g.AppImage', kind: 'appim
 export const deb = (size = 31457280) => ({ name: 'g.deb', kind: 'deb', url: 'https://rozavudi.com/g.deb', size, sha256: 'ef' });
 export const installed = (version, installedAt = 1) => ({ version, executable: 'x', installedAt });
 
-// App's state fields on a Linux desktop with nothing signed in, installed or queued; `changes`
-// replaces any of them (catalog is App's { catalog, live }).
+// App's state fields on a Linux desktop with nothing signed in, installed or queued, once the
+// release manifest has answered; `changes` replaces any of them (catalog is App's { catalog, live }).
 export function pageState(changes = {}) {
   return {
     session: null,
@@ -42,6 +42,8 @@ export function pageState(changes = {}) {
     catalog: { catalog: fallbackCatalog, live: false },
     releaseChecked: {},
     releaseFailed: {},
+    manifestChecked: true,
+    manifestFailed: false,
     busyIds: [],
     ...changes,
   };

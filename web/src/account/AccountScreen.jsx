@@ -5,17 +5,19 @@
 import { initialOf } from '../frame/Sidebar.jsx';
 import { PRODUCTS } from '../products/table.js';
 import { ACCOUNT_PAGE, SUBSCRIPTION_PAGE, providerLabel } from './sign-in.js';
-import { tierDescription } from '../lib/catalog.js';
+import { namingProduct, tierDescription } from '../lib/catalog.js';
 import { tierPriceText } from '../lib/catalog-prices.js';
 
-// name: the catalogue's, else the first table product listing the id, else the id itself.
+// name: the catalogue's (namingProduct), else the first table product listing the id, else the id
+// itself. game: the table product listing the id, else the one whose add-ons the item is.
 export function purchaseRows(entitlements, catalog) {
   return Object.entries(entitlements ?? {})
     .filter(([, value]) => value === 'owned')
     .map(([id]) => {
       const product = PRODUCTS.find((item) => item.entitlementIds.includes(id)) ?? null;
-      const item = catalog?.products?.find((entry) => entry.id === id);
-      return { id, name: item?.name ?? product?.title ?? id, game: product?.title ?? '' };
+      const item = namingProduct(catalog, id);
+      const game = product ?? (item ? PRODUCTS.find((candidate) => candidate.addonGame != null && candidate.addonGame === item.game) : null);
+      return { id, name: item?.name ?? product?.title ?? id, game: game?.title ?? '' };
     });
 }
 

@@ -181,8 +181,14 @@ const SPECIAL_LABELS = {
   almanac: 'Swing District Full Almanac',
 };
 
+// The product that names an owned id: the page's catalogue's, else the built-in one's, so that a
+// store that has not answered (or left an item out) still lets the page name what was bought.
+export function namingProduct(catalog, id) {
+  return catalogProduct(catalog, id) ?? catalogProduct(fallbackCatalog, id);
+}
+
 export function entitlementLabel(id, catalog) {
-  return SPECIAL_LABELS[id] ?? catalogProduct(catalog, id)?.name ?? id;
+  return SPECIAL_LABELS[id] ?? namingProduct(catalog, id)?.name ?? id;
 }
 
 export function tierDescription(tier, catalog) {

@@ -108,8 +108,15 @@ describe('lookups', () => {
     expect(entitlementLabel(id, fallbackCatalog)).toBe(label);
   });
 
-  test('entitlementLabel without a catalogue gives the id', () => {
-    expect(entitlementLabel('boardroom-gambit', null)).toBe('boardroom-gambit');
+  // A live catalogue that names Boardroom Gambit in its own words and leaves the packs out.
+  const LIVE = { ...fallbackCatalog, products: [{ ...catalogProduct(fallbackCatalog, 'boardroom-gambit'), name: 'Boardroom Gambit (live)' }] };
+  test.each([
+    { case: 'the live catalogue names it', catalog: LIVE, id: 'boardroom-gambit', label: 'Boardroom Gambit (live)' },
+    { case: 'the live catalogue leaves it out', catalog: LIVE, id: 'pack-norway', label: 'Norway' },
+    { case: 'no catalogue has answered', catalog: null, id: 'pack-norway', label: 'Norway' },
+    { case: 'no catalogue names it', catalog: null, id: 'mystery', label: 'mystery' },
+  ])('entitlementLabel when $case: $label', ({ catalog, id, label }) => {
+    expect(entitlementLabel(id, catalog)).toBe(label);
   });
 
   test('tiersGranting keeps catalogue order and gives none for a missing id', () => {

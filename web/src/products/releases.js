@@ -23,3 +23,23 @@ export function artifactFor(product, channel, state) {
   const artifacts = release.artifacts ?? {};
   return Object.hasOwn(artifacts, key) ? artifacts[key] ?? null : null;
 }
+
+// Whether the release manifest has answered in this session: 'answered'; 'failed' while its
+// latest load failed with none answered before; else 'waiting'. `state` carries
+// `manifestChecked` and `manifestFailed`.
+export function manifestAnswer(state) {
+  if (state.manifestChecked) return 'answered';
+  return state.manifestFailed ? 'failed' : 'waiting';
+}
+
+// Whether the page has had an answer in this session on the releases of the product's installed
+// channel, as manifestAnswer says it: account-gated products take them from the account lookups
+// (an entry, or an answer of none: the full channel's, asked together with the preview's), every
+// other product from the release manifest.
+export function releaseAnswerOf(product, state) {
+  if (!product.authenticatedDownload) return manifestAnswer(state);
+  const channel = installedChannel(product, state.installs);
+  if (releaseFor(product, channel, state)) return 'answered';
+  if (state.releaseFailed?.[product.id]?.[channel]) return 'failed';
+  return state.releaseChecked?.[product.id] ? 'answered' : 'waiting';
+}

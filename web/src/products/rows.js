@@ -4,13 +4,14 @@
 //
 // `state` holds the page-state fields the rows read: platform, entitlements, effectiveEntitlements,
 // releases, previews, installs, queue, installDetails, playtimes, catalog (the catalogue itself,
-// or null), releaseChecked, releaseFailed, busyIds, freeIds and freeText.
+// or null), releaseChecked, releaseFailed, manifestChecked, manifestFailed, busyIds, freeIds and
+// freeText.
 import { formatBytes } from '../lib/format.js';
 import { activeEntryFor, downloadFraction } from '../downloads/queue.js';
 import { libraryProducts, ownsNative, visibleProducts } from './ownership.js';
 import { executableFor, kindInstallable } from './platform-rules.js';
 import { formatPrice } from './price.js';
-import { artifactFor, releaseFor } from './releases.js';
+import { artifactFor, releaseAnswerOf, releaseFor } from './releases.js';
 import { productById } from './table.js';
 import { isNewer } from './versions.js';
 
@@ -61,7 +62,11 @@ export function latestVersionOf(product, state) {
   return releaseFor(product, undefined, state)?.version ?? null;
 }
 
-export function stateBadge({ hasDesktop, owned, hasWeb, installedVersion, latestVersion, updateAvailable, canInstall: installable }) {
+// What an installed game says in place of "Up to date" while its releases have not answered in
+// this session (releaseAnswerOf): not seeing an update is no proof that there is none.
+const UPDATES_UNCHECKED = { waiting: 'Checking for updates...', failed: 'Could not check for updates' };
+
+export function stateBadge({ hasDesktop, owned, hasWeb, installedVersion, latestVersion, updateAvailable, canInstall: installable, releaseAnswer }) {
   const installed = installedVersion != null;
   if (hasDesktop && owned && installed && updateAvailable) {
     const detail = latestVersion != null
@@ -70,6 +75,8 @@ export function stateBadge({ hasDesktop, owned, hasWeb, installedVersion, latest
     return { kind: 'update', label: 'Update available', detail, tone: 'warn' };
   }
   if (hasDesktop && owned && installed) {
+    const unchecked = UPDATES_UNCHECKED[releaseAnswer];
+    if (unchecked) return { kind: 'installed', label: `Installed ${installedVersion}`, detail: unchecked, tone: 'muted' };
     return { kind: 'installed', label: `Installed ${installedVersion}`, detail: 'Up to date', tone: 'ok' };
   }
   if (hasWeb) {
@@ -134,6 +141,7 @@ export function buildRow(product, state) {
     installFraction: entry ? downloadFraction(entry) : null,
     canLaunch,
     priceText,
+    releaseAnswer: hasDesktop ? releaseAnswerOf(desktop, state) : 'answered',
   };
   const badge = stateBadge(inputs);
   let action = primaryAction(inputs);

@@ -134,6 +134,56 @@ describe('buildRow: badge and primary action', () => {
       badge: ['installed', 'Installed 2.10.4', 'Up to date', 'ok'], action: ['launch', 'Play'],
     },
     {
+      name: 'an installed game claims nothing about updates while the manifest is on its way',
+      id: 'vadu-zodid',
+      page: { installs: { 'vadu-zodid-desktop': { version: '1.4.0', executable: 'x', installedAt: 1 } }, manifestChecked: false },
+      badge: ['installed', 'Installed 1.4.0', 'Checking for updates...', 'muted'], action: ['launch', 'Play'],
+    },
+    {
+      name: 'an installed game says that its updates could not be checked once the manifest failed',
+      id: 'vadu-zodid',
+      page: { installs: { 'vadu-zodid-desktop': { version: '1.4.0', executable: 'x', installedAt: 1 } }, manifestChecked: false, manifestFailed: true },
+      badge: ['installed', 'Installed 1.4.0', 'Could not check for updates', 'muted'], action: ['launch', 'Play'],
+    },
+    {
+      name: 'a manifest that failed after an answer keeps the answer',
+      id: 'vadu-zodid',
+      page: {
+        installs: { 'vadu-zodid-desktop': { version: '1.4.0', executable: 'x', installedAt: 1 } },
+        releases: { 'vadu-zodid-desktop': release('1.4.0', { 'linux-x64': appimage() }) },
+        manifestFailed: true,
+      },
+      badge: ['installed', 'Installed 1.4.0', 'Up to date', 'ok'], action: ['launch', 'Play'],
+    },
+    {
+      name: 'an installed account-gated game follows its own lookup, not the manifest: failed',
+      id: 'boardroom-gambit',
+      page: {
+        effectiveEntitlements: owning('boardroom-gambit'),
+        installs: { 'boardroom-gambit': { version: '1.9.0', executable: 'x', installedAt: 1 } },
+        releaseFailed: { 'boardroom-gambit': { full: true } },
+      },
+      badge: ['installed', 'Installed 1.9.0', 'Could not check for updates', 'muted'], action: ['launch', 'Play'],
+    },
+    {
+      name: 'an installed account-gated game follows its own lookup, not the manifest: answered',
+      id: 'boardroom-gambit',
+      page: {
+        effectiveEntitlements: owning('boardroom-gambit'),
+        installs: { 'boardroom-gambit': { version: '1.9.0', executable: 'x', installedAt: 1 } },
+        releases: { 'boardroom-gambit': release('1.9.0', { 'linux-x64': appimage() }) },
+        manifestChecked: false,
+        manifestFailed: true,
+      },
+      badge: ['installed', 'Installed 1.9.0', 'Up to date', 'ok'], action: ['launch', 'Play'],
+    },
+    {
+      name: 'an installed account-gated game whose lookup has not answered yet',
+      id: 'boardroom-gambit',
+      page: { effectiveEntitlements: owning('boardroom-gambit'), installs: { 'boardroom-gambit': { version: '1.9.0', executable: 'x', installedAt: 1 } } },
+      badge: ['installed', 'Installed 1.9.0', 'Checking for updates...', 'muted'], action: ['launch', 'Play'],
+    },
+    {
       name: 'a game in the queue shows its progress',
       id: 'qhr',
       page: {

@@ -60,6 +60,8 @@ export function deriveRows(page, { freeText, freeIds, effectiveEntitlements }) {
     catalog: page.catalog?.catalog ?? null,
     releaseChecked: page.releaseChecked,
     releaseFailed: page.releaseFailed,
+    manifestChecked: page.manifestChecked,
+    manifestFailed: page.manifestFailed,
     busyIds: page.busyIds,
     freeIds,
     freeText,
@@ -71,7 +73,7 @@ export function deriveRows(page, { freeText, freeIds, effectiveEntitlements }) {
 // What the screens read from the page state: free access, ownership and the rows. `page` holds
 // the page-state fields session, entitlements, freeAccess, platform, releases, previews,
 // installs, queue, installDetails, playtimes, catalog (the { catalog, live } pair or null),
-// releaseChecked, releaseFailed and busyIds.
+// releaseChecked, releaseFailed, manifestChecked, manifestFailed and busyIds.
 export function derivePage(page, now) {
   const access = deriveAccess(page, now);
   return { ...access, ...deriveRows(page, access) };

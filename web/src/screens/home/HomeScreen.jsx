@@ -7,6 +7,7 @@
 //   onSlideAction runs a show button
 //   continueList  continueList(...) tiles: { row, playedAt }
 //   recent        whatChanged(...) entries, each with the `openId` of its game page
+//   noNotes       what "What changed" says without entries (noNotesText)
 //   account       accountSummary(...) while signed in, else null
 //   libraryCount  the number of library rows
 //   onPlay(row), onUpdate(row), onOpenGame(productId), onLibrary(), onAccount()
@@ -104,6 +105,7 @@ export function HomeScreen({
   onSlideAction,
   continueList,
   recent,
+  noNotes,
   account,
   libraryCount,
   onPlay,
@@ -145,7 +147,7 @@ export function HomeScreen({
               <h2>What changed</h2>
             </div>
             {recent.length === 0 ? (
-              <div className="empty">Release notes appear here once your games have published some.</div>
+              <div className="empty">{noNotes}</div>
             ) : (
               <table className="feed">
                 <tbody>

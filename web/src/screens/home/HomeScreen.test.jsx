@@ -6,7 +6,7 @@ import { HomeScreen } from './HomeScreen.jsx';
 import { slidePicture } from './pictures.js';
 import { HERO_ART } from '../../assets/index.js';
 import { playerState } from '../../lib/feed-show.js';
-import { continueList } from './sections.js';
+import { continueList, noNotesText } from './sections.js';
 import { appimage, installed, owning, pageOf, release } from '../../../test/page-state.js';
 
 vi.mock('../../lib/native.js', () => ({ isDesktopShell: false, invokeCommand: vi.fn() }));
@@ -33,7 +33,18 @@ function renderHome(props = {}) {
     onAccount: vi.fn(),
   };
   const view = render(
-    <HomeScreen feed={fallbackFeed} freeAccess={OFF} player={{}} continueList={[]} recent={[]} account={null} libraryCount={5} {...handlers} {...props} />,
+    <HomeScreen
+      feed={fallbackFeed}
+      freeAccess={OFF}
+      player={{}}
+      continueList={[]}
+      recent={[]}
+      noNotes={noNotesText('answered', false)}
+      account={null}
+      libraryCount={5}
+      {...handlers}
+      {...props}
+    />,
   );
   return { ...handlers, ...view };
 }

@@ -1,7 +1,8 @@
 // Builds the home screen's props from the page state, the rows and App's operations.
 
 import { runFeedAction, playerState } from '../../lib/feed-show.js';
-import { accountSummary, continueList, whatChanged } from './sections.js';
+import { manifestAnswer } from '../../products/releases.js';
+import { accountSummary, continueList, noNotesText, whatChanged } from './sections.js';
 
 // A "Jump back in" tile starts the installed desktop build, else plays the game in the browser.
 export function playContinueTile(row, { launchGame, playInBrowser }) {
@@ -22,10 +23,11 @@ function noteTitles(products) {
   return { titles, openIds };
 }
 
-// state: { homeFeed, freeAccess, installs, installDetails, patchNotes, session, catalog,
-// entitlements (the player's own), freeText (of activeFreeAccess) }; libraryRows and rows are the
-// library and product rows; products the visible products; operations App's
-// { runPrimaryAction, openUrl, launchGame, playInBrowser, select, setView }.
+// state: { homeFeed, freeAccess, installs, installDetails, patchNotes, notesFailed,
+// manifestChecked, manifestFailed, session, catalog, entitlements (the player's own), freeText
+// (of activeFreeAccess) }; libraryRows and rows are the library and product rows; products the
+// visible products; operations App's { runPrimaryAction, openUrl, launchGame, playInBrowser,
+// select, setView }.
 export function homeScreenProps({ state, libraryRows, rows, products, operations }) {
   const { titles, openIds } = noteTitles(products);
   const recent = whatChanged(state.patchNotes, titles, 5).map((entry) => ({ ...entry, openId: openIds[entry.id] ?? entry.id }));
@@ -41,6 +43,7 @@ export function homeScreenProps({ state, libraryRows, rows, products, operations
     onSlideAction: (button) => runFeedAction(button, { rows, runPrimaryAction: operations.runPrimaryAction, openUrl: (address) => operations.openUrl(address) }),
     continueList: continueList(libraryRows, state.installs, state.installDetails),
     recent,
+    noNotes: noNotesText(manifestAnswer(state), Object.keys(state.notesFailed ?? {}).length > 0),
     account: state.session ? accountSummary(state.session.username, state.catalog?.catalog ?? null, state.entitlements, state.freeText) : null,
     libraryCount: libraryRows.length,
     onPlay: (row) => playContinueTile(row, operations),

@@ -94,6 +94,16 @@ export function whatChanged(patchNotes, titles, limit = 5) {
   return entries.sort(byDateThenId).slice(0, limit);
 }
 
+// What "What changed" says when it has no note to show. That the games have published none can
+// be said only once the release manifest, which names where their notes are, has answered and
+// no notes request has failed since. manifest: manifestAnswer of the page state; notesFailed:
+// some product's notes request failed with no answer since.
+export function noNotesText(manifest, notesFailed) {
+  if (manifest === 'failed' || notesFailed) return 'Could not load the release notes just now.';
+  if (manifest === 'waiting') return 'Loading release notes...';
+  return 'Release notes appear here once your games have published some.';
+}
+
 function ownedIds(entitlements) {
   return Object.entries(entitlements ?? {})
     .filter(([, value]) => value === 'owned')

@@ -1,6 +1,6 @@
 import { describe, expect, test } from 'vitest';
 import { fallbackCatalog } from '../../lib/catalog.js';
-import { accountSummary, continueList, noteSummary, relativeDay, versionTag, whatChanged } from './sections.js';
+import { accountSummary, continueList, noNotesText, noteSummary, relativeDay, versionTag, whatChanged } from './sections.js';
 import { installed, owning, pageOf } from '../../../test/page-state.js';
 
 const playedAt = (lastPlayedAt) => ({ milliseconds: 60_000, lastPlayedAt, running: false });
@@ -117,6 +117,17 @@ describe('whatChanged', () => {
   });
 });
 
+describe('noNotesText', () => {
+  test.each([
+    { manifest: 'answered', notesFailed: false, text: 'Release notes appear here once your games have published some.' },
+    { manifest: 'waiting', notesFailed: false, text: 'Loading release notes...' },
+    { manifest: 'failed', notesFailed: false, text: 'Could not load the release notes just now.' },
+    { manifest: 'answered', notesFailed: true, text: 'Could not load the release notes just now.' },
+  ])('with the manifest $manifest and notes failed $notesFailed: $text', ({ manifest, notesFailed, text }) => {
+    expect(noNotesText(manifest, notesFailed)).toBe(text);
+  });
+});
+
 describe('accountSummary', () => {
   const owned = (...ids) => Object.fromEntries(ids.map((id) => [id, 'owned']));
   test.each([
@@ -129,6 +140,13 @@ describe('accountSummary', () => {
       catalog: fallbackCatalog,
       access: 'Access matches Backer+ or Vanguard',
       lines: ['Boardroom Gambit, Rarod Aruruz single-player, QHR sandbox and 1 more'],
+    },
+    {
+      name: 'packs that a live catalogue leaves out read by their built-in names',
+      entitlements: owned('pack-canada', 'pack-norway'),
+      catalog: { ...fallbackCatalog, products: [] },
+      access: 'No backer tier on this account',
+      lines: ['Canada, Norway'],
     },
     {
       name: 'five entitlements',

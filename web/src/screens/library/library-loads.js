@@ -30,17 +30,25 @@ export function usePlaytimePoll(inShell, invoke, setPlaytimes) {
   );
 }
 
-export function useReleaseManifest(inShell, buildCheck, { invoke, setReleases, setPreviews }) {
+// A manifest that fails keeps what the page had and is marked failed until one answers;
+// `retries` changes when a failed manifest is to be asked again.
+export function useReleaseManifest(inShell, buildCheck, retries, { invoke, setReleases, setPreviews, setManifestChecked, setManifestFailed }) {
   useLatestLoad(
     (run) => {
       if (!inShell) return;
-      run.apply(invoke('get_release_manifest'), (manifest) => {
-        if (!isMap(manifest)) return;
-        setReleases((current) => mergeManifest(current, manifest.products));
-        setPreviews((current) => mergeManifest(current, manifest.previews));
-      });
+      run.apply(
+        invoke('get_release_manifest'),
+        (manifest) => {
+          if (!isMap(manifest)) return;
+          setReleases((current) => mergeManifest(current, manifest.products));
+          setPreviews((current) => mergeManifest(current, manifest.previews));
+          setManifestChecked(true);
+          setManifestFailed(false);
+        },
+        () => setManifestFailed(true),
+      );
     },
-    [inShell, buildCheck, invoke, setReleases, setPreviews],
+    [inShell, buildCheck, retries, invoke, setReleases, setPreviews, setManifestChecked, setManifestFailed],
   );
 }
 
@@ -146,8 +154,9 @@ export function useInstallDetails(capabilities, installs, { invoke, setInstallDe
 // targets: [{ id, notesUrl }] of the products whose notes are wanted now (the shown game, and the
 // games of the home screen while it shows). An answer, even an empty list, stays for the rest of
 // the run, so each product is asked once; an answer that arrives after the targets changed is
-// dropped, and a later run asks again.
-export function usePatchNotes(inShell, targets, patchNotes, { invoke, setPatchNotes }) {
+// dropped, and a later run asks again. A product whose request failed is marked in `notesFailed`
+// until an answer comes; `retries` changes when those are to be asked again.
+export function usePatchNotes(inShell, targets, patchNotes, retries, { invoke, setPatchNotes, setNotesFailed }) {
   const known = useRef(patchNotes);
   known.current = patchNotes;
   const wanted = targets.filter((target) => target.notesUrl);
@@ -157,13 +166,18 @@ export function usePatchNotes(inShell, targets, patchNotes, { invoke, setPatchNo
       if (!inShell) return;
       for (const { id, notesUrl } of wanted) {
         if (Object.hasOwn(known.current, id)) continue;
-        run.apply(invoke('patch_notes', { notesUrl, limit: 3 }), (notes) => {
-          if (!Array.isArray(notes)) return;
-          setPatchNotes((current) => (Object.hasOwn(current, id) ? current : { ...current, [id]: notes }));
-        });
+        run.apply(
+          invoke('patch_notes', { notesUrl, limit: 3 }),
+          (notes) => {
+            if (!Array.isArray(notes)) return;
+            setPatchNotes((current) => (Object.hasOwn(current, id) ? current : { ...current, [id]: notes }));
+            setNotesFailed((current) => withoutIds(current, [id]));
+          },
+          () => setNotesFailed((current) => (current[id] ? current : { ...current, [id]: true })),
+        );
       }
     },
     // The key stands for the wanted products and their addresses.
-    [inShell, key, invoke, setPatchNotes],
+    [inShell, key, retries, invoke, setPatchNotes, setNotesFailed],
   );
 }

@@ -1,7 +1,8 @@
 // The library area of the page state: the builds on offer (`releases` and `previews`, with the
-// account lookups' `releaseChecked` and `releaseFailed`, and `buildCheck`), what is installed
-// (`installs`, `installDetails`), `playtimes`, `patchNotes` and the launches under way
-// (`busyIds`); with the game operations of the library and the game page.
+// account lookups' `releaseChecked` and `releaseFailed`, the release manifest's `manifestChecked`
+// and `manifestFailed`, and `buildCheck`), what is installed (`installs`, `installDetails`),
+// `playtimes`, `patchNotes` (with `notesFailed`) and the launches under way (`busyIds`); with the
+// game operations of the library and the game page.
 import { useCallback, useRef, useState } from 'react';
 import { invokeCommand } from '../../lib/native.js';
 import { visibleProducts } from '../../products/ownership.js';
@@ -48,6 +49,14 @@ export function useLibrary({ inShell, isDemo, platform, username, entitlements, 
   const [busyIds, setBusyIds] = useState([]);
   // Changes when the lookups that failed are to be asked again.
   const [releaseRetries, setReleaseRetries] = useState(0);
+  // Whether the release manifest has answered in this session (the demo's releases stand for an
+  // answer), and whether its latest load failed with no answer since.
+  const [manifestChecked, setManifestChecked] = useState(isDemo);
+  const [manifestFailed, setManifestFailed] = useState(false);
+  const [manifestRetries, setManifestRetries] = useState(0);
+  // Product id to true while its patch-notes request failed with no answer since.
+  const [notesFailed, setNotesFailed] = useState({});
+  const [notesRetries, setNotesRetries] = useState(0);
 
   const commands = {
     invoke: invokeCommand,
@@ -55,13 +64,16 @@ export function useLibrary({ inShell, isDemo, platform, username, entitlements, 
     setPreviews,
     setReleaseChecked,
     setReleaseFailed,
+    setManifestChecked,
+    setManifestFailed,
     setInstalls,
     setInstallDetails,
     setPatchNotes,
+    setNotesFailed,
     showToast,
   };
   usePlaytimePoll(inShell, invokeCommand, setPlaytimes);
-  useReleaseManifest(inShell, buildCheck, commands);
+  useReleaseManifest(inShell, buildCheck, manifestRetries, commands);
   useInstalledProducts(inShell, commands);
   useAccountReleases(inShell, username, visibleProducts(entitlements), { buildCheck, retries: releaseRetries }, commands);
   useDesktopAppDetection(inShell, platform, commands);
@@ -70,13 +82,18 @@ export function useLibrary({ inShell, isDemo, platform, username, entitlements, 
     ...notesTarget(selectedId, { releases, previews, installs }),
     ...(view === 'home' ? homeNoteTargets(releases) : []),
   ];
-  usePatchNotes(inShell, noteTargets, patchNotes, commands);
+  usePatchNotes(inShell, noteTargets, patchNotes, notesRetries, commands);
 
-  // Stable, for the feed schedule: called at every feed load.
+  // Stable, for the feed schedule: called at every feed load, it asks again for the lookups, the
+  // manifest and the patch notes that failed.
   const lookupsFailed = useRef(false);
   lookupsFailed.current = Object.keys(releaseFailed).length > 0;
+  const manifestAndNotesFailed = useRef({});
+  manifestAndNotesFailed.current = { manifest: manifestFailed, notes: Object.keys(notesFailed).length > 0 };
   const retryFailedLookups = useCallback(() => {
     if (lookupsFailed.current) setReleaseRetries((count) => count + 1);
+    if (manifestAndNotesFailed.current.manifest) setManifestRetries((count) => count + 1);
+    if (manifestAndNotesFailed.current.notes) setNotesRetries((count) => count + 1);
   }, []);
 
   const game = { invokeCommand, busyIds, setBusyIds, setInstalls, setBuildCheck, showToast, platform };
@@ -86,9 +103,12 @@ export function useLibrary({ inShell, isDemo, platform, username, entitlements, 
     buildCheck,
     releaseChecked,
     releaseFailed,
+    manifestChecked,
+    manifestFailed,
     installs,
     installDetails,
     patchNotes,
+    notesFailed,
     playtimes,
     busyIds,
     // For the download queue: a finished install is recorded here.
