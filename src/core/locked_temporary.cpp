@@ -79,7 +79,8 @@ bool same_item(const struct stat& one, const struct stat& other) {
 
 // Whether `name` in `parent` still leads to the open `item`, without following a link.
 bool still_named(int parent, const char* name, int item) {
-  struct stat opened {}, named {};
+  struct stat opened {};
+  struct stat named {};
   return ::fstat(item, &opened) == 0 && ::fstatat(parent, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
          same_item(opened, named);
 }

@@ -73,8 +73,7 @@ class LockedTemporary {
 // Nothing else in the folder is touched. Failures are ignored.
 void remove_unlocked_leftovers(const std::filesystem::path& folder, TemporaryKind kind,
                                const std::function<bool(std::string_view name)>& is_ours);
-void remove_unlocked_leftovers(const std::filesystem::path& folder, TemporaryKind kind,
-                               const TemporaryNaming& naming);
+void remove_unlocked_leftovers(const std::filesystem::path& folder, TemporaryKind kind, const TemporaryNaming& naming);
 
 // The system's temporary folder: $TMPDIR, else /tmp.
 std::filesystem::path temporary_folder();

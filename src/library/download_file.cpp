@@ -61,16 +61,14 @@ core::Result<DownloadFile> DownloadFile::create(const DownloadTarget& target) {
     return core::fail("Could not create the download directory: " + in_folder(folder, made.error()));
   remove_package_leftovers(folder);
   // Made as the final file would be (0666 less the umask): the rename keeps what it has.
-  auto part =
-      core::LockedTemporary::create(folder, part_naming(target.asset_name), core::TemporaryKind::file, 0666);
+  auto part = core::LockedTemporary::create(folder, part_naming(target.asset_name), core::TemporaryKind::file, 0666);
   if (!part) return cannot_write(folder, part.error());
   // Written through a duplicate, closed at the end to learn whether the data went out, while
   // `part` keeps the lock until the file has its final name.
   core::UniqueFd writer(::dup(part->fd()));
   if (!writer) return cannot_write(folder, core::system_error_text(errno));
   fs::path working = part->path();
-  return DownloadFile(std::move(writer), std::move(working), folder, target.asset_name, std::move(*part),
-                      std::nullopt);
+  return DownloadFile(std::move(writer), std::move(working), folder, target.asset_name, std::move(*part), std::nullopt);
 }
 
 core::Result<void> DownloadFile::write(std::string_view piece) {

@@ -52,8 +52,8 @@ TEST(TemporaryNaming, MatchesItsPrefixSixLettersOrDigitsAndItsSuffix) {
     bool matches;
   };
   const Row rows[] = {
-      {".Game.deb.a1B2c3.part", true},  {".Game.deb.000000.part", true}, {".Game.deb.a1B2c.part", false},
-      {".Game.deb.a1B2c3d.part", false}, {".Game.deb.a1-2c3.part", false}, {".Game.deb.a1B2c3.par", false},
+      {".Game.deb.a1B2c3.part", true},   {".Game.deb.000000.part", true},    {".Game.deb.a1B2c.part", false},
+      {".Game.deb.a1B2c3d.part", false}, {".Game.deb.a1-2c3.part", false},   {".Game.deb.a1B2c3.par", false},
       {"Game.deb.a1B2c3.part", false},   {".Game.deb.a1B2c3.part.x", false}, {".game.deb.a1B2c3.part", false},
   };
   for (const Row& row : rows) EXPECT_EQ(naming.matches(row.name), row.matches) << row.name;
@@ -111,10 +111,8 @@ TEST(UnlockedLeftovers, OnlyUnlockedItemsOfTheNamingAndKindGo) {
     // Left by killed processes: unlocked items of the naming and kind.
     const std::vector<std::string> leftovers = {".Game.deb.k1LLed.part", ".Game.deb.000000.part"};
     for (const std::string& name : leftovers) {
-      if (files)
-        folder.write(name, "half a package");
-      else
-        folder.write(name + "/inner/piece", "half a package");
+      if (files) folder.write(name, "half a package");
+      else folder.write(name + "/inner/piece", "half a package");
     }
     if (!files) fs::create_directory_symlink(elsewhere / "saves", folder / (leftovers[0] + "/inner/saves"));
     // In use: locked by its holder.
@@ -123,10 +121,8 @@ TEST(UnlockedLeftovers, OnlyUnlockedItemsOfTheNamingAndKindGo) {
     if (!files) write_file_bytes(held->path() / "piece", "a quarter");
     // Named like ours but not ours to remove: the other kind, links, a second link to a file, a
     // folder that holds nothing, names of other shapes.
-    if (files)
-      folder.write(".Game.deb.F0lder.part/kept", "kept");
-    else
-      folder.write(".Game.deb.F1le00.part", "kept");
+    if (files) folder.write(".Game.deb.F0lder.part/kept", "kept");
+    else folder.write(".Game.deb.F1le00.part", "kept");
     fs::create_symlink(elsewhere / "saves/slot1.dat", folder / ".Game.deb.L1nk00.part");
     fs::create_directory_symlink(elsewhere / "saves", folder / ".Game.deb.L1nk01.part");
     if (files) {

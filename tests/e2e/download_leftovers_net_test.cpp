@@ -55,12 +55,8 @@ std::optional<fs::path> entry_holding(const fs::path& folder, const std::string&
 
 // Saving a package of `name` from `path` on the download host.
 Json package_install(const std::string& path, const std::string& name, const std::string& bytes) {
-  return Json{{"productId", "tower-field"},
-              {"version", "1.0.0"},
-              {"url", standin::Server::url(storage, path)},
-              {"sha256", sha256_hex(bytes)},
-              {"fileName", name},
-              {"kind", "deb"}};
+  return Json{{"productId", "tower-field"},  {"version", "1.0.0"}, {"url", standin::Server::url(storage, path)},
+              {"sha256", sha256_hex(bytes)}, {"fileName", name},   {"kind", "deb"}};
 }
 
 TEST(PackageLeftovers, TheNextStartRemovesTheKilledDownloadsPartFileAndAnotherLaunchersDownloadGoesOn) {
@@ -85,9 +81,8 @@ TEST(PackageLeftovers, TheNextStartRemovesTheKilledDownloadsPartFileAndAnotherLa
   ASSERT_NO_FATAL_FAILURE(other.connect());
   ASSERT_NO_FATAL_FAILURE(other.start_install(package_install("/other/" + others, others, package)));
   std::optional<fs::path> other_file;
-  ASSERT_TRUE(wait_until([&] {
-    return (other_file = entry_holding(downloads.path(), other_part, DownloadValve::piece)).has_value();
-  }));
+  ASSERT_TRUE(wait_until(
+      [&] { return (other_file = entry_holding(downloads.path(), other_part, DownloadValve::piece)).has_value(); }));
 
   // A download held after its first piece, and the launcher killed: its part file stays behind.
   std::optional<fs::path> left_behind;
@@ -95,9 +90,8 @@ TEST(PackageLeftovers, TheNextStartRemovesTheKilledDownloadsPartFileAndAnotherLa
     DrivenLauncher killed(home.path(), temporary.path(), environment, settings);
     ASSERT_NO_FATAL_FAILURE(killed.connect());
     ASSERT_NO_FATAL_FAILURE(killed.start_install(package_install("/own/" + own, own, package)));
-    ASSERT_TRUE(wait_until([&] {
-      return (left_behind = entry_holding(downloads.path(), own_part, DownloadValve::piece)).has_value();
-    }));
+    ASSERT_TRUE(wait_until(
+        [&] { return (left_behind = entry_holding(downloads.path(), own_part, DownloadValve::piece)).has_value(); }));
     killed.process().kill();
   }
   EXPECT_EQ(size_of(*left_behind), DownloadValve::piece);

@@ -44,8 +44,7 @@ class DrivenLauncher {
 
   // Starts `install_release` with `arguments`; its outcome is the action word or the error.
   void start_install(const core::Json& arguments) {
-    start("window.__ROZAVUDI__.invoke('install_release', " + core::to_json_text(arguments) +
-          ").then((r) => r.action)");
+    start("window.__ROZAVUDI__.invoke('install_release', " + core::to_json_text(arguments) + ").then((r) => r.action)");
   }
 
   // The started call's answer, once it has one.

@@ -41,10 +41,8 @@ class HomeFolder {
     ::setenv("HOME", home.c_str(), 1);
   }
   ~HomeFolder() {
-    if (previous_)
-      ::setenv("HOME", previous_->c_str(), 1);
-    else
-      ::unsetenv("HOME");
+    if (previous_) ::setenv("HOME", previous_->c_str(), 1);
+    else ::unsetenv("HOME");
   }
   HomeFolder(const HomeFolder&) = delete;
   HomeFolder& operator=(const HomeFolder&) = delete;
@@ -205,7 +203,7 @@ TEST(DownloadFile, ItsSentencesNameTheFolderFromTheHomeFolder) {
   fs::remove(home / "Downloads");
   auto file = DownloadFile::create({home / "Downloads", "Game.deb"});
   ASSERT_TRUE(file) << file.error();
-  rlimit limit {};
+  rlimit limit{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
   const rlimit small{4, limit.rlim_max};
   const auto previous_handler = ::signal(SIGXFSZ, SIG_IGN);

@@ -17,7 +17,9 @@ namespace desktop {
 
 namespace {
 
-core::TemporaryNaming copy_naming(const fs::path& target) { return {"." + target.filename().string() + ".update-", ""}; }
+core::TemporaryNaming copy_naming(const fs::path& target) {
+  return {"." + target.filename().string() + ".update-", ""};
+}
 
 fs::path folder_of(const fs::path& target) { return target.has_parent_path() ? target.parent_path() : fs::path("."); }
 
