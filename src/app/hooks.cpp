@@ -5,8 +5,10 @@
 
 #include "app/headless_update.hpp"
 #include "core/e2e_log.hpp"
+#include "desktop/downloads_dir.hpp"
 #include "desktop/plugins/updater/updater_plugin.hpp"
 #include "library/activity.hpp"
+#include "library/download_file.hpp"
 #include "library/staging_folder.hpp"
 
 namespace app {
@@ -32,10 +34,14 @@ desktop::PageLoadHook report_smoke_loaded() {
 }
 
 // Both setup hooks load the play-time ledger and start its flush thread, and remove in the
-// background what downloads killed with an earlier launcher left in the temporary folder.
+// background what downloads killed with an earlier launcher left in the temporary folder and in
+// the downloads folder.
 void setup_launcher(const desktop::AppHandle& app) {
   library::activity::setup(app);
-  app->runtime().spawn([] { library::remove_staging_leftovers(); });
+  app->runtime().spawn([] {
+    library::remove_staging_leftovers();
+    library::remove_package_leftovers(desktop::downloads_dir());
+  });
 }
 
 void setup_headless_update(const desktop::AppHandle& app) {

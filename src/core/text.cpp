@@ -123,6 +123,21 @@ std::string lossy_utf8(std::string_view bytes) {
 
 std::string path_to_text(const std::filesystem::path& path) { return lossy_utf8(path.native()); }
 
+std::string path_for_player(const std::filesystem::path& path) {
+  const char* home = std::getenv("HOME");
+  return path_for_player(path, home ? std::filesystem::path(home) : std::filesystem::path());
+}
+
+std::string path_for_player(const std::filesystem::path& path, const std::filesystem::path& home) {
+  // A home folder of "/", or none, would make every path or none look like one inside it.
+  const std::filesystem::path base = home.lexically_normal();
+  if (!base.is_absolute() || base.relative_path().empty() || !path.is_absolute()) return path_to_text(path);
+  const std::filesystem::path inside = path.lexically_normal().lexically_relative(base);
+  if (inside.empty() || *inside.begin() == "..") return path_to_text(path);
+  if (inside == ".") return "~";
+  return path_to_text("~" / inside);
+}
+
 bool is_unicode_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||

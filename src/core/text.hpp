@@ -15,6 +15,10 @@ bool is_valid_utf8(std::string_view text);
 // subpart, as browsers and Rust's from_utf8_lossy do).
 std::string lossy_utf8(std::string_view bytes);
 std::string path_to_text(const std::filesystem::path& path);
+// A path as a sentence for the player shows it: inside the home folder ($HOME, or `home`) with
+// "~" in the home folder's place ("~/Downloads"), elsewhere whole.
+std::string path_for_player(const std::filesystem::path& path);
+std::string path_for_player(const std::filesystem::path& path, const std::filesystem::path& home);
 
 // True for the characters with the Unicode White_Space property.
 bool is_unicode_white_space(char32_t c);

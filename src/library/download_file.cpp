@@ -1,16 +1,15 @@
 #include "library/download_file.hpp"
 
 #include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
 #include <utility>
 
+#include "core/free_name.hpp"
 #include "core/state_file.hpp"
-#include "core/unique_fd.hpp"
+#include "core/text.hpp"
 
 namespace fs = std::filesystem;
 
@@ -18,90 +17,91 @@ namespace library {
 
 namespace {
 
-constexpr int create_flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+constexpr std::string_view part_suffix = ".part";
 
-std::string random_suffix() {
-  unsigned char bytes[6] = {};
-  if (::getentropy(bytes, sizeof bytes) != 0) return std::to_string(::getpid());
-  constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::string suffix;
-  for (const unsigned char byte : bytes) suffix += letters[byte % 36];
-  return suffix;
+// ".NAME." + six random letters and digits + ".part".
+core::TemporaryNaming part_naming(std::string_view asset_name) {
+  return {"." + std::string(asset_name) + ".", std::string(part_suffix)};
+}
+
+bool is_part_file_name(std::string_view name) {
+  constexpr std::size_t random_and_suffix = 6 + part_suffix.size();
+  // At least a dot, one byte of name and a dot before the random part.
+  if (name.size() < 3 + random_and_suffix || !name.starts_with('.')) return false;
+  const std::string_view prefix = name.substr(0, name.size() - random_and_suffix);
+  return prefix.ends_with('.') && core::TemporaryNaming{std::string(prefix), std::string(part_suffix)}.matches(name);
+}
+
+std::string in_folder(const fs::path& folder, std::string_view why) {
+  return core::path_for_player(folder) + ": " + std::string(why);
+}
+
+std::unexpected<std::string> cannot_write(const fs::path& folder, std::string_view why) {
+  return core::fail("Could not write the download: " + in_folder(folder, why));
 }
 
 }  // namespace
 
 core::Result<DownloadFile> DownloadFile::create(const DownloadTarget& target) {
+  constexpr int create_flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
   if (!target.folder) {
-    remove_staging_leftovers(target.temporary);
-    auto folder = StagingFolder::create(target.temporary);
-    if (!folder) return core::fail("Could not create the download directory: " + folder.error());
-    const int fd = ::openat(folder->fd(), target.asset_name.c_str(), create_flags, 0666);
-    if (fd < 0) return core::fail("Could not write the download: " + core::system_error_text(errno));
-    fs::path file = folder->path() / target.asset_name;
-    return DownloadFile(fd, file, file, std::move(*folder));
+    const fs::path temporary = target.temporary.empty() ? core::temporary_folder() : target.temporary;
+    remove_staging_leftovers(temporary);
+    auto folder = StagingFolder::create(temporary);
+    if (!folder) return core::fail("Could not create the download directory: " + in_folder(temporary, folder.error()));
+    core::UniqueFd writer(::openat(folder->fd(), target.asset_name.c_str(), create_flags, 0666));
+    if (!writer) return cannot_write(folder->path(), core::system_error_text(errno));
+    fs::path folder_path = folder->path();
+    return DownloadFile(std::move(writer), folder_path / target.asset_name, folder_path, target.asset_name,
+                        std::nullopt, std::move(*folder));
   }
 
-  if (auto made = core::make_directories(*target.folder); !made)
-    return core::fail("Could not create the download directory: " + made.error());
-  const fs::path final_path = *target.folder / target.asset_name;
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    fs::path working = *target.folder / ("." + target.asset_name + "." + random_suffix() + ".part");
-    const int fd = ::open(working.c_str(), create_flags, 0666);
-    if (fd >= 0) return DownloadFile(fd, std::move(working), final_path, std::nullopt);
-    if (errno != EEXIST) return core::fail("Could not write the download: " + core::system_error_text(errno));
-  }
-  return core::fail("Could not write the download: " + core::system_error_text(EEXIST));
-}
-
-DownloadFile::DownloadFile(DownloadFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      working_(std::move(other.working_)),
-      final_(std::move(other.final_)),
-      staging_(std::move(other.staging_)),
-      settled_(std::exchange(other.settled_, true)) {}
-
-DownloadFile::~DownloadFile() {
-  if (!settled_) discard();
-  if (fd_ >= 0) ::close(fd_);
+  const fs::path& folder = *target.folder;
+  if (auto made = core::make_directories(folder); !made)
+    return core::fail("Could not create the download directory: " + in_folder(folder, made.error()));
+  remove_package_leftovers(folder);
+  // Made as the final file would be (0666 less the umask): the rename keeps what it has.
+  auto part = core::LockedTemporary::create(folder, part_naming(target.asset_name), core::TemporaryKind::file, 0666);
+  if (!part) return cannot_write(folder, part.error());
+  // Written through a duplicate, closed at the end to learn whether the data went out, while
+  // `part` keeps the lock until the file has its final name.
+  core::UniqueFd writer(::dup(part->fd()));
+  if (!writer) return cannot_write(folder, core::system_error_text(errno));
+  fs::path working = part->path();
+  return DownloadFile(std::move(writer), std::move(working), folder, target.asset_name, std::move(*part), std::nullopt);
 }
 
 core::Result<void> DownloadFile::write(std::string_view piece) {
-  while (!piece.empty()) {
-    const ssize_t written = ::write(fd_, piece.data(), piece.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return core::fail("Could not write the download: " + core::system_error_text(errno));
-    }
-    piece.remove_prefix(static_cast<std::size_t>(written));
-  }
+  if (!core::write_all(writer_.get(), piece)) return cannot_write(folder_, core::system_error_text(errno));
   return {};
 }
 
 core::Result<void> DownloadFile::finish() {
-  if (fd_ < 0) return {};
+  if (!writer_) return {};
   // A close that fails may have lost written data (a full disk on a network file system).
-  if (::close(std::exchange(fd_, -1)) != 0)
-    return core::fail("Could not finish the download: " + core::system_error_text(errno));
+  if (writer_.close() != 0)
+    return core::fail("Could not finish the download: " + in_folder(folder_, core::system_error_text(errno)));
   return {};
 }
 
-core::Result<void> DownloadFile::commit() {
-  if (working_ != final_ && ::rename(working_.c_str(), final_.c_str()) != 0)
-    return core::fail(core::system_error_text(errno));
-  settled_ = true;
-  return {};
+core::Result<fs::path> DownloadFile::commit() {
+  if (!part_) return working_;
+  auto moved = core::rename_to_free_name(working_, folder_, asset_name_);
+  if (!moved) return core::fail(in_folder(folder_, moved.error()));
+  part_->keep();
+  part_.reset();
+  working_ = *moved;
+  return std::move(*moved);
 }
 
 void DownloadFile::discard() {
-  settled_ = true;
-  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
-  if (staging_) {
-    staging_->remove();
-    return;
-  }
-  std::error_code ignored;
-  fs::remove(working_, ignored);
+  writer_.reset();
+  if (staging_) staging_->remove();
+  if (part_) part_->remove();
+}
+
+void remove_package_leftovers(const fs::path& folder) {
+  core::remove_unlocked_leftovers(folder, core::TemporaryKind::file, is_part_file_name);
 }
 
 }  // namespace library

@@ -32,12 +32,13 @@ void log_finished(std::string_view product_id, std::string_view kind, bool ok) {
                 " ok=" + (ok ? "true" : "false"));
 }
 
-// A disk image or package stays in the downloads folder, which is shown.
+// A disk image or package stays in the downloads folder, which is shown. A file of the same name
+// there is the player's and stays too: the new one takes the next free name beside it.
 core::Result<InstallResult> finish_package(desktop::Host& app, DownloadedGame downloaded,
                                            const InstallArtifact& artifact) {
   auto committed = app.runtime().blocking([&] { return downloaded.file.commit(); });
   if (!committed) return core::fail("Could not finish the download: " + committed.error());
-  const auto shown = show_in_folder(downloaded.file.final_path());
+  const auto shown = show_in_folder(*committed);
   log_finished(artifact.product_id, artifact.kind, shown.has_value());
   TRY_VOID(shown);
   return InstallResult{artifact.version, "", "opened"};

@@ -194,4 +194,27 @@ TEST(Text, ReadsEnvironmentTextOnlyWhenItIsUtf8) {
   ::unsetenv(name);
 }
 
+TEST(Text, ShowsAPathInsideTheHomeFolderFromATilde) {
+  struct Row {
+    const char* path;
+    const char* home;
+    const char* shown;
+  };
+  const Row rows[] = {
+      {"/home/ada/Downloads", "/home/ada", "~/Downloads"},
+      {"/home/ada/Downloads", "/home/ada/", "~/Downloads"},
+      {"/home/ada", "/home/ada", "~"},
+      {"/home/ada/a/../Downloads", "/home/ada", "~/Downloads"},
+      {"/home/adam/Downloads", "/home/ada", "/home/adam/Downloads"},  // beside the home, not in it
+      {"/home/ada/../bob/Downloads", "/home/ada", "/home/ada/../bob/Downloads"},
+      {"/srv/games", "/home/ada", "/srv/games"},
+      {"/home/ada/Downloads", "/", "/home/ada/Downloads"},  // every path would start with ~
+      {"/home/ada/Downloads", "", "/home/ada/Downloads"},
+      {"/home/ada/Downloads", "home/ada", "/home/ada/Downloads"},
+      {"Downloads", "/home/ada", "Downloads"},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(path_for_player(row.path, row.home), row.shown) << row.path << " in " << row.home;
+}
+
 }  // namespace

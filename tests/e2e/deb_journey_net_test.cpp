@@ -2,7 +2,7 @@
 // meets it on Long Reign's page: while the game's AppImage downloads from the queue the package
 // waits (greyed, with a hint that says why, and a click on it anyway does nothing), and the queue
 // entry's figures stay its own; once nothing of the game is queued the package downloads into
-// the player's Downloads folder, which opens.
+// the player's Downloads folder, which opens. Saved again, it lands beside the first one.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -106,6 +106,10 @@ TEST(DebJourney, WaitsBesideAnInstallOfTheSameGameThenSavesToDownloads) {
   EXPECT_TRUE(player->shows("No downloads running", status_bar())) << "nothing was queued";
   deb_again.open();
   ASSERT_TRUE(player->wait_for_toast("Saved the Long Reign desktop app package to Downloads."));
+  // The package saved first is the player's now: it stays, and the new one lands beside it.
+  EXPECT_TRUE(read_file_bytes(home / "Downloads" / deb_file) == deb);
+  EXPECT_TRUE(read_file_bytes(home / "Downloads/long-reign_1.0.0_amd64 (1).deb") == deb);
+  EXPECT_EQ(std::distance(fs::directory_iterator(home / "Downloads"), fs::directory_iterator()), 2);
   ASSERT_TRUE(player->click(button("Reinstall")));
   ASSERT_TRUE(wait_for_status_bar_percent(*player, 13));
   ASSERT_TRUE(player->click(button("Downloads").in(status_bar())));

@@ -14,8 +14,7 @@
 #include "build_config.hpp"
 #include "digest.hpp"
 #include "download_valve.hpp"
-#include "support/inspector.hpp"
-#include "support/launcher_process.hpp"
+#include "driven_launcher.hpp"
 #include "support/standin/standin_server.hpp"
 #include "support/temp_dir.hpp"
 #include "support/wait_until.hpp"
@@ -55,47 +54,15 @@ std::optional<fs::path> new_staged_piece(const fs::path& temporary, const std::v
   return std::nullopt;
 }
 
-// A launcher on a home folder of its own, driven through its page.
-class DrivenLauncher {
- public:
-  DrivenLauncher(const fs::path& home, const fs::path& temporary)
-      : process_({.environment = {{"TMPDIR", temporary.string()}}, .inspector = true, .home = home}) {}
-
-  void connect() {
-    auto connected = InspectorSession::connect(process_.inspector_port(), "/socket/1/1/WebPage");
-    ASSERT_TRUE(connected) << connected.error();
-    page_ = std::move(*connected);
-    ASSERT_TRUE(page_->wait_until("typeof window.__ROZAVUDI__ === 'object'"));
-  }
-
-  // Starts installing Tower Field from `path` on the download host; the answer is kept in the page.
-  void start_install(const std::string& path, const std::string& bytes) {
-    const Json arguments{{"productId", "tower-field"},
-                         {"version", "1.0.0"},
-                         {"url", standin::Server::url(storage, path)},
-                         {"sha256", sha256_hex(bytes)},
-                         {"fileName", "TowerField.AppImage"},
-                         {"kind", "appimage"}};
-    // Not awaited here: the page keeps the promise.
-    const auto started = page_->evaluate("(window.__install = window.__ROZAVUDI__.invoke('install_release', " +
-                                         to_json_text(arguments) + ").then((r) => r.action, (e) => String(e)), true)");
-    ASSERT_TRUE(started) << started.error();
-    ASSERT_FALSE(started->thrown) << to_json_text(started->value);
-  }
-
-  // The install's action word, or its error text.
-  std::string install_outcome() {
-    const auto outcome = page_->evaluate("window.__install", 120s);
-    if (!outcome) return outcome.error();
-    return outcome->value.is_string() ? outcome->value.get<std::string>() : to_json_text(outcome->value);
-  }
-
-  LauncherProcess& process() { return process_; }
-
- private:
-  LauncherProcess process_;
-  std::unique_ptr<InspectorSession> page_;
-};
+// Installing Tower Field's AppImage from `path` on the download host.
+Json appimage_install(const std::string& path, const std::string& bytes) {
+  return Json{{"productId", "tower-field"},
+              {"version", "1.0.0"},
+              {"url", standin::Server::url(storage, path)},
+              {"sha256", sha256_hex(bytes)},
+              {"fileName", "TowerField.AppImage"},
+              {"kind", "appimage"}};
+}
 
 TEST(DownloadStaging, TheNextStartRemovesWhatAKilledDownloadLeftAndADownloadElsewhereIsLeftAlone) {
   standin::Server server;
@@ -112,7 +79,7 @@ TEST(DownloadStaging, TheNextStartRemovesWhatAKilledDownloadLeftAndADownloadElse
   {
     DrivenLauncher killed(home.path(), temporary.path());
     ASSERT_NO_FATAL_FAILURE(killed.connect());
-    ASSERT_NO_FATAL_FAILURE(killed.start_install("/own/TowerField.AppImage", game));
+    ASSERT_NO_FATAL_FAILURE(killed.start_install(appimage_install("/own/TowerField.AppImage", game)));
     ASSERT_TRUE(wait_until([&] { return (left_behind = new_staged_piece(temporary.path(), {})).has_value(); }));
     killed.process().kill();
   }
@@ -130,18 +97,18 @@ TEST(DownloadStaging, TheNextStartRemovesWhatAKilledDownloadLeftAndADownloadElse
   // Each download is held only briefly: a download that hears nothing for a minute stops.
   DrivenLauncher other(other_home.path(), temporary.path());
   ASSERT_NO_FATAL_FAILURE(other.connect());
-  ASSERT_NO_FATAL_FAILURE(other.start_install("/other/TowerField.AppImage", game));
+  ASSERT_NO_FATAL_FAILURE(other.start_install(appimage_install("/other/TowerField.AppImage", game)));
   std::optional<fs::path> other_file;
   ASSERT_TRUE(wait_until([&] { return (other_file = new_staged_piece(temporary.path(), {})).has_value(); }));
-  ASSERT_NO_FATAL_FAILURE(restarted.start_install("/own/TowerField.AppImage", game));
+  ASSERT_NO_FATAL_FAILURE(restarted.start_install(appimage_install("/own/TowerField.AppImage", game)));
   ASSERT_TRUE(wait_until([&] { return new_staged_piece(temporary.path(), {*other_file}).has_value(); }));
   EXPECT_EQ(size_of(*other_file), DownloadValve::piece) << "the other launcher's download was taken";
 
   // Both downloads end well, and leave nothing staged.
   other_route.open();
   own_route.open();
-  EXPECT_EQ(other.install_outcome(), "install");
-  EXPECT_EQ(restarted.install_outcome(), "install");
+  EXPECT_EQ(other.outcome(), "install");
+  EXPECT_EQ(restarted.outcome(), "install");
   EXPECT_TRUE(read_file_bytes(other.process().data_dir() / "products/TowerField/TowerField.AppImage") == game);
   EXPECT_TRUE(read_file_bytes(restarted.process().data_dir() / "products/TowerField/TowerField.AppImage") == game);
   EXPECT_TRUE(staged_files(temporary.path()).empty());

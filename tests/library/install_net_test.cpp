@@ -300,15 +300,16 @@ TEST_F(InstallTest, ADownloadWhoseServerFallsSilentStopsOnceTheStallLimitHasPass
   EXPECT_TRUE(tree_of(sandbox->downloads()).empty());
 }
 
-TEST_F(InstallTest, ADebLandsInDownloadsAndItsFolderOpens) {
+TEST_F(InstallTest, ADebLandsInDownloadsBesideTheFileThatHasItsNameAndItsFolderOpens) {
   write_file_bytes(sandbox->downloads() / "Game-1.2.deb", "an older download");
   server.route(code_content, "/r/Game-1.2.deb", Reply{.body = Body::chunked(deb_bytes, 40'000)});
   const auto result = install_direct("studio-game", "1.2", standin::Server::url(code_content, "/r/Game-1.2.deb"),
                                      " " + [] { std::string upper = deb_sha; for (char& c : upper) c = std::toupper(c); return upper; }() + "\n",
                                      "builds/linux/Game-1.2.deb", "deb");
   ASSERT_EQ(describe(result), "1.2||opened");
-  EXPECT_EQ(tree_of(sandbox->downloads()), std::vector<std::string>{"Game-1.2.deb"});
-  EXPECT_TRUE(read_file_bytes(sandbox->downloads() / "Game-1.2.deb") == deb_bytes);
+  EXPECT_EQ(tree_of(sandbox->downloads()), (std::vector<std::string>{"Game-1.2 (1).deb", "Game-1.2.deb"}));
+  EXPECT_EQ(read_file_bytes(sandbox->downloads() / "Game-1.2.deb"), "an older download") << "the player's file stays";
+  EXPECT_TRUE(read_file_bytes(sandbox->downloads() / "Game-1.2 (1).deb") == deb_bytes);
   EXPECT_TRUE(folder_opened(sandbox->downloads()));
   EXPECT_FALSE(fs::exists(host->config_dir() / "installs.json"));
   for (const Json& event : progress_of("studio-game")) EXPECT_EQ(event["total"], nullptr);  // chunked: no length
@@ -362,8 +363,9 @@ TEST_F(InstallTest, TwoDownloadsOfOneFileTakeTurns) {
   }
   EXPECT_EQ(describe(first), "1||opened");
   EXPECT_EQ(describe(second), "1||opened");
-  EXPECT_EQ(tree_of(sandbox->downloads()), std::vector<std::string>{"Game.deb"});
+  EXPECT_EQ(tree_of(sandbox->downloads()), (std::vector<std::string>{"Game (1).deb", "Game.deb"}));
   EXPECT_TRUE(read_file_bytes(sandbox->downloads() / "Game.deb") == deb_bytes);
+  EXPECT_TRUE(read_file_bytes(sandbox->downloads() / "Game (1).deb") == deb_bytes);
 }
 
 TEST_F(InstallTest, ChecksBeforeTheDownloadMakeNoRequestAndNoFile) {

@@ -1,8 +1,13 @@
 // The parts of the install pipeline that need no network: names, kinds, redirects, the download
 // file and placement.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "library/download_file.hpp"
 #include "library/game_download.hpp"
@@ -18,6 +23,33 @@ using namespace library;
 namespace {
 
 namespace fs = std::filesystem;
+
+// Whether another open file description could lock the file now.
+bool can_lock(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  ::close(fd);
+  return locked;
+}
+
+// $HOME for one test, back as it was afterwards.
+class HomeFolder {
+ public:
+  explicit HomeFolder(const fs::path& home) {
+    if (const char* value = std::getenv("HOME")) previous_ = value;
+    ::setenv("HOME", home.c_str(), 1);
+  }
+  ~HomeFolder() {
+    if (previous_) ::setenv("HOME", previous_->c_str(), 1);
+    else ::unsetenv("HOME");
+  }
+  HomeFolder(const HomeFolder&) = delete;
+  HomeFolder& operator=(const HomeFolder&) = delete;
+
+ private:
+  std::optional<std::string> previous_;
+};
 
 mode_t mode_of(const fs::path& path) {
   struct stat info {};
@@ -105,20 +137,89 @@ TEST(ResolveRedirect, ReadsTheLocationAgainstTheRequestAndChecksTheHost) {
   }
 }
 
-TEST(DownloadFile, WritesBesideTheTargetAndRenamesOnlyOnCommit) {
+TEST(DownloadFile, WritesBesideTheTargetLockedAndOnCommitKeepsWhatHasTheName) {
   const TempDir dir({"Game.deb"});
   auto file = DownloadFile::create({dir.path(), "Game.deb"});
   ASSERT_TRUE(file) << file.error();
-  EXPECT_EQ(file->final_path(), dir / "Game.deb");
   EXPECT_EQ(file->path().parent_path(), dir.path());
   EXPECT_TRUE(file->path().filename().string().starts_with(".Game.deb.")) << file->path();
+  EXPECT_TRUE(file->path().filename().string().ends_with(".part")) << file->path();
   ASSERT_TRUE(file->write("new "));
   ASSERT_TRUE(file->write("bytes"));
   ASSERT_TRUE(file->finish());
-  EXPECT_EQ(dir.read("Game.deb"), "Game.deb");  // the earlier file until commit
-  ASSERT_TRUE(file->commit());
-  EXPECT_EQ(dir.read("Game.deb"), "new bytes");
-  EXPECT_EQ(tree_of(dir.path()), std::vector<std::string>{"Game.deb"});
+  // Locked from its making until it has its final name, the write's end included.
+  EXPECT_FALSE(can_lock(file->path()));
+  EXPECT_EQ(dir.read("Game.deb"), "Game.deb");
+  const auto committed = file->commit();
+  ASSERT_TRUE(committed) << committed.error();
+  EXPECT_EQ(*committed, dir / "Game (1).deb");
+  EXPECT_EQ(dir.read("Game (1).deb"), "new bytes");
+  EXPECT_EQ(dir.read("Game.deb"), "Game.deb") << "the file that had the name is the player's";
+  EXPECT_EQ(tree_of(dir.path()), (std::vector<std::string>{"Game (1).deb", "Game.deb"}));
+}
+
+TEST(DownloadFile, APackageDownloadFirstRemovesThePartFilesThatKilledDownloadsLeft) {
+  const TempDir dir;
+  auto running = DownloadFile::create({dir.path(), "Other.deb"});
+  ASSERT_TRUE(running) << running.error();
+  ASSERT_TRUE(running->write("a quarter"));
+  struct Row {
+    std::string name;
+    bool removed;
+  };
+  const Row rows[] = {
+      {".Game.deb.k1LLed.part", true},
+      {".long-reign_0.7.2_amd64.deb.a1b2c3.part", true},
+      {".a.000000.part", true},
+      {"Game.deb.k1LLed.part", false},  // not hidden: not of our naming
+      {"..k1LLed.part", false},
+      {".Game.deb.k1LLe.part", false},
+      {".Game.deb-k1LLed.part", false},
+      {".Game.deb.k1LLed.partial", false},
+      {"Game.deb", false},
+      {"Game.deb.part", false},
+  };
+  for (const Row& row : rows) dir.write(row.name, "left");
+
+  auto next = DownloadFile::create({dir.path(), "Game.deb"});
+  ASSERT_TRUE(next) << next.error();
+
+  for (const Row& row : rows) EXPECT_EQ(fs::exists(dir / row.name), !row.removed) << row.name;
+  EXPECT_EQ(read_file_bytes(running->path()), "a quarter") << "a download under way is no leftover";
+  EXPECT_TRUE(fs::exists(next->path()));
+}
+
+TEST(DownloadFile, ItsSentencesNameTheFolderFromTheHomeFolder) {
+  const TempDir home;
+  const HomeFolder in_home(home.path());
+
+  home.write("Downloads", "a file where the folder should be");
+  const auto blocked = DownloadFile::create({home / "Downloads", "Game.deb"});
+  ASSERT_FALSE(blocked);
+  EXPECT_TRUE(blocked.error().starts_with("Could not create the download directory: ~/Downloads: ")) << blocked.error();
+  EXPECT_GT(blocked.error().size(), std::string("Could not create the download directory: ~/Downloads: ").size());
+
+  // A write that the system refuses: past the largest file this process may write.
+  fs::remove(home / "Downloads");
+  auto file = DownloadFile::create({home / "Downloads", "Game.deb"});
+  ASSERT_TRUE(file) << file.error();
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const rlimit small{4, limit.rlim_max};
+  const auto previous_handler = ::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const auto written = file->write("more than four bytes");
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  ::signal(SIGXFSZ, previous_handler);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), "Could not write the download: ~/Downloads: File too large");
+
+  // Outside the home folder, the folder is named in full.
+  const TempDir temporary;
+  const auto unstaged = DownloadFile::create({std::nullopt, "Game.AppImage", temporary / "missing"});
+  ASSERT_FALSE(unstaged);
+  EXPECT_EQ(unstaged.error(), "Could not create the download directory: " + (temporary / "missing").string() +
+                                  ": No such file or directory");
 }
 
 TEST(DownloadFile, DroppingItLeavesNothing) {
@@ -152,7 +253,7 @@ TEST(DownloadFile, StagesInAFreshLockedFolderRemovedWithIt) {
   EXPECT_TRUE(folder.filename().string().starts_with("rozavudi-launcher-downloads-")) << folder;
   EXPECT_EQ(mode_of(folder), 0700u);
   EXPECT_EQ(file->path().filename(), "Game.AppImage");
-  EXPECT_EQ(file->final_path(), file->path());
+  EXPECT_EQ(file->commit(), file->path()) << "a staged file is placed from where it is";
   ASSERT_TRUE(file->write("part of a game"));
   // The next download cleans up before it stages: a download in progress is no leftover.
   auto second = DownloadFile::create({std::nullopt, "Game.AppImage", temporary.path()});

@@ -19,9 +19,10 @@ core::Result<void> replace_executable(const std::filesystem::path& target, const
                                       const Blake2bDigest& verified_prehash);
 
 // Removes the copies that updates killed while replacing `target` left beside it: regular files
-// of this user named exactly as replace_executable names them, that no one holds locked. A copy
-// that another launcher is writing right now is locked and stays; links are never followed, and
-// anything else is left alone. Failures are ignored: a leftover costs only space.
+// of this user with no other link, named exactly as replace_executable names them, that no one
+// holds locked (core/locked_temporary). A copy that another launcher is writing right now is
+// locked and stays; links are never followed, and anything else is left alone. Failures are
+// ignored: a leftover costs only space.
 void remove_update_leftovers(const std::filesystem::path& target);
 
 }  // namespace desktop

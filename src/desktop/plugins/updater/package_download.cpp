@@ -14,31 +14,26 @@ namespace fs = std::filesystem;
 
 namespace desktop {
 
-namespace {}  // namespace
+namespace {
 
-core::Result<PrivateFolder> PrivateFolder::create(const fs::path& parent) {
-  std::error_code error;
-  const fs::path base = parent.empty() ? fs::temp_directory_path(error) : parent;
-  if (error) return core::fail("Could not find the temporary folder: " + error.message() + ".");
-  std::string pattern = (base / "rozavudi-launcher-update-XXXXXX").string();
-  if (!::mkdtemp(pattern.data()))
-    return core::fail("Could not create a temporary folder: " + core::system_error_text(errno) + ".");
-  return PrivateFolder(fs::path(pattern));
-}
+const core::TemporaryNaming folder_naming{"rozavudi-launcher-update-", ""};
 
-PrivateFolder::PrivateFolder(PrivateFolder&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
+fs::path parent_or_temporary(const fs::path& parent) { return parent.empty() ? core::temporary_folder() : parent; }
 
-PrivateFolder::~PrivateFolder() {
-  if (path_.empty()) return;
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
+}  // namespace
+
+void remove_update_download_leftovers(const fs::path& parent) {
+  core::remove_unlocked_leftovers(parent_or_temporary(parent), core::TemporaryKind::folder, folder_naming);
 }
 
 core::Result<DownloadedPackage> download_package(const std::string& url, const DownloadObserver& observer,
                                                  const DownloadOptions& options) {
-  PrivateFolder folder = TRY(PrivateFolder::create(options.temp_parent));
-  const fs::path file = folder.path() / "package";
-  core::UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  const fs::path parent = parent_or_temporary(options.temp_parent);
+  remove_update_download_leftovers(parent);
+  auto folder = core::LockedTemporary::create(parent, folder_naming, core::TemporaryKind::folder);
+  if (!folder) return core::fail("Could not create a temporary folder: " + folder.error() + ".");
+  const fs::path file = folder->path() / "package";
+  core::UniqueFd fd(::openat(folder->fd(), "package", O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!fd) return core::fail("Could not save the launcher update: " + core::system_error_text(errno) + ".");
 
   auto client = core::http::Client::create({.follow_redirects = true, .stall_limits = options.limits});
@@ -78,7 +73,7 @@ core::Result<DownloadedPackage> download_package(const std::string& url, const D
   if (!streamed) return core::fail("Could not download the launcher update: " + streamed.error().text);
   if (fd.close() != 0) return core::fail("Could not save the launcher update: " + core::system_error_text(errno) + ".");
   if (observer.finished) observer.finished();
-  return DownloadedPackage{std::move(folder), file, hasher.finish(), size};
+  return DownloadedPackage{std::move(*folder), file, hasher.finish(), size};
 }
 
 }  // namespace desktop

@@ -1,5 +1,7 @@
 // Downloading a self-update package into a private temporary folder, with a report per piece,
-// while hashing it the way minisign prehashes a file.
+// while hashing it the way minisign prehashes a file. The folder, "rozavudi-launcher-update-XXXXXX"
+// (mode 0700), is locked while it is in use (core/locked_temporary), so that what a killed
+// launcher left can be told from another launcher's download and removed.
 #pragma once
 
 #include <cstddef>
@@ -10,27 +12,11 @@
 #include <string>
 
 #include "core/http/client.hpp"
+#include "core/locked_temporary.hpp"
 #include "core/result.hpp"
 #include "desktop/plugins/updater/minisign.hpp"
 
 namespace desktop {
-
-// A folder only its owner can enter (mkdtemp), in the system's temporary folder; removed with
-// everything in it when its owner goes.
-class PrivateFolder {
- public:
-  // In `parent`, or in the system's temporary folder when `parent` is empty.
-  static core::Result<PrivateFolder> create(const std::filesystem::path& parent = {});
-  PrivateFolder(PrivateFolder&& other) noexcept;
-  PrivateFolder& operator=(PrivateFolder&&) = delete;
-  ~PrivateFolder();
-
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  explicit PrivateFolder(std::filesystem::path path) : path_(std::move(path)) {}
-  std::filesystem::path path_;
-};
 
 // Each callback may be left empty. They run on the download's own threads, in this order:
 // `started` once the answer's head has arrived, `chunk` per piece written, `finished` once the
@@ -42,8 +28,8 @@ struct DownloadObserver {
 };
 
 struct DownloadedPackage {
-  PrivateFolder folder;        // the package goes with it
-  std::filesystem::path file;  // inside `folder`
+  core::LockedTemporary folder;  // the package goes with it
+  std::filesystem::path file;    // inside `folder`
   Blake2bDigest prehash{};
   std::uint64_t size = 0;
 };
@@ -52,11 +38,17 @@ struct DownloadOptions {
   // No limit on the whole download while bytes keep coming; a minute without a byte stops it.
   core::http::StallLimits limits;
   std::filesystem::path temp_parent;  // where the private folder is made; empty: the system's
+                                      // temporary folder
 };
 
 // Follows up to 10 redirects; any answer but 2xx fails with the status text. On failure nothing
-// is left on disk.
+// is left on disk. Removes the leftovers of killed downloads first.
 core::Result<DownloadedPackage> download_package(const std::string& url, const DownloadObserver& observer,
                                                  const DownloadOptions& options = {});
+
+// Removes, in `parent` (the system's temporary folder when empty), the download folders that
+// launchers killed during a self-update left: of our naming, of this user, unlocked, holding
+// something. Failures are ignored.
+void remove_update_download_leftovers(const std::filesystem::path& parent = {});
 
 }  // namespace desktop

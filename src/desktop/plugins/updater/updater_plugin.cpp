@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "desktop/plugins/updater/executable_replace.hpp"
+#include "desktop/plugins/updater/package_download.hpp"
 #include "desktop/plugins/updater/updater.hpp"
 
 namespace desktop {
@@ -52,8 +53,12 @@ bool is_valid_event_name(std::string_view name) {
 void UpdaterPlugin::setup(const AppHandle& app, const AppContext& context) {
   app->state().manage(
       std::make_shared<UpdaterConfig>(UpdaterConfig{context.updater, context.identity.version, own_executable_}));
-  // An update killed while it replaced the executable left its copy beside it.
-  if (own_executable_) app->runtime().spawn([target = *own_executable_] { remove_update_leftovers(target); });
+  // An update killed during its download left its folder in the temporary folder, and one killed
+  // while it replaced the executable left its copy beside it.
+  app->runtime().spawn([target = own_executable_] {
+    remove_update_download_leftovers();
+    if (target) remove_update_leftovers(*target);
+  });
 }
 
 bool UpdaterPlugin::handle(PluginCall& call) {
