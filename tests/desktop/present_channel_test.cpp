@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <functional>
+#include <latch>
 #include <optional>
 #include <thread>
 
@@ -162,7 +163,12 @@ TEST(PresentChannel, ARequestWaitsForTheSocketThatTheHolderIsAboutToMake) {
       ASSERT_TRUE(bind_present_socket(folder.path()));
     }
     std::optional<Result<void>> asked;
-    std::thread second([&] { asked = ask_to_present(folder.path(), 60s); });
+    std::latch asking(1);
+    std::thread second([&] {
+      asking.count_down();
+      asked = ask_to_present(folder.path(), 60s);
+    });
+    asking.wait();  // the request is then mostly tried first; in either order it must arrive
     const auto socket = bind_present_socket(folder.path());
     second.join();
     ASSERT_TRUE(socket) << socket.error();
