@@ -87,8 +87,8 @@ core::Result<Entry> examine(int dir) {
 }
 
 // A start that finds no entry makes the file. Of two starts that make it at once one succeeds;
-// the other finds the entry there and opens the winner's file on its next pass.
-// Nothing when another start made it first.
+// the other gets `missing` back and opens the winner's file on its next pass, never running
+// without the lock for having lost.
 core::Result<Entry> create_lock_file(int dir) {
   core::UniqueFd fd(::openat(dir, lock_name(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600));
   if (fd) return Entry{Entry::usable, std::move(fd)};

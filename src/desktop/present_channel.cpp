@@ -43,37 +43,38 @@ core::Result<core::UniqueFd> open_folder(const fs::path& config_dir) {
   return dir;
 }
 
-// One try at the request. `retry` is set when the holder may still be about to make its socket:
+// One try at the request. `worth_waiting` when the holder may still be about to make its socket:
 // nothing there yet, a socket that nobody reads (a leftover of a run that ended, which the holder
 // replaces), or something else in its place that the holder will replace as well.
-core::Result<void> send_request(int dir, bool& retry) {
-  retry = true;
+struct Try {
+  core::Result<void> sent;
+  bool worth_waiting;
+};
+
+Try send_request(int dir) {
   // Opened without following a link and checked through that same descriptor, and the request
   // goes to what the descriptor holds, so a link in the socket's place (to another profile's
   // launcher, say) is never where the request lands.
   const core::UniqueFd entry(::openat(dir, socket_file_name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
   if (!entry) {
-    retry = errno == ENOENT;
-    return core::fail(reason());
+    const int error = errno;
+    return {core::fail(core::system_error_text(error) + "."), error == ENOENT};
   }
   struct stat status {};
-  if (::fstat(entry.get(), &status) != 0) return core::fail(reason());
+  if (::fstat(entry.get(), &status) != 0) return {core::fail(reason()), false};
   if (!S_ISSOCK(status.st_mode) || status.st_uid != ::geteuid())
-    return core::fail("What stands in place of the launcher's socket is not a socket of this user.");
+    return {core::fail("What stands in place of the launcher's socket is not a socket of this user."), true};
   const sockaddr_un address = address_through(entry.get(), nullptr);
-  core::UniqueFd socket(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-  if (!socket) {
-    retry = false;
-    return core::fail("Could not make a socket: " + reason());
-  }
+  const core::UniqueFd socket(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  if (!socket) return {core::fail("Could not make a socket: " + reason()), false};
   // Never waits: a launcher that does not read its requests leaves them queued, and a full
   // queue is reported rather than waited on.
   const ssize_t sent = ::sendto(socket.get(), present_request.data(), present_request.size(),
                                 MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&address),
                                 sizeof(address));
-  if (sent == static_cast<ssize_t>(present_request.size())) return {};
-  retry = errno == ECONNREFUSED;
-  return core::fail(reason());
+  if (sent == static_cast<ssize_t>(present_request.size())) return {{}, false};
+  const int error = errno;
+  return {core::fail(core::system_error_text(error) + "."), error == ECONNREFUSED};
 }
 
 // Descriptors that a sender attached must not stay open in the launcher.
@@ -125,9 +126,8 @@ core::Result<void> ask_to_present(const fs::path& config_dir, std::chrono::milli
   const core::UniqueFd dir = TRY(open_folder(config_dir));
   const auto deadline = std::chrono::steady_clock::now() + patience;
   for (;;) {
-    bool retry = false;
-    core::Result<void> sent = send_request(dir.get(), retry);
-    if (sent || !retry || std::chrono::steady_clock::now() >= deadline) return sent;
+    Try attempt = send_request(dir.get());
+    if (!attempt.worth_waiting || std::chrono::steady_clock::now() >= deadline) return std::move(attempt.sent);
     std::this_thread::sleep_for(retry_pause);
   }
 }
