@@ -44,8 +44,10 @@ std::variant<InstanceClaim, SecondStart> claim_instance(const RunModes& modes,
       say("The launcher runs without its lock: " + acquired.error());
       return claim;
     }
-    if (!*acquired) return leave_beside(modes, *config_dir);
-    claim.lock = std::move(*acquired);
+    for (const std::filesystem::path& moved : acquired->set_aside)
+      say("Something other than the launcher's lock file stood in its place; it was moved to " + moved.string() + ".");
+    if (!acquired->lock) return leave_beside(modes, *config_dir);
+    claim.lock = std::move(acquired->lock);
   }
   if (auto socket = desktop::bind_present_socket(*config_dir)) claim.present_socket = std::move(*socket);
   else say("Later starts cannot ask this launcher for its window: " + socket.error());

@@ -15,8 +15,9 @@
 namespace app {
 
 struct InstanceClaim {
-  // None when the folder could not be locked at all (no home folder, a file system without
-  // locks): the launcher then runs as it did before there was a lock, after saying so.
+  // None when the folder could not be locked at all (no home folder, a config folder that
+  // cannot be written, a file system without locks): the launcher then runs as it did before
+  // there was a lock, after saying so.
   std::optional<desktop::InstanceLock> lock;
   core::UniqueFd present_socket;  // where later starts ask for the window; closed when it could not be made
 };

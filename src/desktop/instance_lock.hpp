@@ -8,11 +8,14 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "core/result.hpp"
 #include "core/unique_fd.hpp"
 
 namespace desktop {
+
+struct LockAttempt;
 
 class InstanceLock {
  public:
@@ -21,8 +24,11 @@ class InstanceLock {
   static constexpr std::string_view handover_variable = "ROZAVUDI_INSTANCE_LOCK_FD";
 
   // Takes the lock of `config_dir`, creating the folder and the file (owner-only) when missing.
-  // Nothing when another process holds it; a failure when the file cannot be opened or locked.
-  static core::Result<std::optional<InstanceLock>> try_acquire(const std::filesystem::path& config_dir);
+  // The lock is only ever taken on a regular file of this user: anything else in the file's place
+  // (a link, a folder, a device, a file of another user or one that this user cannot open) is
+  // moved aside, never followed or opened through, and a fresh file takes its place. A failure
+  // means that the folder itself cannot be written, or the system has no lock to give.
+  static core::Result<LockAttempt> try_acquire(const std::filesystem::path& config_dir);
 
   // Takes over the lock that the run before this one (this process, before its exec) kept open.
   // `fd_text` is the variable's value; it counts only when it names a descriptor of this
@@ -42,6 +48,12 @@ class InstanceLock {
 
   core::UniqueFd fd_;
   std::filesystem::path folder_;
+};
+
+struct LockAttempt {
+  std::optional<InstanceLock> lock;  // none: another process holds the folder
+  // Where this start moved what stood in the lock file's place, for the player to find it.
+  std::vector<std::filesystem::path> set_aside;
 };
 
 }  // namespace desktop

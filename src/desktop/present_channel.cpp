@@ -1,12 +1,16 @@
 #include "desktop/present_channel.hpp"
 
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <optional>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -14,16 +18,63 @@ namespace desktop {
 
 namespace {
 
-constexpr std::string_view socket_file_name = "launcher.sock";
+constexpr const char* socket_file_name = "launcher.sock";
 constexpr int datagrams_per_call = 64;
+constexpr auto retry_pause = std::chrono::milliseconds(10);
 
-std::optional<sockaddr_un> socket_address(const fs::path& path) {
+std::string reason() { return core::system_error_text(errno) + "."; }
+
+// A socket address holds a path of about a hundred bytes, fewer than a deep config folder's may
+// be. The folder (or the socket itself) is reached instead through its descriptor under
+// /proc/self/fd, whose path is short whatever the folder's own.
+sockaddr_un address_through(int fd, const char* name) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  const std::string& text = path.native();
-  if (text.size() >= sizeof(address.sun_path)) return std::nullopt;
-  std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
+  if (name)
+    std::snprintf(address.sun_path, sizeof(address.sun_path), "/proc/self/fd/%d/%s", fd, name);
+  else
+    std::snprintf(address.sun_path, sizeof(address.sun_path), "/proc/self/fd/%d", fd);
   return address;
+}
+
+core::Result<core::UniqueFd> open_folder(const fs::path& config_dir) {
+  core::UniqueFd dir(::open(config_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!dir) return core::fail("Could not open the app config folder: " + reason());
+  return dir;
+}
+
+// One try at the request. `worth_waiting` when the holder may still be about to make its socket:
+// nothing there yet, a socket that nobody reads (a leftover of a run that ended, which the holder
+// replaces), or something else in its place that the holder will replace as well.
+struct Try {
+  core::Result<void> sent;
+  bool worth_waiting;
+};
+
+Try send_request(int dir) {
+  // Opened without following a link and checked through that same descriptor, and the request
+  // goes to what the descriptor holds, so a link in the socket's place (to another profile's
+  // launcher, say) is never where the request lands.
+  const core::UniqueFd entry(::openat(dir, socket_file_name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (!entry) {
+    const int error = errno;
+    return {core::fail(core::system_error_text(error) + "."), error == ENOENT};
+  }
+  struct stat status {};
+  if (::fstat(entry.get(), &status) != 0) return {core::fail(reason()), false};
+  if (!S_ISSOCK(status.st_mode) || status.st_uid != ::geteuid())
+    return {core::fail("What stands in place of the launcher's socket is not a socket of this user."), true};
+  const sockaddr_un address = address_through(entry.get(), nullptr);
+  const core::UniqueFd socket(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  if (!socket) return {core::fail("Could not make a socket: " + reason()), false};
+  // Never waits: a launcher that does not read its requests leaves them queued, and a full
+  // queue is reported rather than waited on.
+  const ssize_t sent = ::sendto(socket.get(), present_request.data(), present_request.size(),
+                                MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&address),
+                                sizeof(address));
+  if (sent == static_cast<ssize_t>(present_request.size())) return {{}, false};
+  const int error = errno;
+  return {core::fail(core::system_error_text(error) + "."), error == ECONNREFUSED};
 }
 
 // Descriptors that a sender attached must not stay open in the launcher.
@@ -56,33 +107,29 @@ std::optional<uid_t> sender_uid(msghdr& message) {
 fs::path present_socket_path(const fs::path& config_dir) { return config_dir / socket_file_name; }
 
 core::Result<core::UniqueFd> bind_present_socket(const fs::path& config_dir) {
-  const fs::path path = present_socket_path(config_dir);
-  const auto address = socket_address(path);
-  if (!address) return core::fail("The app config folder's path is too long for the launcher's socket.");
+  const core::UniqueFd dir = TRY(open_folder(config_dir));
   core::UniqueFd socket(::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-  if (!socket) return core::fail("Could not make the launcher's socket: " + core::system_error_text(errno) + ".");
+  if (!socket) return core::fail("Could not make the launcher's socket: " + reason());
   const int on = 1;
   if (::setsockopt(socket.get(), SOL_SOCKET, SO_PASSCRED, &on, sizeof(on)) != 0)
-    return core::fail("Could not make the launcher's socket: " + core::system_error_text(errno) + ".");
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-    return core::fail("Could not replace the launcher's old socket: " + core::system_error_text(errno) + ".");
-  if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0)
-    return core::fail("Could not bind the launcher's socket: " + core::system_error_text(errno) + ".");
+    return core::fail("Could not make the launcher's socket: " + reason());
+  // Removes a link in the socket's place itself, never what it points to.
+  if (::unlinkat(dir.get(), socket_file_name, 0) != 0 && errno != ENOENT)
+    return core::fail("Could not replace the launcher's old socket: " + reason());
+  const sockaddr_un address = address_through(dir.get(), socket_file_name);
+  if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
+    return core::fail("Could not bind the launcher's socket: " + reason());
   return socket;
 }
 
-core::Result<void> ask_to_present(const fs::path& config_dir) {
-  const auto address = socket_address(present_socket_path(config_dir));
-  if (!address) return core::fail("The app config folder's path is too long for the launcher's socket.");
-  core::UniqueFd socket(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-  if (!socket) return core::fail("Could not make a socket: " + core::system_error_text(errno) + ".");
-  // Never waits: a launcher that does not read its requests leaves them queued, and a full
-  // queue is reported rather than waited on.
-  const ssize_t sent = ::sendto(socket.get(), present_request.data(), present_request.size(),
-                                MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&*address),
-                                sizeof(*address));
-  if (sent != static_cast<ssize_t>(present_request.size())) return core::fail(core::system_error_text(errno) + ".");
-  return {};
+core::Result<void> ask_to_present(const fs::path& config_dir, std::chrono::milliseconds patience) {
+  const core::UniqueFd dir = TRY(open_folder(config_dir));
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    Try attempt = send_request(dir.get());
+    if (!attempt.worth_waiting || std::chrono::steady_clock::now() >= deadline) return std::move(attempt.sent);
+    std::this_thread::sleep_for(retry_pause);
+  }
 }
 
 bool take_present_requests(int socket) {

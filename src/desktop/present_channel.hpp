@@ -2,9 +2,12 @@
 // the front: one fixed datagram on a socket in that folder. The running launcher acts only on that
 // exact message from a process of its own user; no byte of it steers anything else, and nothing
 // is answered. Only the holder of the folder's lock binds the socket, so a socket file found
-// there by the holder was left by a run that has ended and is replaced, never trusted.
+// there by the holder was left by a run that has ended and is replaced, never trusted. Both sides
+// reach the socket through a descriptor of the folder, so a folder path longer than a socket
+// address can hold works as well.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string_view>
 
@@ -14,6 +17,9 @@
 namespace desktop {
 
 inline constexpr std::string_view present_request = "present\n";
+// How long a second start waits for the holder's socket: the holder makes it just after it has
+// taken the lock, and a start in between must not give up at once.
+inline constexpr std::chrono::milliseconds present_patience{2000};
 
 std::filesystem::path present_socket_path(const std::filesystem::path& config_dir);
 
@@ -21,8 +27,12 @@ std::filesystem::path present_socket_path(const std::filesystem::path& config_di
 // sender's credentials with every datagram.
 core::Result<core::UniqueFd> bind_present_socket(const std::filesystem::path& config_dir);
 
-// Sends the request to the launcher of `config_dir` without waiting for it to be read.
-core::Result<void> ask_to_present(const std::filesystem::path& config_dir);
+// Sends the request to the launcher of `config_dir` without waiting for it to be read, only to a
+// socket of this user that is really in that folder (a link in its place is never followed).
+// While there is no such socket yet, or only a leftover that nobody reads, tries again until
+// `patience` has passed.
+core::Result<void> ask_to_present(const std::filesystem::path& config_dir,
+                                  std::chrono::milliseconds patience = present_patience);
 
 // Reads what waits on `socket` without blocking (at most a bounded number of datagrams, so a
 // flood cannot hold up the caller's loop; the rest wait for the next call). True when one of them

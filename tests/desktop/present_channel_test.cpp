@@ -9,11 +9,16 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
+#include <latch>
+#include <optional>
+#include <thread>
 
 #include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
 using namespace core;
+using namespace std::chrono_literals;
 using namespace desktop;
 
 namespace {
@@ -51,13 +56,13 @@ bool send_datagram(const fs::path& folder, const std::string& bytes, int attache
 
 TEST(PresentChannel, TheHolderReplacesALeftoverSocket) {
   const TempDir folder;
-  EXPECT_EQ(ask_to_present(folder.path()).error(), "No such file or directory.");
+  EXPECT_EQ(ask_to_present(folder.path(), 0ms).error(), "No such file or directory.");
   {
     const auto ended = bind_present_socket(folder.path());  // a run that has ended left its file
     ASSERT_TRUE(ended) << ended.error();
   }
   ASSERT_TRUE(fs::is_socket(present_socket_path(folder.path())));
-  EXPECT_EQ(ask_to_present(folder.path()).error(), "Connection refused.");
+  EXPECT_EQ(ask_to_present(folder.path(), 0ms).error(), "Connection refused.");
 
   const auto socket = bind_present_socket(folder.path());
   ASSERT_TRUE(socket) << socket.error();
@@ -98,6 +103,80 @@ TEST(PresentChannel, ClosesDescriptorsPassedAlong) {
   EXPECT_EQ(open_descriptors(), before);
 }
 
+// A socket address holds about a hundred bytes; a deep home folder's config folder is longer.
+TEST(PresentChannel, WorksInAFolderWhosePathIsLongerThanASocketAddress) {
+  const TempDir home;
+  fs::path folder = home.path();
+  while (folder.native().size() < 200) folder /= "a-rather-long-folder-name";
+  fs::create_directories(folder);
+  ASSERT_GT(folder.native().size(), sizeof(sockaddr_un::sun_path));
+  const auto socket = bind_present_socket(folder);
+  ASSERT_TRUE(socket) << socket.error();
+  EXPECT_TRUE(fs::is_socket(present_socket_path(folder))) << "the socket is in the folder itself";
+  ASSERT_TRUE(ask_to_present(folder, 0ms));
+  EXPECT_TRUE(take_present_requests(socket->get()));
+}
+
+// What stands in the socket's place must be a socket of this user in this very folder: a link
+// there, to another profile's launcher say, is never followed, and nothing else is sent to.
+TEST(PresentChannel, SendsOnlyToASocketOfThisUserInTheFolderItself) {
+  const bool root = ::geteuid() == 0;
+  const std::string refused = "What stands in place of the launcher's socket is not a socket of this user.";
+  struct Row {
+    std::string name;
+    std::function<void(const fs::path& entry, const fs::path& other_socket)> make;
+  };
+  const Row rows[] = {
+      {"a link to another profile's socket",
+       [](const fs::path& entry, const fs::path& other) { fs::create_symlink(other, entry); }},
+      {"a relative link", [](const fs::path& entry, const fs::path&) { fs::create_symlink("../other/launcher.sock", entry); }},
+      {"a regular file", [](const fs::path& entry, const fs::path&) { write_file_bytes(entry, "present\n"); }},
+      {"another user's socket",
+       [](const fs::path& entry, const fs::path&) {
+         const auto theirs = bind_present_socket(entry.parent_path());
+         (void)!::chown(entry.c_str(), 65534, 65534);
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (!root && row.name == "another user's socket") continue;  // only root can give one away
+    const TempDir home;
+    fs::create_directories(home / "this");
+    fs::create_directories(home / "other");
+    const auto other = bind_present_socket(home / "other");
+    ASSERT_TRUE(other) << other.error();
+    row.make(present_socket_path(home / "this"), present_socket_path(home / "other"));
+    const auto asked = ask_to_present(home / "this", 0ms);
+    ASSERT_FALSE(asked);
+    EXPECT_EQ(asked.error(), refused);
+    EXPECT_FALSE(take_present_requests(other->get())) << "the other profile's launcher was asked";
+  }
+}
+
+// The holder binds its socket just after taking the lock; a second start in between waits for it,
+// also when a run that ended left its socket behind.
+TEST(PresentChannel, ARequestWaitsForTheSocketThatTheHolderIsAboutToMake) {
+  for (const bool leftover : {false, true}) {
+    SCOPED_TRACE(leftover ? "a leftover socket" : "no socket");
+    const TempDir folder;
+    if (leftover) {
+      ASSERT_TRUE(bind_present_socket(folder.path()));
+    }
+    std::optional<Result<void>> asked;
+    std::latch asking(1);
+    std::thread second([&] {
+      asking.count_down();
+      asked = ask_to_present(folder.path(), 60s);
+    });
+    asking.wait();  // the request is then mostly tried first; in either order it must arrive
+    const auto socket = bind_present_socket(folder.path());
+    second.join();
+    ASSERT_TRUE(socket) << socket.error();
+    ASSERT_TRUE(asked && *asked) << (asked ? asked->error() : "");
+    EXPECT_TRUE(take_present_requests(socket->get()));
+  }
+}
+
 // The socket file's permissions keep other users out already; the sender's user is checked too.
 TEST(PresentChannel, IgnoresAnotherUsersRequest) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to send as another user";
@@ -110,7 +189,7 @@ TEST(PresentChannel, IgnoresAnotherUsersRequest) {
   const pid_t child = ::fork();
   if (child == 0) {
     const bool became_nobody = ::setresgid(65534, 65534, 65534) == 0 && ::setresuid(65534, 65534, 65534) == 0;
-    ::_exit(became_nobody && ask_to_present(folder.path()) ? 0 : 1);
+    ::_exit(became_nobody && send_datagram(folder.path(), "present\n") ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -3,6 +3,9 @@
 // folders run side by side; a launcher killed outright leaves nothing in the next one's way.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
+
 #include "build_config.hpp"
 #include "support/launcher_page.hpp"
 #include "support/launcher_process.hpp"
@@ -20,11 +23,19 @@ const std::string presented = "second start: window main presented";
 std::string text_of(const fs::path& file) { return fs::exists(file) ? read_file_bytes(file) : ""; }
 
 // A start in `home` that writes its end-to-end log to `log`.
-LauncherOptions start_in(const TempDir& home, const fs::path& log, std::vector<std::string> arguments = {}) {
+LauncherOptions start_in(const fs::path& home, const fs::path& log, std::vector<std::string> arguments = {}) {
   return {.arguments = std::move(arguments),
           .environment = {{"ROZAVUDI_E2E_LOG", log.string()}},
           .inspector = true,
-          .home = home.path()};
+          .home = home};
+}
+
+fs::path config_dir_of(const fs::path& home) { return home / "config" / std::string(build_config::identifier); }
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
 }
 
 // Once the page runs, the launcher holds its folder and its event loop reads requests.
@@ -36,7 +47,7 @@ void wait_until_running(LauncherProcess& launcher) {
 
 // A second start on the same folders ends with 0 and one line, and the running launcher has
 // brought its window forward (it logs that once it has done so).
-void expect_asked_forward(const TempDir& home, const fs::path& running_log) {
+void expect_asked_forward(const fs::path& home, const fs::path& running_log) {
   const TempDir logs;
   LauncherProcess second(start_in(home, logs / "second.log"));
   ASSERT_EQ(second.wait(60s), 0) << second.standard_error();
@@ -49,9 +60,9 @@ void expect_asked_forward(const TempDir& home, const fs::path& running_log) {
 
 TEST(SecondStart, OnTheSameFolderAsksTheRunningLauncherForItsWindowAndEnds) {
   const TempDir home, logs;
-  LauncherProcess first(start_in(home, logs / "first.log"));
+  LauncherProcess first(start_in(home.path(), logs / "first.log"));
   ASSERT_NO_FATAL_FAILURE(wait_until_running(first));
-  ASSERT_NO_FATAL_FAILURE(expect_asked_forward(home, logs / "first.log"));
+  ASSERT_NO_FATAL_FAILURE(expect_asked_forward(home.path(), logs / "first.log"));
   EXPECT_FALSE(first.wait(0ms)) << "the first launcher runs on";
   // Its page still answers.
   auto page = InspectorSession::connect(first.inspector_port(), "/socket/1/1/WebPage", 60s);
@@ -63,8 +74,8 @@ TEST(SecondStart, OnTheSameFolderAsksTheRunningLauncherForItsWindowAndEnds) {
 
 TEST(SecondStart, OnAnotherFolderRunsBesideTheFirst) {
   const TempDir first_home, second_home, logs;
-  LauncherProcess first(start_in(first_home, logs / "first.log"));
-  LauncherProcess second(start_in(second_home, logs / "second.log"));
+  LauncherProcess first(start_in(first_home.path(), logs / "first.log"));
+  LauncherProcess second(start_in(second_home.path(), logs / "second.log"));
   ASSERT_NO_FATAL_FAILURE(wait_until_running(first));
   ASSERT_NO_FATAL_FAILURE(wait_until_running(second));
   EXPECT_FALSE(first.wait(0ms)) << first.standard_error();
@@ -74,19 +85,19 @@ TEST(SecondStart, OnAnotherFolderRunsBesideTheFirst) {
 
 TEST(SecondStart, AfterTheFirstWasKilledOutrightRunsNormally) {
   const TempDir home, logs;
-  const fs::path config = home / "config" / std::string(build_config::identifier);
+  const fs::path config = config_dir_of(home.path());
   {
-    LauncherProcess killed(start_in(home, logs / "killed.log"));
+    LauncherProcess killed(start_in(home.path(), logs / "killed.log"));
     ASSERT_NO_FATAL_FAILURE(wait_until_running(killed));
     killed.kill();  // SIGKILL: no exit path runs
   }
   EXPECT_TRUE(fs::exists(config / "launcher.lock"));
   EXPECT_TRUE(fs::is_socket(config / "launcher.sock")) << "the killed launcher's socket is still there";
 
-  LauncherProcess next(start_in(home, logs / "next.log"));
+  LauncherProcess next(start_in(home.path(), logs / "next.log"));
   ASSERT_NO_FATAL_FAILURE(wait_until_running(next));
   // The next launcher holds the folder and has put a socket of its own in place of the old one.
-  ASSERT_NO_FATAL_FAILURE(expect_asked_forward(home, logs / "next.log"));
+  ASSERT_NO_FATAL_FAILURE(expect_asked_forward(home.path(), logs / "next.log"));
   EXPECT_FALSE(next.wait(0ms)) << next.standard_error();
 }
 
@@ -94,7 +105,7 @@ TEST(SecondStart, AfterTheFirstWasKilledOutrightRunsNormally) {
 // locks; neither brings the window forward: no player asked for it.
 TEST(SecondStart, SmokeTestAndHeadlessUpdateDoNotRunBesideALauncher) {
   const TempDir home, logs;
-  LauncherProcess first(start_in(home, logs / "first.log"));
+  LauncherProcess first(start_in(home.path(), logs / "first.log"));
   ASSERT_NO_FATAL_FAILURE(wait_until_running(first));
   const std::string smoke_refused = "Rozavudi is already running; the smoke test cannot run beside it.\n";
   const std::string update_refused =
@@ -117,9 +128,90 @@ TEST(SecondStart, SmokeTestAndHeadlessUpdateDoNotRunBesideALauncher) {
   }
   EXPECT_FALSE(first.wait(0ms)) << first.standard_error();
   // A windowed start after them is the first request the running launcher acts on.
-  ASSERT_NO_FATAL_FAILURE(expect_asked_forward(home, logs / "first.log"));
+  ASSERT_NO_FATAL_FAILURE(expect_asked_forward(home.path(), logs / "first.log"));
   const std::string log = text_of(logs / "first.log");
   EXPECT_EQ(log.find(presented), log.rfind(presented)) << log;
+}
+
+// Something other than a lock file of this user in the lock file's place left every start
+// without the lock before: two cores, and a smoke test that ran beside the launcher. It is moved
+// aside as it is, and the starts after it find the launcher as with a lock file.
+TEST(SecondStart, ALinkOrAFolderInPlaceOfTheLockFileIsMovedAsideAndOneLauncherRuns) {
+  struct Row {
+    std::string name;
+    std::function<void(const fs::path& config, const fs::path& outside)> make;
+    std::function<bool(const fs::path& moved)> kept;
+  };
+  const Row rows[] = {
+      {"a link",
+       [](const fs::path& config, const fs::path& outside) {
+         write_file_bytes(outside / "notes.txt", "the player's notes");
+         fs::create_symlink(outside / "notes.txt", config / "launcher.lock");
+       },
+       [](const fs::path& moved) { return fs::is_symlink(moved); }},
+      {"a folder",
+       [](const fs::path& config, const fs::path&) { write_file_bytes(config / "launcher.lock/kept.txt", "kept"); },
+       [](const fs::path& moved) { return read_file_bytes(moved / "kept.txt") == "kept"; }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const TempDir home, outside, logs;
+    const fs::path config = config_dir_of(home.path());
+    fs::create_directories(config);
+    row.make(config, outside.path());
+    LauncherProcess first(start_in(home.path(), logs / "first.log"));
+    ASSERT_NO_FATAL_FAILURE(wait_until_running(first));
+    const fs::path moved = config / "launcher.lock.moved-1";
+    EXPECT_NE(first.standard_error().find("it was moved to " + moved.string() + "."), std::string::npos)
+        << first.standard_error();
+    EXPECT_TRUE(row.kept(moved));
+
+    ASSERT_NO_FATAL_FAILURE(expect_asked_forward(home.path(), logs / "first.log"));
+    LauncherProcess smoke({.arguments = {"--smoke"}, .home = home.path()});
+    EXPECT_EQ(smoke.wait(60s), 101) << smoke.standard_error();
+    EXPECT_EQ(smoke.standard_output(), "");
+    EXPECT_FALSE(first.wait(0ms)) << "the first launcher runs on";
+    EXPECT_EQ(count_of(text_of(logs / "first.log"), presented), 1u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside.path()), {}), row.name == "a link" ? 1 : 0);
+    if (row.name == "a link") EXPECT_EQ(read_file_bytes(outside / "notes.txt"), "the player's notes");
+  }
+}
+
+// A socket address holds about a hundred bytes; the socket of a deeper config folder could not be
+// made, and a second start never brought the window forward.
+TEST(SecondStart, AConfigFolderWhosePathHas200CharactersStillBringsTheWindowForward) {
+  const TempDir outer, logs;
+  const fs::path shallow = config_dir_of(outer.path() / "h");
+  const fs::path home = outer.path() / ("h" + std::string(200 - shallow.native().size(), 'o'));
+  ASSERT_EQ(config_dir_of(home).native().size(), 200u);
+  LauncherProcess first(start_in(home, logs / "first.log"));
+  ASSERT_NO_FATAL_FAILURE(wait_until_running(first));
+  EXPECT_EQ(first.standard_error().find("Later starts cannot ask"), std::string::npos) << first.standard_error();
+  ASSERT_NO_FATAL_FAILURE(expect_asked_forward(home, logs / "first.log"));
+  EXPECT_FALSE(first.wait(0ms)) << first.standard_error();
+}
+
+// A link in place of the socket to another profile's socket brought up that profile's window.
+TEST(SecondStart, ALinkInPlaceOfTheSocketNeverAsksAnotherProfilesLauncher) {
+  const TempDir this_home, other_home, logs;
+  LauncherProcess this_one(start_in(this_home.path(), logs / "this.log"));
+  LauncherProcess other(start_in(other_home.path(), logs / "other.log"));
+  ASSERT_NO_FATAL_FAILURE(wait_until_running(this_one));
+  ASSERT_NO_FATAL_FAILURE(wait_until_running(other));
+  const fs::path socket = config_dir_of(this_home.path()) / "launcher.sock";
+  fs::remove(socket);
+  fs::create_symlink(config_dir_of(other_home.path()) / "launcher.sock", socket);
+
+  LauncherProcess second(start_in(this_home.path(), logs / "second.log"));
+  ASSERT_EQ(second.wait(60s), 0) << second.standard_error();
+  EXPECT_EQ(second.standard_error(),
+            "Rozavudi is already running; its window could not be asked to come to the front: What stands in place "
+            "of the launcher's socket is not a socket of this user.\n");
+  // A start on the other profile is the first request that its launcher acts on.
+  ASSERT_NO_FATAL_FAILURE(expect_asked_forward(other_home.path(), logs / "other.log"));
+  EXPECT_EQ(count_of(text_of(logs / "other.log"), presented), 1u) << text_of(logs / "other.log");
+  EXPECT_EQ(count_of(text_of(logs / "this.log"), presented), 0u);
+  EXPECT_FALSE(this_one.wait(0ms)) << this_one.standard_error();
 }
 
 }  // namespace
