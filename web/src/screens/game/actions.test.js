@@ -160,10 +160,14 @@ describe('folder and uninstall', () => {
   });
 });
 
-test('checking for builds counts up buildCheck and says so with the ellipsis character', () => {
+test('checking for builds counts up buildCheck, marks the game as checking and says so with the ellipsis character', () => {
   let buildCheck = 2;
+  let checkingIds = ['tower-field'];
   const showToast = vi.fn();
-  checkForBuilds({ setBuildCheck: (update) => (buildCheck = update(buildCheck)), showToast });
-  expect(buildCheck).toBe(3);
-  expect(showToast.mock.calls).toEqual([['Checking for new builds\u2026']]);
+  const deps = { setBuildCheck: (update) => (buildCheck = update(buildCheck)), setCheckingIds: (update) => (checkingIds = update(checkingIds)), showToast };
+  checkForBuilds(boardroom, deps);
+  checkForBuilds(boardroom, deps);
+  expect(buildCheck).toBe(4);
+  expect(checkingIds).toEqual(['tower-field', 'boardroom-gambit']);
+  expect(showToast.mock.calls).toEqual([['Checking for new builds\u2026'], ['Checking for new builds\u2026']]);
 });

@@ -1,7 +1,8 @@
 // The library area of the page state: the builds on offer (`releases` and `previews`, with the
 // account lookups' `releaseChecked` and `releaseFailed`, and `buildCheck`), what is installed
-// (`installs`, `installDetails`), `playtimes`, `patchNotes` and the launches under way
-// (`busyIds`); with the game operations of the library and the game page.
+// (`installs`, `installDetails`), `playtimes`, `patchNotes`, the launches under way
+// (`busyIds`) and the players' checks for builds (`checkingIds`); with the game operations of the
+// library and the game page.
 import { useCallback, useRef, useState } from 'react';
 import { invokeCommand } from '../../lib/native.js';
 import { visibleProducts } from '../../products/ownership.js';
@@ -48,6 +49,17 @@ export function useLibrary({ inShell, isDemo, platform, username, entitlements, 
   const [busyIds, setBusyIds] = useState([]);
   // Changes when the lookups that failed are to be asked again.
   const [releaseRetries, setReleaseRetries] = useState(0);
+  // Product ids whose "Check for builds" is under way: until that game's own lookups are back.
+  const [checkingIds, setCheckingIds] = useState([]);
+  const checking = useRef(checkingIds);
+  checking.current = checkingIds;
+  const endCheck = useCallback(
+    (productId, failure) => {
+      setCheckingIds((current) => current.filter((id) => id !== productId));
+      if (failure != null) showToast(failure);
+    },
+    [showToast],
+  );
 
   const commands = {
     invoke: invokeCommand,
@@ -59,6 +71,7 @@ export function useLibrary({ inShell, isDemo, platform, username, entitlements, 
     setInstallDetails,
     setPatchNotes,
     showToast,
+    checks: { ids: () => checking.current, end: endCheck },
   };
   usePlaytimePoll(inShell, invokeCommand, setPlaytimes);
   useReleaseManifest(inShell, buildCheck, commands);
@@ -79,7 +92,7 @@ export function useLibrary({ inShell, isDemo, platform, username, entitlements, 
     if (lookupsFailed.current) setReleaseRetries((count) => count + 1);
   }, []);
 
-  const game = { invokeCommand, busyIds, setBusyIds, setInstalls, setBuildCheck, showToast, platform };
+  const game = { invokeCommand, busyIds, setBusyIds, setInstalls, setBuildCheck, setCheckingIds, showToast, platform };
   return {
     releases,
     previews,
@@ -91,13 +104,14 @@ export function useLibrary({ inShell, isDemo, platform, username, entitlements, 
     patchNotes,
     playtimes,
     busyIds,
+    checkingIds,
     // For the download queue: a finished install is recorded here.
     setInstalls,
     launchGame: (product) => launchGame(product, game),
     playInBrowser: (product) => playInBrowser(product, game),
     uninstall: (product) => uninstallProduct(product, game),
     openFolder: (productId) => openInstallFolder(productId, game),
-    checkForBuilds: () => checkForBuilds(game),
+    checkForBuilds: (product) => checkForBuilds(product, game),
     retryFailedLookups,
   };
 }
