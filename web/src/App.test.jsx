@@ -632,8 +632,53 @@ describe('a launch under way', () => {
 
     await act(async () => launched(null));
     expect(await screen.findByText('Launched Boardroom Gambit.')).toBeTruthy();
-    expect(screen.getByRole('button', { name: 'Play' }).disabled).toBe(false);
+    expect(head.getByRole('button', { name: 'Now playing' }).disabled).toBe(true);
     expect(launches()).toHaveLength(1);
+  });
+
+  test('a game that starts at once reads "Now playing" on every screen while it runs, so a double click starts one copy', async () => {
+    const clock = { running: false };
+    const native = nativeSide({
+      platform_session: ADA,
+      platform_entitlements: owning('boardroom-gambit'),
+      installed_products: INSTALLED,
+      playtime: () => ({ 'boardroom-gambit': { milliseconds: 60_000, lastPlayedAt: 1_765_000_000_000, running: clock.running } }),
+      // No handoff: the game starts and the launch answers at once.
+      launch_product: () => {
+        clock.running = true;
+        return null;
+      },
+    });
+    await renderApp(native);
+    fireEvent.click(tab('Library'));
+    const card = () => within(screen.getByRole('button', { name: 'Details for Boardroom Gambit' }).closest('article'));
+    const launches = () => native.invoke.mock.calls.filter(([name]) => name === 'launch_product');
+    const polls = () => native.invoke.mock.calls.filter(([name]) => name === 'playtime').length;
+    fireEvent.click(await card().findByRole('button', { name: 'Play' }));
+    expect(await screen.findByText('Launched Boardroom Gambit.')).toBeTruthy();
+    // The second click of the double click, once the launch has answered.
+    fireEvent.click(card().getByRole('button', { name: 'Now playing' }));
+    expect(card().getByRole('button', { name: 'Now playing' }).disabled).toBe(true);
+
+    // The poll says that it runs: so it reads on the home screen and the game page as well.
+    const asked = polls();
+    act(() => window.dispatchEvent(new Event('focus')));
+    await waitFor(() => expect(polls()).toBe(asked + 1));
+    await act(async () => {});
+    fireEvent.click(tab('Home'));
+    const tile = within(screen.getByRole('region', { name: 'Jump back in' }));
+    expect(tile.getByRole('button', { name: 'Now playing' }).disabled).toBe(true);
+    fireEvent.click(tab('Library'));
+    fireEvent.click(screen.getByRole('button', { name: 'Details for Boardroom Gambit' }));
+    const head = within(screen.getByRole('heading', { level: 1, name: 'Boardroom Gambit' }).closest('header'));
+    expect(head.getByRole('button', { name: 'Now playing' }).disabled).toBe(true);
+    expect(launches()).toHaveLength(1);
+
+    // The game has ended: Play starts it again.
+    clock.running = false;
+    act(() => window.dispatchEvent(new Event('focus')));
+    fireEvent.click(await head.findByRole('button', { name: 'Play' }));
+    await waitFor(() => expect(launches()).toHaveLength(2));
   });
 });
 

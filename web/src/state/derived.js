@@ -61,6 +61,7 @@ export function deriveRows(page, { freeText, freeIds, effectiveEntitlements }) {
     releaseChecked: page.releaseChecked,
     releaseFailed: page.releaseFailed,
     busyIds: page.busyIds,
+    launchedIds: page.launchedIds,
     freeIds,
     freeText,
   };
@@ -71,7 +72,7 @@ export function deriveRows(page, { freeText, freeIds, effectiveEntitlements }) {
 // What the screens read from the page state: free access, ownership and the rows. `page` holds
 // the page-state fields session, entitlements, freeAccess, platform, releases, previews,
 // installs, queue, installDetails, playtimes, catalog (the { catalog, live } pair or null),
-// releaseChecked, releaseFailed and busyIds.
+// releaseChecked, releaseFailed, busyIds and launchedIds.
 export function derivePage(page, now) {
   const access = deriveAccess(page, now);
   return { ...access, ...deriveRows(page, access) };

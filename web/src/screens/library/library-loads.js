@@ -11,14 +11,22 @@ const isMap = (value) => value != null && typeof value === 'object' && !Array.is
 
 export const PLAYTIME_PERIOD = 5_000;
 
-export function usePlaytimePoll(inShell, invoke, setPlaytimes) {
+const NO_LAUNCHES = { answered: () => [], seen: () => {} };
+
+// launches: the launches that answered since the poll last asked (`answered()`); an answer to a
+// request sent after them says whether their games still run, so it hands them to `seen(them)`.
+export function usePlaytimePoll(inShell, invoke, setPlaytimes, launches = NO_LAUNCHES) {
   useLatestLoad(
     (run) => {
       if (!inShell) return undefined;
-      const poll = () =>
+      const poll = () => {
+        const answered = launches.answered();
         run.applyNewest(invoke('playtime'), (answer) => {
-          if (isMap(answer)) setPlaytimes(answer);
+          if (!isMap(answer)) return;
+          setPlaytimes(answer);
+          launches.seen(answered);
         });
+      };
       poll();
       const timer = setInterval(poll, PLAYTIME_PERIOD);
       window.addEventListener('focus', poll);

@@ -1,8 +1,8 @@
 // The library area of the page state: the builds on offer (`releases` and `previews`, with the
 // account lookups' `releaseChecked` and `releaseFailed`, and `buildCheck`), what is installed
-// (`installs`, `installDetails`), `playtimes`, `patchNotes`, the launches under way
-// (`busyIds`) and the players' checks for builds (`checkingIds`); with the game operations of the
-// library and the game page.
+// (`installs`, `installDetails`), `playtimes`, `patchNotes`, the launches under way (`busyIds`)
+// and just answered (`launchedIds`), and the players' checks for builds (`checkingIds`); with the
+// game operations of the library and the game page.
 import { useCallback, useRef, useState } from 'react';
 import { invokeCommand } from '../../lib/native.js';
 import { visibleProducts } from '../../products/ownership.js';
@@ -47,6 +47,14 @@ export function useLibrary({ inShell, isDemo, platform, username, entitlements, 
   const [playtimes, setPlaytimes] = useState({});
   // Product ids whose launch is under way.
   const [busyIds, setBusyIds] = useState([]);
+  // Launches that answered after the newest play-time request went out, each { productId }: their
+  // games run, but the poll cannot have said so yet. The next answer of the poll takes over.
+  const [launches, setLaunches] = useState([]);
+  const answeredLaunches = useRef(launches);
+  answeredLaunches.current = launches;
+  const pollTakesOver = useCallback((seen) => {
+    if (seen.length > 0) setLaunches((current) => current.filter((launch) => !seen.includes(launch)));
+  }, []);
   // Changes when the lookups that failed are to be asked again.
   const [releaseRetries, setReleaseRetries] = useState(0);
   // Product ids whose "Check for builds" is under way: until that game's own lookups are back.
@@ -73,7 +81,7 @@ export function useLibrary({ inShell, isDemo, platform, username, entitlements, 
     showToast,
     checks: { ids: () => checking.current, end: endCheck },
   };
-  usePlaytimePoll(inShell, invokeCommand, setPlaytimes);
+  usePlaytimePoll(inShell, invokeCommand, setPlaytimes, { answered: () => answeredLaunches.current, seen: pollTakesOver });
   useReleaseManifest(inShell, buildCheck, commands);
   useInstalledProducts(inShell, commands);
   useAccountReleases(inShell, username, visibleProducts(entitlements), { buildCheck, retries: releaseRetries }, commands);
@@ -92,7 +100,7 @@ export function useLibrary({ inShell, isDemo, platform, username, entitlements, 
     if (lookupsFailed.current) setReleaseRetries((count) => count + 1);
   }, []);
 
-  const game = { invokeCommand, busyIds, setBusyIds, setInstalls, setBuildCheck, setCheckingIds, showToast, platform };
+  const game = { invokeCommand, busyIds, setBusyIds, setLaunches, setInstalls, setBuildCheck, setCheckingIds, showToast, platform };
   return {
     releases,
     previews,
@@ -104,6 +112,7 @@ export function useLibrary({ inShell, isDemo, platform, username, entitlements, 
     patchNotes,
     playtimes,
     busyIds,
+    launchedIds: launches.map((launch) => launch.productId),
     checkingIds,
     // For the download queue: a finished install is recorded here.
     setInstalls,
