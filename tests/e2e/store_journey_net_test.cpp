@@ -107,11 +107,12 @@ TEST(StoreJourney, InTheSmallestWindowTheFreePeriodKeepsEachGameBadgeToTwoLines)
   ASSERT_TRUE(platform.started()) << platform.start_error();
   const std::string token = "tok-free-week";
   platform.route(platform_host, catalog_path, Reply::json(200, euro_catalog));
-  platform.route(platform_host, "/account/launcher/entitlements", [&](const standin::RecordedRequest& request) {
+  platform.route(platform_host, "/account/launcher/entitlements", [token](const standin::RecordedRequest& request) {
     if (!sent_by(request, token)) return Reply::text(401, "who?");
     return Reply::json(200, R"({"entitlements":{}})");
   });
-  platform.route(platform_host, "/account/api/free-access", Reply::json(200, R"({"on":true,"endsAt":"2105-10-01T03:59:00Z"})"));
+  platform.route(platform_host, "/account/api/free-access",
+                 Reply::json(200, R"({"on":true,"endsAt":"2105-10-01T03:59:00Z"})"));
   const TempDir home;
   sign_in_before_the_start(home.path(), token);
   LauncherProcess launcher({.inspector = true, .home = home.path()});
@@ -120,6 +121,7 @@ TEST(StoreJourney, InTheSmallestWindowTheFreePeriodKeepsEachGameBadgeToTwoLines)
   ASSERT_TRUE(player->click(button("Store").in(sidebar())));
   ASSERT_TRUE(player->wait_for(text("Full Almanac").in(main_area())));
 
+  // The smallest window, the narrowest that keeps a game's state beside its price, and the default.
   for (const auto& [width, height] : {std::pair{860, 600}, std::pair{1101, 700}, std::pair{1180, 760}}) {
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     ASSERT_TRUE(player->resize(width, height));
@@ -131,7 +133,6 @@ TEST(StoreJourney, InTheSmallestWindowTheFreePeriodKeepsEachGameBadgeToTwoLines)
       EXPECT_LE(*lines, 2) << game << "'s badge at " << size << ": " << player->capture(game + " badge");
     }
     for (const std::string& fault : player->layout_faults()) ADD_FAILURE() << "the store at " << size << ": " << fault;
-    player->capture("store at " + size);
   }
 }
 
