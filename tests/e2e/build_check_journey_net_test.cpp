@@ -7,11 +7,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
 
 #include "boardroom_account.hpp"
+#include "request_gate.hpp"
 #include "support/launcher_process.hpp"
 #include "support/player.hpp"
 #include "support/standin/request_counts.hpp"
@@ -40,52 +38,17 @@ std::string tower_field_release() {
                                           {"size", 73400320}}}}});
 }
 
-// Tower Field's lookups, answered at once with its 1.3.0 build (and no preview) until the test
-// holds them: then each waits until the test releases them all, and fails with a 503. Declare it
-// after the stand-in, whose destructor waits for every answer to end: destroyed first, it lets
-// them end.
-class TowerFieldLookups {
- public:
-  ~TowerFieldLookups() { release(); }
-
-  standin::Server::Handler handler(bool preview) const {
-    return [state = state_, preview](const RecordedRequest& request) {
-      if (!sent_by(request, token)) return Reply::text(401, "who?");
-      std::unique_lock lock(state->mutex);
-      if (!state->holding) {
-        if (preview) return Reply::text(404, "no preview for this account");
-        return Reply::json(200, tower_field_release());
-      }
-      ++state->held;
-      state->changed.wait_for(lock, std::chrono::minutes(1), [&] { return !state->holding; });
-      return Reply::text(503, "down for maintenance");
-    };
-  }
-  void hold() {
-    std::lock_guard lock(state_->mutex);
-    state_->holding = true;
-  }
-  int held() const {
-    std::lock_guard lock(state_->mutex);
-    return state_->held;
-  }
-  void release() {
-    {
-      std::lock_guard lock(state_->mutex);
-      state_->holding = false;
-    }
-    state_->changed.notify_all();
-  }
-
- private:
-  struct State {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool holding = false;
-    int held = 0;
+// A Tower Field lookup: answered at once with its 1.3.0 build (and no preview) while `holding` is
+// false; else held at `gate` until the test opens it, then failed with a 503.
+standin::Server::Handler tower_field_lookup(bool preview, const std::atomic<bool>& holding, const RequestGate& gate) {
+  return [preview, &holding, wait = gate.waiter()](const RecordedRequest& request) {
+    if (!sent_by(request, token)) return Reply::text(401, "who?");
+    if (!holding)
+      return preview ? Reply::text(404, "no preview for this account") : Reply::json(200, tower_field_release());
+    wait();
+    return Reply::text(503, "down for maintenance");
   };
-  std::shared_ptr<State> state_ = std::make_shared<State>();
-};
+}
 
 long boardroom_lookups(const standin::Server& platform) {
   return requests_to(platform, boardroom_full_path) + requests_to(platform, boardroom_preview_path);
@@ -98,10 +61,12 @@ bool is_tower_fields_failure(const std::string& toast) {
 }
 
 TEST(BuildCheckJourney, CheckForBuildsOnOneGameWaitsForItsLookupsAndNamesTheirFailure) {
+  // What the platform does, outliving the stand-in's handlers that read it.
+  std::atomic<bool> boardroom_down{false};
+  std::atomic<bool> tower_holding{false};
   standin::Server platform;
   ASSERT_TRUE(platform.started()) << platform.start_error();
-  TowerFieldLookups tower;
-  std::atomic<bool> boardroom_down{false};
+  RequestGate tower_gate;
   platform.route(boardroom_host, "/account/launcher/entitlements", [](const RecordedRequest& request) {
     if (!sent_by(request, token)) return Reply::text(401, "who?");
     return Reply::json(200, R"({"entitlements":{"boardroom-gambit":"owned","tower-field":"owned"}})");
@@ -114,8 +79,8 @@ TEST(BuildCheckJourney, CheckForBuildsOnOneGameWaitsForItsLookupsAndNamesTheirFa
       return Reply::json(200, boardroom_release(version));
     });
   }
-  platform.route(boardroom_host, tower_full_path, tower.handler(false));
-  platform.route(boardroom_host, tower_preview_path, tower.handler(true));
+  platform.route(boardroom_host, tower_full_path, tower_field_lookup(false, tower_holding, tower_gate));
+  platform.route(boardroom_host, tower_preview_path, tower_field_lookup(true, tower_holding, tower_gate));
   const TempDir home;
   sign_in_before_the_start(home.path(), token);
   LauncherProcess launcher({.inspector = true, .home = home.path()});
@@ -129,17 +94,17 @@ TEST(BuildCheckJourney, CheckForBuildsOnOneGameWaitsForItsLookupsAndNamesTheirFa
 
   // The platform fails: Boardroom Gambit's lookups at once, Tower Field's once the test says so.
   boardroom_down = true;
-  tower.hold();
+  tower_holding = true;
   const long boardroom_before = boardroom_lookups(platform);
   ASSERT_TRUE(player->click(button("Check for builds").in(where)));
   ASSERT_TRUE(
-      player->wait_until([&] { return tower.held() >= 2 && boardroom_lookups(platform) >= boardroom_before + 2; },
+      player->wait_until([&] { return tower_gate.held() >= 2 && boardroom_lookups(platform) >= boardroom_before + 2; },
                          "the check's lookups to reach the platform"));
   const Target checking = button("Checking...").in(where);
   ASSERT_TRUE(player->wait_for(checking));
   EXPECT_EQ(player->is_enabled(checking), false);
 
-  tower.release();
+  tower_gate.open();
   ASSERT_TRUE(player->wait_until(
       [&] {
         const auto toasts = player->toasts_seen();

@@ -8,14 +8,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <sstream>
 
 #include "boardroom_account.hpp"
 #include "fixture_game.hpp"
+#include "request_gate.hpp"
 #include "support/launcher_process.hpp"
 #include "support/player.hpp"
 #include "support/standin/standin_server.hpp"
@@ -31,43 +30,14 @@ using standin::Reply;
 
 const std::string token = "tok-launch-journey";
 
-// The platform's handoff endpoint, silent until the test lets it answer. Declare it after the
-// stand-in, whose destructor waits for every answer to end: destroyed first, it lets them end.
-class SilentHandoff {
- public:
-  ~SilentHandoff() { release(); }
-
-  standin::Server::Handler handler() const {
-    return [state = state_](const RecordedRequest& request) {
-      if (!sent_by(request, token)) return Reply::text(401, "who?");
-      std::unique_lock lock(state->mutex);
-      ++state->arrived;
-      state->changed.notify_all();
-      state->changed.wait_for(lock, std::chrono::minutes(1), [&] { return state->released; });
-      return Reply::json(200, R"({"code":"hand-0ff-c0de"})");
-    };
-  }
-  int arrived() const {
-    std::lock_guard lock(state_->mutex);
-    return state_->arrived;
-  }
-  void release() {
-    {
-      std::lock_guard lock(state_->mutex);
-      state_->released = true;
-    }
-    state_->changed.notify_all();
-  }
-
- private:
-  struct State {
-    std::mutex mutex;
-    std::condition_variable changed;
-    int arrived = 0;
-    bool released = false;
+// The platform's handoff endpoint, silent until the test opens `gate`.
+standin::Server::Handler silent_handoff(const RequestGate& gate) {
+  return [wait = gate.waiter()](const RecordedRequest& request) {
+    if (!sent_by(request, token)) return Reply::text(401, "who?");
+    wait();
+    return Reply::json(200, R"({"code":"hand-0ff-c0de"})");
   };
-  std::shared_ptr<State> state_ = std::make_shared<State>();
-};
+}
 
 // A game installed by an earlier run: `game` as `executable` (under the install folder) of
 // `product_id`, version 1.9.0.
@@ -84,6 +54,17 @@ void install_before_the_start(const fs::path& home, const std::string& product_i
   ::chmod(installs.c_str(), 0600);
 }
 
+// While the game runs, its card reads "Now playing" and waits; once the game has ended, Play again.
+void expect_now_playing_until_the_game_ends(Player& player, const Region& game_card, const FixtureGame& game) {
+  const Target now_playing = button("Now playing").in(game_card);
+  ASSERT_TRUE(player.wait_for(now_playing));
+  EXPECT_EQ(player.is_enabled(now_playing), false);
+  game.let_end();
+  const Target play = button("Play").in(game_card);
+  ASSERT_TRUE(player.wait_for(play));
+  EXPECT_EQ(player.is_enabled(play), true);
+}
+
 long lines_holding(const std::string& text, std::string_view needle) {
   std::istringstream lines(text);
   long count = 0;
@@ -94,9 +75,9 @@ long lines_holding(const std::string& text, std::string_view needle) {
 TEST(LaunchJourney, ASecondPlayWhileTheHandoffWaitsStartsNoSecondGame) {
   standin::Server platform;
   ASSERT_TRUE(platform.started()) << platform.start_error();
-  SilentHandoff handoff;
+  RequestGate handoff;
   serve_boardroom_ownership(platform, token);
-  platform.route(boardroom_host, "/account/launcher/handoff", handoff.handler());
+  platform.route(boardroom_host, "/account/launcher/handoff", silent_handoff(handoff));
   const FixtureGame game(64 * 1024);
   const TempDir home, logs;
   sign_in_before_the_start(home.path(), token);
@@ -110,29 +91,24 @@ TEST(LaunchJourney, ASecondPlayWhileTheHandoffWaitsStartsNoSecondGame) {
   const Region boardroom = card("Boardroom Gambit");
   const Target play = button("Play").in(boardroom);
   ASSERT_TRUE(player->click(play));
-  ASSERT_TRUE(player->wait_until([&] { return handoff.arrived() == 1; }, "the launch to ask for its handoff code"));
+  ASSERT_TRUE(player->wait_until([&] { return handoff.held() == 1; }, "the launch to ask for its handoff code"));
 
   // While the platform is silent the card says that the game is opening, and waits.
   const Target opening = button("Opening...").in(boardroom);
   EXPECT_EQ(player->is_enabled(opening), false);
   // The impatient second click lands on the card's button, whatever it reads.
   ASSERT_TRUE(player->click_even_if_disabled(player->sees(opening) ? opening : play));
-  handoff.release();
+  handoff.open();
 
   ASSERT_TRUE(player->wait_for_toast("Launched Boardroom Gambit."));
   ASSERT_TRUE(player->wait_until([&] { return game.started(); }, "the game to start"));
-  const Target now_playing = button("Now playing").in(boardroom);
-  ASSERT_TRUE(player->wait_for(now_playing));
-  EXPECT_EQ(player->is_enabled(now_playing), false);
-  game.let_end();
-  ASSERT_TRUE(player->wait_for(play));
-  EXPECT_EQ(player->is_enabled(play), true);
+  ASSERT_NO_FATAL_FAILURE(expect_now_playing_until_the_game_ends(*player, boardroom, game));
   const std::string logged = read_file_bytes(log);
   // The launch gives up on the handoff after five seconds: had the machine been slower than that
   // between the two clicks, the second would rightly have started a second launch.
   if (lines_holding(logged, "handoff client=boardroom-gambit-desktop status=200") == 0)
     GTEST_SKIP() << "the launcher stopped waiting for the handoff before the test let it answer";
-  EXPECT_EQ(handoff.arrived(), 1);
+  EXPECT_EQ(handoff.held(), 1);
   EXPECT_EQ(lines_holding(logged, " spawn pid="), 1) << logged;
 }
 
@@ -161,13 +137,8 @@ TEST(LaunchJourney, ADoubleClickOnPlayOfAGameWithoutHandoffStartsOneGame) {
   // button reads by then.
   ASSERT_TRUE(player->click_even_if_disabled(player->sees(now_playing) ? now_playing : play));
   ASSERT_TRUE(player->wait_until([&] { return game.started(); }, "the game to start"));
-  ASSERT_TRUE(player->wait_for(now_playing));
-  EXPECT_EQ(player->is_enabled(now_playing), false);
-
-  // The game ends: the card offers Play again, and one game was started in all.
-  game.let_end();
-  ASSERT_TRUE(player->wait_for(play));
-  EXPECT_EQ(player->is_enabled(play), true);
+  ASSERT_NO_FATAL_FAILURE(expect_now_playing_until_the_game_ends(*player, long_reign, game));
+  // One game was started in all.
   const std::string logged = read_file_bytes(log);
   EXPECT_EQ(lines_holding(logged, " spawn pid="), 1) << logged;
 }
