@@ -7,8 +7,8 @@ const MONTHS = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', '
 
 const isCount = (n) => typeof n === 'number' && Number.isFinite(n) && n >= 0;
 
-// A size under half a kilobyte reads "1 KB", but nothing reads "0 KB": a download that has
-// received no byte yet must not show one.
+// A few bytes read "1 KB", so that a small file never looks empty; no byte at all reads "0 KB",
+// so that a download that has received nothing yet does not claim a kilobyte.
 export function formatBytes(n) {
   if (!isCount(n)) return '-';
   if (n === 0) return '0 KB';
