@@ -184,8 +184,9 @@ TEST(InstallJourney, InstallsThroughTheQueueOverASlowRouteSecondWaitsThenPlays) 
   ASSERT_TRUE(player->wait_for_toast("Launched Long Reign desktop app."));
   ASSERT_TRUE(player->wait_until([&] { return game.started(); }, "the game to start"));
   EXPECT_EQ(game.started_in(), placed.parent_path().string());
-  ASSERT_TRUE(player->wait_for_text("Now playing", main_area()));
-  EXPECT_TRUE(player->shows("Playtime on this device < 1 min", main_area()));
+  // The button says at once that the game runs; the activity panel once the poll has said so.
+  ASSERT_TRUE(player->wait_for_text("Playtime on this device < 1 min", main_area()));
+  EXPECT_TRUE(player->shows("Now playing", main_area()));
 
   ASSERT_TRUE(player->click(button("Library").in(main_area())));
   const Region long_reign_card = card("Long Reign");

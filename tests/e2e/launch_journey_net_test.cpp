@@ -1,19 +1,20 @@
-// Playing an installed game from its library card while the platform is slow to give the game its
-// handoff code: the launch waits for that answer (up to five seconds on a silent network), the card
+// Playing an installed game from its library card. While the platform is slow to give the game its
+// handoff code, the launch waits for that answer (up to five seconds on a silent network), the card
 // says meanwhile that the game is opening, and a second click starts no second copy of the game.
+// A game without a handoff starts at once; while it runs, the card says so and a second click (a
+// double click's) starts no second copy either.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <sstream>
 
 #include "boardroom_account.hpp"
 #include "fixture_game.hpp"
+#include "request_gate.hpp"
 #include "support/launcher_process.hpp"
 #include "support/player.hpp"
 #include "support/standin/standin_server.hpp"
@@ -29,56 +30,39 @@ using standin::Reply;
 
 const std::string token = "tok-launch-journey";
 
-// The platform's handoff endpoint, silent until the test lets it answer. Declare it after the
-// stand-in, whose destructor waits for every answer to end: destroyed first, it lets them end.
-class SilentHandoff {
- public:
-  ~SilentHandoff() { release(); }
-
-  standin::Server::Handler handler() const {
-    return [state = state_](const RecordedRequest& request) {
-      if (!sent_by(request, token)) return Reply::text(401, "who?");
-      std::unique_lock lock(state->mutex);
-      ++state->arrived;
-      state->changed.notify_all();
-      state->changed.wait_for(lock, std::chrono::minutes(1), [&] { return state->released; });
-      return Reply::json(200, R"({"code":"hand-0ff-c0de"})");
-    };
-  }
-  int arrived() const {
-    std::lock_guard lock(state_->mutex);
-    return state_->arrived;
-  }
-  void release() {
-    {
-      std::lock_guard lock(state_->mutex);
-      state_->released = true;
-    }
-    state_->changed.notify_all();
-  }
-
- private:
-  struct State {
-    std::mutex mutex;
-    std::condition_variable changed;
-    int arrived = 0;
-    bool released = false;
+// The platform's handoff endpoint, silent until the test opens `gate`.
+standin::Server::Handler silent_handoff(const RequestGate& gate) {
+  return [wait = gate.waiter()](const RecordedRequest& request) {
+    if (!sent_by(request, token)) return Reply::text(401, "who?");
+    wait();
+    return Reply::json(200, R"({"code":"hand-0ff-c0de"})");
   };
-  std::shared_ptr<State> state_ = std::make_shared<State>();
-};
+}
 
-// Boardroom Gambit 1.9.0, installed by an earlier run: `game` under its AppImage's name.
-void install_boardroom_before_the_start(const fs::path& home, const std::string& game) {
+// A game installed by an earlier run: `game` as `executable` (under the install folder) of
+// `product_id`, version 1.9.0.
+void install_before_the_start(const fs::path& home, const std::string& product_id, const std::string& executable,
+                              const std::string& game) {
   const std::string identifier(build_config::identifier);
-  const fs::path executable = home / "data" / identifier / "products" / "BoardroomGambit" / "BoardroomGambit.AppImage";
-  write_file_bytes(executable, game);
-  ::chmod(executable.c_str(), 0755);
+  const fs::path file = home / "data" / identifier / "products" / executable;
+  write_file_bytes(file, game);
+  ::chmod(file.c_str(), 0755);
   const fs::path installs = home / "config" / identifier / "installs.json";
-  write_file_bytes(installs, to_json_text(Json{{"boardroom-gambit",
-                                                {{"version", "1.9.0"},
-                                                 {"executable", "BoardroomGambit/BoardroomGambit.AppImage"},
-                                                 {"installedAt", 1765000000000}}}}));
+  write_file_bytes(
+      installs, to_json_text(Json{
+                    {product_id, {{"version", "1.9.0"}, {"executable", executable}, {"installedAt", 1765000000000}}}}));
   ::chmod(installs.c_str(), 0600);
+}
+
+// While the game runs, its card reads "Now playing" and waits; once the game has ended, Play again.
+void expect_now_playing_until_the_game_ends(Player& player, const Region& game_card, const FixtureGame& game) {
+  const Target now_playing = button("Now playing").in(game_card);
+  ASSERT_TRUE(player.wait_for(now_playing));
+  EXPECT_EQ(player.is_enabled(now_playing), false);
+  game.let_end();
+  const Target play = button("Play").in(game_card);
+  ASSERT_TRUE(player.wait_for(play));
+  EXPECT_EQ(player.is_enabled(play), true);
 }
 
 long lines_holding(const std::string& text, std::string_view needle) {
@@ -91,13 +75,13 @@ long lines_holding(const std::string& text, std::string_view needle) {
 TEST(LaunchJourney, ASecondPlayWhileTheHandoffWaitsStartsNoSecondGame) {
   standin::Server platform;
   ASSERT_TRUE(platform.started()) << platform.start_error();
-  SilentHandoff handoff;
+  RequestGate handoff;
   serve_boardroom_ownership(platform, token);
-  platform.route(boardroom_host, "/account/launcher/handoff", handoff.handler());
+  platform.route(boardroom_host, "/account/launcher/handoff", silent_handoff(handoff));
   const FixtureGame game(64 * 1024);
   const TempDir home, logs;
   sign_in_before_the_start(home.path(), token);
-  install_boardroom_before_the_start(home.path(), game.bytes());
+  install_before_the_start(home.path(), "boardroom-gambit", "BoardroomGambit/BoardroomGambit.AppImage", game.bytes());
   const fs::path log = logs / "e2e.log";
   LauncherProcess launcher({.environment = {{"ROZAVUDI_E2E_LOG", log.string()}}, .inspector = true, .home = home.path()});
   auto player = Player::attach(launcher);
@@ -107,24 +91,55 @@ TEST(LaunchJourney, ASecondPlayWhileTheHandoffWaitsStartsNoSecondGame) {
   const Region boardroom = card("Boardroom Gambit");
   const Target play = button("Play").in(boardroom);
   ASSERT_TRUE(player->click(play));
-  ASSERT_TRUE(player->wait_until([&] { return handoff.arrived() == 1; }, "the launch to ask for its handoff code"));
+  ASSERT_TRUE(player->wait_until([&] { return handoff.held() == 1; }, "the launch to ask for its handoff code"));
 
   // While the platform is silent the card says that the game is opening, and waits.
   const Target opening = button("Opening...").in(boardroom);
   EXPECT_EQ(player->is_enabled(opening), false);
   // The impatient second click lands on the card's button, whatever it reads.
   ASSERT_TRUE(player->click_even_if_disabled(player->sees(opening) ? opening : play));
-  handoff.release();
+  handoff.open();
 
   ASSERT_TRUE(player->wait_for_toast("Launched Boardroom Gambit."));
   ASSERT_TRUE(player->wait_until([&] { return game.started(); }, "the game to start"));
-  ASSERT_TRUE(player->wait_until([&] { return player->is_enabled(play) == true; }, "the card to offer Play again"));
+  ASSERT_NO_FATAL_FAILURE(expect_now_playing_until_the_game_ends(*player, boardroom, game));
   const std::string logged = read_file_bytes(log);
   // The launch gives up on the handoff after five seconds: had the machine been slower than that
   // between the two clicks, the second would rightly have started a second launch.
   if (lines_holding(logged, "handoff client=boardroom-gambit-desktop status=200") == 0)
     GTEST_SKIP() << "the launcher stopped waiting for the handoff before the test let it answer";
-  EXPECT_EQ(handoff.arrived(), 1);
+  EXPECT_EQ(handoff.held(), 1);
+  EXPECT_EQ(lines_holding(logged, " spawn pid="), 1) << logged;
+}
+
+TEST(LaunchJourney, ADoubleClickOnPlayOfAGameWithoutHandoffStartsOneGame) {
+  standin::Server platform;
+  ASSERT_TRUE(platform.started()) << platform.start_error();
+  serve_boardroom_ownership(platform, token);
+  const FixtureGame game(64 * 1024);
+  const TempDir home, logs;
+  sign_in_before_the_start(home.path(), token);
+  // Long Reign's desktop app asks for no handoff code: its launch answers as soon as it has started.
+  install_before_the_start(home.path(), "vadu-zodid-desktop", "LongReign/LongReign.AppImage", game.bytes());
+  const fs::path log = logs / "e2e.log";
+  LauncherProcess launcher(
+      {.environment = {{"ROZAVUDI_E2E_LOG", log.string()}}, .inspector = true, .home = home.path()});
+  auto player = Player::attach(launcher);
+  ASSERT_TRUE(player);
+
+  ASSERT_TRUE(player->click(button("Library").in(sidebar())));
+  const Region long_reign = card("Long Reign");
+  const Target play = button("Play").in(long_reign);
+  const Target now_playing = button("Now playing").in(long_reign);
+  ASSERT_TRUE(player->click(play));
+  ASSERT_TRUE(player->wait_for_toast("Launched Long Reign desktop app."));
+  // The second click of a double click lands a moment after the launch answered, on whatever the
+  // button reads by then.
+  ASSERT_TRUE(player->click_even_if_disabled(player->sees(now_playing) ? now_playing : play));
+  ASSERT_TRUE(player->wait_until([&] { return game.started(); }, "the game to start"));
+  ASSERT_NO_FATAL_FAILURE(expect_now_playing_until_the_game_ends(*player, long_reign, game));
+  // One game was started in all.
+  const std::string logged = read_file_bytes(log);
   EXPECT_EQ(lines_holding(logged, " spawn pid="), 1) << logged;
 }
 

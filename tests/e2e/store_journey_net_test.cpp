@@ -1,15 +1,18 @@
 // The store as a player without an account sees it: with the platform's catalogue priced in
 // euros, every price on the store and on a game's add-on rows is in euros; with the catalogue out
-// of reach, the store says that it shows the last known prices.
+// of reach, the store says that it shows the last known prices. And as a signed-in player sees it
+// in the smallest window while everything is free for a while.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sstream>
 
+#include "boardroom_account.hpp"
 #include "build_config.hpp"
 #include "support/launcher_process.hpp"
 #include "support/player.hpp"
 #include "support/standin/standin_server.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
@@ -97,6 +100,40 @@ TEST(StoreJourney, SaysSoWhenTheCatalogueIsOutOfReach) {
   ASSERT_TRUE(player->wait_for(text("Could not reach the store just now.").in(main_area())));
   EXPECT_TRUE(player->shows("These are the last known prices; the store page shows the current ones.", main_area()));
   EXPECT_TRUE(player->sees(text("Full Almanac").in(main_area())));
+}
+
+TEST(StoreJourney, InTheSmallestWindowTheFreePeriodKeepsEachGameBadgeToTwoLines) {
+  standin::Server platform;
+  ASSERT_TRUE(platform.started()) << platform.start_error();
+  const std::string token = "tok-free-week";
+  platform.route(platform_host, catalog_path, Reply::json(200, euro_catalog));
+  platform.route(platform_host, "/account/launcher/entitlements", [token](const standin::RecordedRequest& request) {
+    if (!sent_by(request, token)) return Reply::text(401, "who?");
+    return Reply::json(200, R"({"entitlements":{}})");
+  });
+  platform.route(platform_host, "/account/api/free-access",
+                 Reply::json(200, R"({"on":true,"endsAt":"2105-10-01T03:59:00Z"})"));
+  const TempDir home;
+  sign_in_before_the_start(home.path(), token);
+  LauncherProcess launcher({.inspector = true, .home = home.path()});
+  auto player = Player::attach(launcher);
+  ASSERT_TRUE(player);
+  ASSERT_TRUE(player->click(button("Store").in(sidebar())));
+  ASSERT_TRUE(player->wait_for(text("Full Almanac").in(main_area())));
+
+  // The smallest window, the narrowest that keeps a game's state beside its price, and the default.
+  for (const auto& [width, height] : {std::pair{860, 600}, std::pair{1101, 700}, std::pair{1180, 760}}) {
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    ASSERT_TRUE(player->resize(width, height));
+    for (const std::string game : {"Rarod Aruruz", "Swing District", "Boardroom Gambit", "Tower Field"}) {
+      const Target badge = text("Free until").in(card(game));
+      ASSERT_TRUE(player->wait_for(badge)) << game;
+      const auto lines = player->lines_of(badge);
+      ASSERT_TRUE(lines) << game;
+      EXPECT_LE(*lines, 2) << game << "'s badge at " << size << ": " << player->capture(game + " badge");
+    }
+    for (const std::string& fault : player->layout_faults()) ADD_FAILURE() << "the store at " << size << ": " << fault;
+  }
 }
 
 }  // namespace

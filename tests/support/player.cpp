@@ -346,6 +346,12 @@ std::optional<bool> Player::is_enabled(const Target& target) {
   return member(*state, "enabled").get<bool>();
 }
 
+std::optional<int> Player::lines_of(const Target& target) {
+  const auto state = state_of(target);
+  if (!state || !member(*state, "lines").is_number_integer()) return std::nullopt;
+  return member(*state, "lines").get<int>();
+}
+
 std::optional<std::string> Player::value_of(const Target& field) {
   const auto state = state_of(field);
   if (!state || !member(*state, "value").is_string()) return std::nullopt;

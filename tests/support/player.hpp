@@ -112,6 +112,8 @@ class Player {
   // match, a recorded failure (as a click would refuse them) and nothing.
   std::optional<std::string> label_of(const Target& target);
   std::optional<bool> is_enabled(const Target& target);
+  // How many lines the target's text takes as drawn now.
+  std::optional<int> lines_of(const Target& target);
   // The hint shown while the pointer rests on the target (its title), if it has one.
   std::optional<std::string> tooltip_of(const Target& target);
   std::optional<std::string> value_of(const Target& field);

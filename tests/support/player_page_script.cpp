@@ -49,6 +49,18 @@ const char* const player_page_script = R"JS((window.__player ??= (() => {
     return box.top >= top - slack && box.left >= left - slack && box.bottom <= bottom + slack && box.right <= right + slack;
   }
 
+  // How many lines the element's text takes as drawn: its line boxes, told apart by their tops.
+  function linesOf(el) {
+    const range = document.createRange();
+    range.selectNodeContents(el);
+    const tops = [];
+    for (const box of range.getClientRects()) {
+      if (box.width < 1 || box.height < 1) continue;
+      if (!tops.some((top) => Math.abs(top - box.top) < box.height / 2)) tops.push(box.top);
+    }
+    return tops.length;
+  }
+
   function describe(el) {
     if (!el || !el.tagName) return 'nothing';
     let text = el.tagName.toLowerCase();
@@ -208,6 +220,7 @@ const char* const player_page_script = R"JS((window.__player ??= (() => {
         value: el.value ?? null,
         tooltip: el.title || null,
         inView: inView(el),
+        lines: linesOf(el),
       };
     },
     // Scrolls the target into the middle of what is shown, as a player turns the wheel to it.

@@ -452,6 +452,85 @@ describe('an uneven platform', () => {
     expect(builds()).toBeNull();
   });
 
+  // Tower Field's lookups wait until the test answers them; Boardroom Gambit's fail at once.
+  test('"Check for builds" on one game reads "Checking..." until its own lookups are back and gives their failure, not another game\'s', async () => {
+    const TOWER_DOWN = 'Could not reach the Rozavudi platform: Timeout was reached';
+    const tower = { ...BOARDROOM.full, name: 'tower-field', version: '1.3.0' };
+    const platform = { down: null, none: false };
+    const held = [];
+    const native = nativeSide({
+      platform_session: ADA,
+      platform_entitlements: owning('boardroom-gambit', 'tower-field'),
+      account_release: (args) => {
+        if (args.commercialId === 'boardroom-gambit') return boardroomOnly(platform)(args);
+        if (!platform.down) return args.channel === 'full' ? tower : null;
+        return new Promise((resolve, reject) => held.push({ ...args, resolve, reject }));
+      },
+    });
+    await renderApp(native);
+    fireEvent.click(tab('Library'));
+    fireEvent.click(screen.getByRole('button', { name: 'Details for Tower Field' }));
+    expect(await head().findByRole('button', { name: 'Install' })).toBeTruthy();
+    const where = () => within(screen.getByRole('region', { name: 'Where you can play' }));
+    const lookups = () => native.invoke.mock.calls.filter(([name]) => name === 'account_release').length;
+
+    platform.down = FAILED;
+    const before = lookups();
+    fireEvent.click(where().getByRole('button', { name: 'Check for builds' }));
+    await waitFor(() => expect(held).toHaveLength(2));
+    await waitFor(() => expect(lookups()).toBe(before + 4));
+    await act(async () => {});
+    expect(where().getByRole('button', { name: 'Checking...' }).disabled).toBe(true);
+    expect(screen.getByText('Checking for new builds…')).toBeTruthy();
+    await act(async () => held.find((lookup) => lookup.channel === 'full').resolve(tower));
+    expect(where().getByRole('button', { name: 'Checking...' }).disabled).toBe(true);
+    await act(async () => held.find((lookup) => lookup.channel === 'preview').reject(TOWER_DOWN));
+    expect(await screen.findByText(TOWER_DOWN)).toBeTruthy();
+    expect(where().getByRole('button', { name: 'Check for builds' }).disabled).toBe(false);
+
+    // Both of its lookups answer: no failure, though Boardroom Gambit's fail again.
+    held.length = 0;
+    fireEvent.click(where().getByRole('button', { name: 'Check for builds' }));
+    await waitFor(() => expect(held).toHaveLength(2));
+    await act(async () => {
+      for (const lookup of held) lookup.resolve(lookup.channel === 'full' ? tower : null);
+    });
+    expect(where().getByRole('button', { name: 'Check for builds' }).disabled).toBe(false);
+    expect(screen.getByText('Checking for new builds…')).toBeTruthy();
+    expect(screen.queryByText(FAILED)).toBeNull();
+  });
+
+  test('"Check for builds" on a game of the release manifest waits for the manifest and gives its failure', async () => {
+    const MANIFEST_DOWN = 'Could not load the release manifest: Timeout was reached';
+    let manifest = async () => MANIFEST;
+    const native = nativeSide({
+      platform_session: ADA,
+      platform_entitlements: owning('qhr-singleplayer', 'boardroom-gambit'),
+      account_release: () => { throw FAILED; },
+      get_release_manifest: () => manifest(),
+    });
+    await renderApp(native);
+    fireEvent.click(tab('Library'));
+    fireEvent.click(screen.getByRole('button', { name: 'Details for Rarod Aruruz' }));
+    expect(await head().findByRole('button', { name: 'Install' })).toBeTruthy();
+    const where = () => within(screen.getByRole('region', { name: 'Where you can play' }));
+
+    let fail;
+    manifest = () => new Promise((resolve, reject) => { fail = reject; });
+    const lookups = () => native.invoke.mock.calls.filter(([name]) => name === 'account_release').length;
+    const before = lookups();
+    fireEvent.click(where().getByRole('button', { name: 'Check for builds' }));
+    await waitFor(() => expect(fail).toBeDefined());
+    await waitFor(() => expect(lookups()).toBe(before + 4));
+    await act(async () => {});
+    expect(where().getByRole('button', { name: 'Checking...' }).disabled).toBe(true);
+    expect(screen.queryByText(FAILED)).toBeNull();
+    await act(async () => fail(MANIFEST_DOWN));
+    expect(await screen.findByText(MANIFEST_DOWN)).toBeTruthy();
+    expect(where().getByRole('button', { name: 'Check for builds' }).disabled).toBe(false);
+    expect(head().getByRole('button', { name: 'Install' }).disabled).toBe(false);
+  });
+
   test('lookups and a catalogue that failed at start come back with the next feed load', async () => {
     const platform = { down: 'Could not reach the Rozavudi platform: Could not connect to server', none: false };
     let catalogAnswer = () => { throw 'Could not reach the store catalog: Could not connect to server'; };
@@ -624,8 +703,53 @@ describe('a launch under way', () => {
 
     await act(async () => launched(null));
     expect(await screen.findByText('Launched Boardroom Gambit.')).toBeTruthy();
-    expect(screen.getByRole('button', { name: 'Play' }).disabled).toBe(false);
+    expect(head.getByRole('button', { name: 'Now playing' }).disabled).toBe(true);
     expect(launches()).toHaveLength(1);
+  });
+
+  test('a game that starts at once reads "Now playing" on every screen while it runs, so a double click starts one copy', async () => {
+    const clock = { running: false };
+    const native = nativeSide({
+      platform_session: ADA,
+      platform_entitlements: owning('boardroom-gambit'),
+      installed_products: INSTALLED,
+      playtime: () => ({ 'boardroom-gambit': { milliseconds: 60_000, lastPlayedAt: 1_765_000_000_000, running: clock.running } }),
+      // No handoff: the game starts and the launch answers at once.
+      launch_product: () => {
+        clock.running = true;
+        return null;
+      },
+    });
+    await renderApp(native);
+    fireEvent.click(tab('Library'));
+    const card = () => within(screen.getByRole('button', { name: 'Details for Boardroom Gambit' }).closest('article'));
+    const launches = () => native.invoke.mock.calls.filter(([name]) => name === 'launch_product');
+    const polls = () => native.invoke.mock.calls.filter(([name]) => name === 'playtime').length;
+    fireEvent.click(await card().findByRole('button', { name: 'Play' }));
+    expect(await screen.findByText('Launched Boardroom Gambit.')).toBeTruthy();
+    // The second click of the double click, once the launch has answered.
+    fireEvent.click(card().getByRole('button', { name: 'Now playing' }));
+    expect(card().getByRole('button', { name: 'Now playing' }).disabled).toBe(true);
+
+    // The poll says that it runs: so it reads on the home screen and the game page as well.
+    const asked = polls();
+    act(() => window.dispatchEvent(new Event('focus')));
+    await waitFor(() => expect(polls()).toBe(asked + 1));
+    await act(async () => {});
+    fireEvent.click(tab('Home'));
+    const tile = within(screen.getByRole('region', { name: 'Jump back in' }));
+    expect(tile.getByRole('button', { name: 'Now playing' }).disabled).toBe(true);
+    fireEvent.click(tab('Library'));
+    fireEvent.click(screen.getByRole('button', { name: 'Details for Boardroom Gambit' }));
+    const head = within(screen.getByRole('heading', { level: 1, name: 'Boardroom Gambit' }).closest('header'));
+    expect(head.getByRole('button', { name: 'Now playing' }).disabled).toBe(true);
+    expect(launches()).toHaveLength(1);
+
+    // The game has ended: Play starts it again.
+    clock.running = false;
+    act(() => window.dispatchEvent(new Event('focus')));
+    fireEvent.click(await head.findByRole('button', { name: 'Play' }));
+    await waitFor(() => expect(launches()).toHaveLength(2));
   });
 });
 

@@ -85,6 +85,7 @@ export function MainScreen({
         debDownloads={downloads.debDownloads}
         buildOptions={buildOptions(selectedRow, page.rowState, isDesktopShell)}
         canReinstall={canReinstall(selectedRow, page.rowState)}
+        checking={selectedRow.desktop != null && library.checkingIds.includes(selectedRow.desktop.id)}
         onBack={onBack}
         onPrimaryAction={onPrimaryAction}
         onPlayInBrowser={library.playInBrowser}

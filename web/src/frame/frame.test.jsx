@@ -47,7 +47,9 @@ describe('StatusBar', () => {
       queue: [entry('a', 'running', { downloaded: 3 * 1048576 })],
       text: 'Downloading Game a 1.0.03 MBDownloads',
     },
-    { name: 'a queued entry only', queue: [entry('a', 'queued')], text: 'Waiting Game a 1.0.01 KBDownloads' },
+    { name: 'a queued entry only', queue: [entry('a', 'queued')], text: 'Waiting Game a 1.0.00 KBDownloads' },
+    // On a silent network the download runs long before its first byte comes.
+    { name: 'a running entry before its first byte', queue: [entry('a', 'running')], text: 'Downloading Game a 1.0.00 KBDownloads' },
   ])('$name', ({ queue, text }) => {
     const { container } = render(<StatusBar queue={queue} onDownloads={() => {}} />);
     expect(container.textContent).toBe(text);

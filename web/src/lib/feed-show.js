@@ -3,7 +3,7 @@
 
 import { feedProductIds, readFeedEvent, readFeedSlide } from './feed.js';
 import { platformAddress } from '../products/hosts.js';
-import { OPENING } from '../products/rows.js';
+import { NOW_PLAYING, OPENING } from '../products/rows.js';
 import { freeAccessText } from './free-access.js';
 
 // rows: the library rows. A code whose product has no library row has no entry.
@@ -21,6 +21,8 @@ export function playerState(rows) {
       playable: !row.actionDisabled && (kind === 'launch' || kind === 'web' || (kind === 'update' && installed)),
       installable: !row.actionDisabled && kind === 'install',
       launching: row.launching === true,
+      // Its Play would start the desktop game that runs already.
+      playing: row.playing === true && kind === 'launch',
       displayName: row.title,
     };
     if (row.latestVersion != null) entry.latestVersion = row.latestVersion;
@@ -40,6 +42,7 @@ function playerButton(link, player) {
   if (!state) return null;
   if (state.installed && state.updateAvailable) return { type: 'update', target: link.target, label: 'Update' };
   if (state.playable && state.launching) return { type: 'play', target: link.target, label: OPENING, disabled: true };
+  if (state.playable && state.playing) return { type: 'play', target: link.target, label: NOW_PLAYING, disabled: true };
   if (state.playable) {
     return { type: 'play', target: link.target, label: (link.type === 'play' && link.label) || 'Play' };
   }

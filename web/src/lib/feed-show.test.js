@@ -18,11 +18,11 @@ describe('playerState', () => {
       releases: { qhr: release('2.11.0', { 'linux-x64': appimage() }), 'boardroom-gambit': release('1.9.0', { 'linux-x64': appimage() }) },
     });
     expect(playerState(libraryRows)).toEqual({
-      qhr: { owned: true, installed: true, updateAvailable: true, playable: true, installable: false, launching: false, latestVersion: '2.11.0', installedVersion: '2.10.4', displayName: 'Rarod Aruruz' },
-      bg: { owned: true, installed: false, updateAvailable: false, playable: false, installable: true, launching: false, latestVersion: '1.9.0', displayName: 'Boardroom Gambit' },
-      lr: { owned: true, installed: false, updateAvailable: false, playable: true, installable: false, launching: false, displayName: 'Long Reign' },
+      qhr: { owned: true, installed: true, updateAvailable: true, playable: true, installable: false, launching: false, playing: false, latestVersion: '2.11.0', installedVersion: '2.10.4', displayName: 'Rarod Aruruz' },
+      bg: { owned: true, installed: false, updateAvailable: false, playable: false, installable: true, launching: false, playing: false, latestVersion: '1.9.0', displayName: 'Boardroom Gambit' },
+      lr: { owned: true, installed: false, updateAvailable: false, playable: true, installable: false, launching: false, playing: false, displayName: 'Long Reign' },
       // Its desktop app is for Windows only: nothing of it is installed here.
-      swd: { owned: false, installed: false, updateAvailable: false, playable: true, installable: false, launching: false, displayName: 'Swing District' },
+      swd: { owned: false, installed: false, updateAvailable: false, playable: true, installable: false, launching: false, playing: false, displayName: 'Swing District' },
     });
   });
 
@@ -68,9 +68,12 @@ describe('resolveFeedAction', () => {
     expect(resolveFeedAction(action, player)).toEqual(button);
   });
 
-  test('a play button waits while the game\u2019s launch is under way', () => {
-    const launching = { bg: { installed: true, updateAvailable: false, playable: true, installable: false, launching: true } };
-    expect(resolveFeedAction({ type: 'play', target: 'bg', label: 'Play free' }, launching)).toEqual({ type: 'play', target: 'bg', label: 'Opening...', disabled: true });
+  test.each([
+    { name: 'its launch is under way', state: { launching: true }, label: 'Opening...' },
+    { name: 'the game runs', state: { playing: true }, label: 'Now playing' },
+  ])('a play button waits while $name', ({ state, label }) => {
+    const player = { bg: { installed: true, updateAvailable: false, playable: true, installable: false, launching: false, playing: false, ...state } };
+    expect(resolveFeedAction({ type: 'play', target: 'bg', label: 'Play free' }, player)).toEqual({ type: 'play', target: 'bg', label, disabled: true });
   });
 
   test('siteLink turns every other type into a store link', () => {

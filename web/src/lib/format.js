@@ -7,8 +7,11 @@ const MONTHS = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', '
 
 const isCount = (n) => typeof n === 'number' && Number.isFinite(n) && n >= 0;
 
+// A few bytes read "1 KB", so that a small file never looks empty; no byte at all reads "0 KB",
+// so that a download that has received nothing yet does not claim a kilobyte.
 export function formatBytes(n) {
   if (!isCount(n)) return '-';
+  if (n === 0) return '0 KB';
   if (n < MIB) return `${Math.max(1, Math.round(n / KIB))} KB`;
   if (n < GIB) return `${Math.round(n / MIB)} MB`;
   return `${(n / GIB).toFixed(1)} GB`;

@@ -3,7 +3,8 @@ import { formatBytes, formatEta, formatShortDate, formatSpeed } from './format.j
 
 describe('formatBytes', () => {
   test.each([
-    { n: 0, text: '1 KB' },
+    { n: 0, text: '0 KB' },
+    { n: 1, text: '1 KB' },
     { n: 512, text: '1 KB' },
     { n: 1536, text: '2 KB' },
     { n: 1048575, text: '1024 KB' },

@@ -4,8 +4,8 @@
 //
 // `state` holds the page-state fields the rows read: platform, entitlements, effectiveEntitlements,
 // releases, previews, installs, queue, installDetails, playtimes, catalog (the catalogue itself,
-// or null), releaseChecked, releaseFailed, manifestChecked, manifestFailed, busyIds, freeIds and
-// freeText.
+// or null), releaseChecked, releaseFailed, manifestChecked, manifestFailed, busyIds, launchedIds,
+// freeIds and freeText.
 import { formatBytes } from '../lib/format.js';
 import { activeEntryFor, downloadFraction } from '../downloads/queue.js';
 import { libraryProducts, ownsNative, visibleProducts } from './ownership.js';
@@ -190,17 +190,23 @@ export function buildRow(product, state) {
     hasWeb,
     // Its desktop product's launch is under way: every Play of the game waits for it.
     launching: hasDesktop && (state.busyIds ?? []).includes(desktop.id),
+    // The game runs, as the play-time poll says, or the launch of its desktop product has just
+    // answered and the poll has not been asked since.
+    playing: playtime?.running === true || (hasDesktop && (state.launchedIds ?? []).includes(desktop.id)),
     freeText: hasDesktop && (state.freeIds ?? []).includes(desktop.id) ? state.freeText ?? null : null,
     extraDownload,
   };
 }
 
 export const OPENING = 'Opening...';
+export const NOW_PLAYING = 'Now playing';
 
 // The row's primary button: its action, or "Opening..." and waiting while the game's launch is
-// under way, so that a second press cannot start the game twice.
+// under way, and "Now playing" while the game runs, so that no press starts a second copy of the
+// game on the same saves.
 export function primaryButton(row) {
   if (row.launching) return { label: OPENING, disabled: true };
+  if (row.playing && row.action.kind === 'launch') return { label: NOW_PLAYING, disabled: true };
   return { label: row.action.label, disabled: row.actionDisabled };
 }
 

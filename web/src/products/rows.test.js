@@ -217,8 +217,17 @@ describe('primaryButton', () => {
     { name: '"Opening..." while its launch is under way', page: { ...playable, busyIds: ['boardroom-gambit'] }, button: { label: 'Opening...', disabled: true } },
     { name: 'the action while another game launches', page: { ...playable, busyIds: ['qhr'] }, button: { label: 'Play', disabled: false } },
     { name: 'a disabled action', page: { effectiveEntitlements: owning('boardroom-gambit') }, button: { label: 'Checking...', disabled: true } },
+    { name: '"Now playing" while the poll says that it runs', page: { ...playable, playtimes: { 'boardroom-gambit': { running: true } } }, button: { label: 'Now playing', disabled: true } },
+    { name: '"Now playing" once its launch answered, before the poll has said so', page: { ...playable, launchedIds: ['boardroom-gambit'] }, button: { label: 'Now playing', disabled: true } },
+    { name: 'the action once the poll says that it ended', page: { ...playable, playtimes: { 'boardroom-gambit': { running: false } } }, button: { label: 'Play', disabled: false } },
   ])('$name', ({ page, button }) => {
     expect(primaryButton(buildRow(productById('boardroom-gambit'), state(page)))).toEqual(button);
+  });
+
+  test('a browser game that runs in its window still offers its window', () => {
+    const row = buildRow(productById('vadu-zodid'), state({ platform: 'android', playtimes: { 'vadu-zodid': { running: true } } }));
+    expect(row.playing).toBe(true);
+    expect(primaryButton(row)).toEqual({ label: 'Play', disabled: false });
   });
 });
 

@@ -63,6 +63,7 @@ export function deriveRows(page, { freeText, freeIds, effectiveEntitlements }) {
     manifestChecked: page.manifestChecked,
     manifestFailed: page.manifestFailed,
     busyIds: page.busyIds,
+    launchedIds: page.launchedIds,
     freeIds,
     freeText,
   };
@@ -73,7 +74,7 @@ export function deriveRows(page, { freeText, freeIds, effectiveEntitlements }) {
 // What the screens read from the page state: free access, ownership and the rows. `page` holds
 // the page-state fields session, entitlements, freeAccess, platform, releases, previews,
 // installs, queue, installDetails, playtimes, catalog (the { catalog, live } pair or null),
-// releaseChecked, releaseFailed, manifestChecked, manifestFailed and busyIds.
+// releaseChecked, releaseFailed, manifestChecked, manifestFailed, busyIds and launchedIds.
 export function derivePage(page, now) {
   const access = deriveAccess(page, now);
   return { ...access, ...deriveRows(page, access) };

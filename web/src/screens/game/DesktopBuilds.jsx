@@ -1,17 +1,24 @@
 // The game page's choice between its Full and Preview builds.
 //
 // Props: options (buildOptions of the row), changing (an install of the game is queued or
-//        running), launching, desktop (the row's desktop product), onCheckForBuilds(),
-//        onInstall(product, channel).
+//        running), launching, checking (the player's check for builds of the game is under way),
+//        desktop (the row's desktop product), onCheckForBuilds(product), onInstall(product, channel).
 
-export function DesktopBuilds({ options, changing, launching, desktop, onCheckForBuilds, onInstall }) {
+// "Check for builds", on either panel of the game page that offers it.
+export function CheckForBuilds({ changing, checking, desktop, onCheckForBuilds }) {
+  return (
+    <button type="button" className="link" disabled={changing || checking} onClick={() => onCheckForBuilds(desktop)}>
+      {checking ? 'Checking...' : 'Check for builds'}
+    </button>
+  );
+}
+
+export function DesktopBuilds({ options, changing, launching, checking, desktop, onCheckForBuilds, onInstall }) {
   return (
     <section className="game-panel" aria-label="Desktop builds">
       <div className="panel-head">
         <h3>Desktop builds</h3>
-        <button type="button" className="link" disabled={changing} onClick={onCheckForBuilds}>
-          Check for builds
-        </button>
+        <CheckForBuilds changing={changing} checking={checking} desktop={desktop} onCheckForBuilds={onCheckForBuilds} />
       </div>
       {options.map((option) => (
         <div className="build-line" key={option.channel}>

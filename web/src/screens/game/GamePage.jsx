@@ -12,13 +12,14 @@
 //   debDownloads           product ids whose .deb download is under way
 //   buildOptions           buildOptions(row, state) of this row
 //   canReinstall           canReinstall(row, state): a verified installer can be run again
+//   checking               the player's check for builds of the desktop product is under way
 //   onBack(), onPrimaryAction(row), onPlayInBrowser(product), onDownloadDeb(product),
-//   onBuy(product), onOpenUrl(address), onOpenFolder(productId), onCheckForBuilds(),
+//   onBuy(product), onOpenUrl(address), onOpenFolder(productId), onCheckForBuilds(product),
 //   onInstall(product, channel), onUninstall(product)
 
 import { isDesktopShell } from '../../lib/native.js';
 import { primaryButton } from '../../products/rows.js';
-import { DesktopBuilds } from './DesktopBuilds.jsx';
+import { CheckForBuilds, DesktopBuilds } from './DesktopBuilds.jsx';
 import { GameActivity } from './GameActivity.jsx';
 import { GameOffers } from './GameOffers.jsx';
 import { InstalledPanel } from './InstalledPanel.jsx';
@@ -48,6 +49,7 @@ export function GamePage({
   debDownloads,
   buildOptions = [],
   canReinstall = false,
+  checking = false,
   onBack,
   onPrimaryAction,
   onPlayInBrowser,
@@ -119,6 +121,7 @@ export function GamePage({
               options={buildOptions}
               changing={changing}
               launching={launching}
+              checking={checking}
               desktop={desktop}
               onCheckForBuilds={onCheckForBuilds}
               onInstall={onInstall}
@@ -142,9 +145,7 @@ export function GamePage({
             <div className="panel-head">
               <h3>Where you can play</h3>
               {canCheck && noOptions && (
-                <button type="button" className="link" disabled={changing} onClick={onCheckForBuilds}>
-                  Check for builds
-                </button>
+                <CheckForBuilds changing={changing} checking={checking} desktop={desktop} onCheckForBuilds={onCheckForBuilds} />
               )}
             </div>
             <dl className="facts">

@@ -267,11 +267,20 @@ describe('GamePage side panels', () => {
       [QHR, 'preview'],
     ]);
     fireEvent.click(within(builds).getByRole('button', { name: 'Check for builds' }));
-    expect(handlers.onCheckForBuilds).toHaveBeenCalled();
+    expect(handlers.onCheckForBuilds.mock.calls).toEqual([[QHR]]);
     expect(screen.getByText('Installing a different build replaces the app. Your saves stay on this device.')).toBeTruthy();
     expect(within(panel('Installed')).queryByRole('button', { name: 'Reinstall' })).toBeNull();
     expect(within(panel('Where you can play')).queryByRole('button', { name: 'Check for builds' })).toBeNull();
     expect(screen.queryByText(/Reinstall downloads the published installer again/)).toBeNull();
+  });
+
+  test.each([
+    { name: 'without build options', page: OWNED_AND_BEHIND, panelName: 'Where you can play' },
+    { name: 'with build options', page: ON_PREVIEW, panelName: 'Desktop builds' },
+  ])('a check under way reads "Checking..." and waits, $name', ({ page, panelName }) => {
+    renderPage({ page, checking: true });
+    expect(within(panel(panelName)).getByRole('button', { name: 'Checking...' }).disabled).toBe(true);
+    expect(screen.queryByRole('button', { name: 'Check for builds' })).toBeNull();
   });
 
   test('build buttons wait while the game launches', () => {

@@ -6,12 +6,13 @@ import { errorText, isDesktopShell as inDesktopShell } from '../../lib/native.js
 import { executableFor } from '../../products/platform-rules.js';
 
 // The native side starts the game and counts its play time; the page learns that it runs only
-// through the play-time poll, so busyIds covers just the launch request itself, which may wait
-// seconds for the platform's handoff code. busyIds: the product ids whose launch is under way
-// when the player asked; a game is not launched a second time meanwhile.
+// through the play-time poll. busyIds covers the launch request itself, which may wait seconds for
+// the platform's handoff code; a launch that answered goes to setLaunches, so that the game counts
+// as running until the poll has been asked again. busyIds: the product ids whose launch is under
+// way when the player asked; a game is not launched a second time meanwhile.
 export async function launchGame(
   product,
-  { invokeCommand, busyIds = [], setBusyIds, showToast, platform, isDesktopShell = inDesktopShell },
+  { invokeCommand, busyIds = [], setBusyIds, setLaunches, showToast, platform, isDesktopShell = inDesktopShell },
 ) {
   if (busyIds.includes(product.id)) return;
   let command;
@@ -39,6 +40,7 @@ export async function launchGame(
   setBusyIds((current) => [...current, product.id]);
   try {
     await invokeCommand(command, args);
+    setLaunches((current) => [...current, { productId: product.id }]);
     showToast(`Launched ${product.title}.`);
   } catch (failure) {
     showToast(errorText(failure));
@@ -88,8 +90,10 @@ export async function uninstallProduct(product, { invokeCommand, setInstalls, sh
   showToast(`Uninstalled ${product.title}. Your saves were not touched.`);
 }
 
-// Reloads the release manifest and the account releases (the library's loads follow `buildCheck`).
-export function checkForBuilds({ setBuildCheck, showToast }) {
+// Reloads the release manifest and the account releases (the library's loads follow `buildCheck`);
+// the check of `product`, the game page's desktop product, lasts until its own lookups are back.
+export function checkForBuilds(product, { setBuildCheck, setCheckingIds, showToast }) {
+  setCheckingIds((current) => (current.includes(product.id) ? current : [...current, product.id]));
   setBuildCheck((count) => count + 1);
   showToast('Checking for new builds…');
 }

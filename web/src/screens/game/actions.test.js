@@ -12,17 +12,22 @@ const boardroom = {
 const swingApp = { id: 'revaz-avovuvod', title: 'Swing District desktop app', executables: null, registryApp: true, handoffClientId: 'revaz-avovuvod' };
 const longReign = { id: 'vadu-zodid-desktop', title: 'Long Reign desktop app', executables: { linux: 'LongReign/LongReign.AppImage' } };
 
-// busy: every value that busyIds took, in order.
+// busy: every value that busyIds took, in order; launched: the launches that answered.
 function setUp(answer = async () => null) {
   const busy = [];
   let busyIds = [];
+  const launched = { list: [] };
   return {
     busy,
+    launched,
     deps: {
       invokeCommand: vi.fn(answer),
       setBusyIds: (update) => {
         busyIds = update(busyIds);
         busy.push(busyIds);
+      },
+      setLaunches: (update) => {
+        launched.list = update(launched.list);
       },
       showToast: vi.fn(),
       platform: 'linux',
@@ -40,20 +45,22 @@ describe('launchGame', () => {
     },
     { name: 'a game without a handoff client', product: longReign, command: ['launch_product', { productId: 'vadu-zodid-desktop', executable: 'LongReign/LongReign.AppImage', handoffClientId: null }] },
     { name: 'a desktop app with its own setup', product: swingApp, command: ['launch_desktop_app', { productId: 'revaz-avovuvod', handoffClientId: 'revaz-avovuvod' }] },
-  ])('launches $name, busy while the request runs', async ({ product, command }) => {
-    const { busy, deps } = setUp();
+  ])('launches $name, busy while the request runs and launched once it answered', async ({ product, command }) => {
+    const { busy, launched, deps } = setUp();
     await launchGame(product, deps);
     expect(deps.invokeCommand.mock.calls).toEqual([command]);
     expect(busy).toEqual([[product.id], []]);
+    expect(launched.list).toEqual([{ productId: product.id }]);
     expect(deps.showToast.mock.calls).toEqual([[`Launched ${product.title}.`]]);
   });
 
   test('a refused launch shows the native sentence and is no longer under way', async () => {
-    const { busy, deps } = setUp(async () => {
+    const { busy, launched, deps } = setUp(async () => {
       throw 'This game is not installed.';
     });
     await launchGame(boardroom, deps);
     expect(busy).toEqual([['boardroom-gambit'], []]);
+    expect(launched.list).toEqual([]);
     expect(deps.showToast.mock.calls).toEqual([['This game is not installed.']]);
   });
 
@@ -160,10 +167,14 @@ describe('folder and uninstall', () => {
   });
 });
 
-test('checking for builds counts up buildCheck and says so with the ellipsis character', () => {
+test('checking for builds counts up buildCheck, marks the game as checking and says so with the ellipsis character', () => {
   let buildCheck = 2;
+  let checkingIds = ['tower-field'];
   const showToast = vi.fn();
-  checkForBuilds({ setBuildCheck: (update) => (buildCheck = update(buildCheck)), showToast });
-  expect(buildCheck).toBe(3);
-  expect(showToast.mock.calls).toEqual([['Checking for new builds\u2026']]);
+  const deps = { setBuildCheck: (update) => (buildCheck = update(buildCheck)), setCheckingIds: (update) => (checkingIds = update(checkingIds)), showToast };
+  checkForBuilds(boardroom, deps);
+  checkForBuilds(boardroom, deps);
+  expect(buildCheck).toBe(4);
+  expect(checkingIds).toEqual(['tower-field', 'boardroom-gambit']);
+  expect(showToast.mock.calls).toEqual([['Checking for new builds\u2026'], ['Checking for new builds\u2026']]);
 });

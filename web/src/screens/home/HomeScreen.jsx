@@ -16,7 +16,7 @@ import { useEffect, useState } from 'react';
 import { accentClass, feedCodeOf } from '../../lib/feed.js';
 import { coverArt } from '../../lib/feed-art.js';
 import { composeShow } from '../../lib/feed-show.js';
-import { OPENING } from '../../products/rows.js';
+import { NOW_PLAYING, OPENING } from '../../products/rows.js';
 import { FeaturedStories } from './FeaturedStories.jsx';
 import { tileBackground } from './pictures.js';
 import { publishedDay, relativeDay, versionTag } from './sections.js';
@@ -48,6 +48,8 @@ function versionLine(row) {
 function ContinueTile({ tile, now, onPlay, onUpdate, onOpenGame }) {
   const { row, playedAt } = tile;
   const art = coverArt(row.product);
+  // The tile's Play starts the installed desktop build (playContinueTile), never a second copy.
+  const playing = row.playing && row.installedVersion != null;
   return (
     <div className={`continue-tile ${accentClass(feedCodeOf(row.product.id))}`}>
       <div className="continue-art" style={art ? { backgroundImage: tileBackground(art) } : undefined} />
@@ -61,8 +63,8 @@ function ContinueTile({ tile, now, onPlay, onUpdate, onOpenGame }) {
           Update
         </button>
       ) : (
-        <button type="button" className="btn sm p" disabled={row.launching} onClick={() => onPlay(row)}>
-          {row.launching ? OPENING : 'Play'}
+        <button type="button" className="btn sm p" disabled={row.launching || playing} onClick={() => onPlay(row)}>
+          {row.launching ? OPENING : playing ? NOW_PLAYING : 'Play'}
         </button>
       )}
     </div>

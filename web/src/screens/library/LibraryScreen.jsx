@@ -16,7 +16,6 @@ import './library.css';
 function GameCard({ row, onOpenGame, onPrimaryAction }) {
   const open = () => onOpenGame(row.product.id);
   const art = coverArt(row.product);
-  const running = row.playtime?.running === true;
   const primary = primaryButton(row);
   return (
     <article className="library-game">
@@ -25,7 +24,7 @@ function GameCard({ row, onOpenGame, onPrimaryAction }) {
         <span className="library-cover-title">{row.title}</span>
       </button>
       <div className="library-body">
-        <div className={`state ${row.state.tone}`}>{running ? 'Now playing' : row.state.label}</div>
+        <div className={`state ${row.state.tone}`}>{row.playing ? 'Now playing' : row.state.label}</div>
         <div className="library-detail">{row.freeText ?? row.state.detail ?? row.blurb}</div>
         {row.playtime && (
           <dl className="library-figures">

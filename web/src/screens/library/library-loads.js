@@ -5,19 +5,28 @@ import { errorText } from '../../lib/native.js';
 import { PRODUCTS } from '../../products/table.js';
 import { useLatestLoad } from '../../state/latest-load.js';
 import { accountGatedProducts, mergeManifest, withEntry, withLookupOutcome, withoutIds } from '../../state/releases.js';
+import { isAccountGated, lookupOutcomes } from './build-checks.js';
 
 const isMap = (value) => value != null && typeof value === 'object' && !Array.isArray(value);
 
 export const PLAYTIME_PERIOD = 5_000;
 
-export function usePlaytimePoll(inShell, invoke, setPlaytimes) {
+const NO_LAUNCHES = { answered: () => [], seen: () => {} };
+
+// launches: the launches that answered since the poll last asked (`answered()`); an answer to a
+// request sent after them says whether their games still run, so it hands them to `seen(them)`.
+export function usePlaytimePoll(inShell, invoke, setPlaytimes, launches = NO_LAUNCHES) {
   useLatestLoad(
     (run) => {
       if (!inShell) return undefined;
-      const poll = () =>
+      const poll = () => {
+        const answered = launches.answered();
         run.applyNewest(invoke('playtime'), (answer) => {
-          if (isMap(answer)) setPlaytimes(answer);
+          if (!isMap(answer)) return;
+          setPlaytimes(answer);
+          launches.seen(answered);
         });
+      };
       poll();
       const timer = setInterval(poll, PLAYTIME_PERIOD);
       window.addEventListener('focus', poll);
@@ -31,21 +40,36 @@ export function usePlaytimePoll(inShell, invoke, setPlaytimes) {
 }
 
 // A manifest that fails keeps what the page had and is marked failed until one answers;
-// `retries` changes when a failed manifest is to be asked again.
-export function useReleaseManifest(inShell, buildCheck, retries, { invoke, setReleases, setPreviews, setManifestChecked, setManifestFailed }) {
+// `retries` changes when a failed manifest is to be asked again. checks: the players' checks for
+// builds (see useAccountReleases); the manifest ends those of the games whose builds it gives.
+export function useReleaseManifest(
+  inShell,
+  buildCheck,
+  retries,
+  { invoke, setReleases, setPreviews, setManifestChecked, setManifestFailed, checks },
+) {
   useLatestLoad(
     (run) => {
       if (!inShell) return;
+      const checked = checks.ids().filter((id) => !isAccountGated(id));
+      const endChecks = (failure) => {
+        for (const id of checked) checks.end(id, failure);
+      };
       run.apply(
         invoke('get_release_manifest'),
         (manifest) => {
-          if (!isMap(manifest)) return;
-          setReleases((current) => mergeManifest(current, manifest.products));
-          setPreviews((current) => mergeManifest(current, manifest.previews));
-          setManifestChecked(true);
-          setManifestFailed(false);
+          if (isMap(manifest)) {
+            setReleases((current) => mergeManifest(current, manifest.products));
+            setPreviews((current) => mergeManifest(current, manifest.previews));
+            setManifestChecked(true);
+            setManifestFailed(false);
+          }
+          endChecks(null);
         },
-        () => setManifestFailed(true),
+        (failure) => {
+          setManifestFailed(true);
+          endChecks(errorText(failure));
+        },
       );
     },
     [inShell, buildCheck, retries, invoke, setReleases, setPreviews, setManifestChecked, setManifestFailed],
@@ -67,23 +91,25 @@ export function useInstalledProducts(inShell, { invoke, setInstalls }) {
 // visible: the visible products; their ids form the key that reruns the lookups. A lookup that
 // fails keeps what the page had: only an answer replaces or removes a release, and only an answer
 // of the full channel counts as checked. A failure is marked in `releaseFailed` until an answer
-// comes; `retries` changes when failed lookups are to be asked again. A run that the player's
-// "Check for builds" started reports its first failure as a toast.
+// comes; `retries` changes when failed lookups are to be asked again. checks: the players' checks
+// for builds under way, `ids()` and `end(productId, failure)`; the run that asks for a checked
+// game's builds ends its check once both of its lookups are back, with the failure of either.
 export function useAccountReleases(
   inShell,
   username,
   visible,
   { buildCheck, retries },
-  { invoke, setReleases, setPreviews, setReleaseChecked, setReleaseFailed, showToast },
+  { invoke, setReleases, setPreviews, setReleaseChecked, setReleaseFailed, checks },
 ) {
   const products = accountGatedProducts(visible);
   const key = products.map((product) => product.id).join(',');
-  const lastBuildCheck = useRef(buildCheck);
   useLatestLoad(
     (run) => {
       if (!inShell) return;
-      const askedByPlayer = lastBuildCheck.current !== buildCheck;
-      lastBuildCheck.current = buildCheck;
+      const checked = checks.ids();
+      const asked = username == null ? [] : products.map((product) => product.id);
+      // Nothing is asked for these, so nothing can fail.
+      for (const id of checked) if (isAccountGated(id) && !asked.includes(id)) checks.end(id, null);
       if (username == null) {
         const ids = products.map((product) => product.id);
         setReleaseChecked({});
@@ -92,20 +118,20 @@ export function useAccountReleases(
         setPreviews((current) => withoutIds(current, ids));
         return;
       }
-      let told = false;
+      // Product id to the outcomes of its two lookups, for the games whose check is under way.
+      const outcomes = new Map();
+      for (const id of asked) if (checked.includes(id)) outcomes.set(id, lookupOutcomes(2, (failure) => checks.end(id, failure)));
       const lookup = (product, channel, apply) =>
         run.apply(
           invoke('account_release', { commercialId: product.entitlementIds[0], channel }),
           (release) => {
             apply(isMap(release) ? release : null);
             setReleaseFailed((current) => withLookupOutcome(current, product.id, channel, false));
+            outcomes.get(product.id)?.answered();
           },
           (failure) => {
             setReleaseFailed((current) => withLookupOutcome(current, product.id, channel, true));
-            if (askedByPlayer && !told) {
-              told = true;
-              showToast(errorText(failure));
-            }
+            outcomes.get(product.id)?.failed(errorText(failure));
           },
         );
       for (const product of products) {
@@ -117,7 +143,7 @@ export function useAccountReleases(
       }
     },
     // The key stands for the visible account-gated products.
-    [inShell, username, key, buildCheck, retries, invoke, setReleases, setPreviews, setReleaseChecked, setReleaseFailed, showToast],
+    [inShell, username, key, buildCheck, retries, invoke, setReleases, setPreviews, setReleaseChecked, setReleaseFailed],
   );
 }
 

@@ -1,7 +1,8 @@
 // The library area of the page state: the builds on offer (`releases` and `previews`, with the
 // account lookups' `releaseChecked` and `releaseFailed`, the release manifest's `manifestChecked`
 // and `manifestFailed`, and `buildCheck`), what is installed (`installs`, `installDetails`),
-// `playtimes`, `patchNotes` (with `notesFailed`) and the launches under way (`busyIds`); with the
+// `playtimes`, `patchNotes` (with `notesFailed`), the launches under way (`busyIds`) and just
+// answered (`launchedIds`), and the players' checks for builds (`checkingIds`); with the
 // game operations of the library and the game page.
 import { useCallback, useRef, useState } from 'react';
 import { invokeCommand } from '../../lib/native.js';
@@ -47,6 +48,14 @@ export function useLibrary({ inShell, isDemo, platform, username, entitlements, 
   const [playtimes, setPlaytimes] = useState({});
   // Product ids whose launch is under way.
   const [busyIds, setBusyIds] = useState([]);
+  // Launches that answered after the newest play-time request went out, each { productId }: their
+  // games run, but the poll cannot have said so yet. The next answer of the poll takes over.
+  const [launches, setLaunches] = useState([]);
+  const answeredLaunches = useRef(launches);
+  answeredLaunches.current = launches;
+  const pollTakesOver = useCallback((seen) => {
+    if (seen.length > 0) setLaunches((current) => current.filter((launch) => !seen.includes(launch)));
+  }, []);
   // Changes when the lookups that failed are to be asked again.
   const [releaseRetries, setReleaseRetries] = useState(0);
   // Whether the release manifest has answered in this session (the demo's releases stand for an
@@ -57,6 +66,17 @@ export function useLibrary({ inShell, isDemo, platform, username, entitlements, 
   // Product id to true while its patch-notes request failed with no answer since.
   const [notesFailed, setNotesFailed] = useState({});
   const [notesRetries, setNotesRetries] = useState(0);
+  // Product ids whose "Check for builds" is under way: until that game's own lookups are back.
+  const [checkingIds, setCheckingIds] = useState([]);
+  const checking = useRef(checkingIds);
+  checking.current = checkingIds;
+  const endCheck = useCallback(
+    (productId, failure) => {
+      setCheckingIds((current) => current.filter((id) => id !== productId));
+      if (failure != null) showToast(failure);
+    },
+    [showToast],
+  );
 
   const commands = {
     invoke: invokeCommand,
@@ -71,8 +91,9 @@ export function useLibrary({ inShell, isDemo, platform, username, entitlements, 
     setPatchNotes,
     setNotesFailed,
     showToast,
+    checks: { ids: () => checking.current, end: endCheck },
   };
-  usePlaytimePoll(inShell, invokeCommand, setPlaytimes);
+  usePlaytimePoll(inShell, invokeCommand, setPlaytimes, { answered: () => answeredLaunches.current, seen: pollTakesOver });
   useReleaseManifest(inShell, buildCheck, manifestRetries, commands);
   useInstalledProducts(inShell, commands);
   useAccountReleases(inShell, username, visibleProducts(entitlements), { buildCheck, retries: releaseRetries }, commands);
@@ -96,7 +117,7 @@ export function useLibrary({ inShell, isDemo, platform, username, entitlements, 
     if (manifestAndNotesFailed.current.notes) setNotesRetries((count) => count + 1);
   }, []);
 
-  const game = { invokeCommand, busyIds, setBusyIds, setInstalls, setBuildCheck, showToast, platform };
+  const game = { invokeCommand, busyIds, setBusyIds, setLaunches, setInstalls, setBuildCheck, setCheckingIds, showToast, platform };
   return {
     releases,
     previews,
@@ -111,13 +132,15 @@ export function useLibrary({ inShell, isDemo, platform, username, entitlements, 
     notesFailed,
     playtimes,
     busyIds,
+    launchedIds: launches.map((launch) => launch.productId),
+    checkingIds,
     // For the download queue: a finished install is recorded here.
     setInstalls,
     launchGame: (product) => launchGame(product, game),
     playInBrowser: (product) => playInBrowser(product, game),
     uninstall: (product) => uninstallProduct(product, game),
     openFolder: (productId) => openInstallFolder(productId, game),
-    checkForBuilds: () => checkForBuilds(game),
+    checkForBuilds: (product) => checkForBuilds(product, game),
     retryFailedLookups,
   };
 }

@@ -32,7 +32,7 @@ function GameRow({ product, catalog, entitlements, ownership, freeIds, freeText,
         </div>
       </td>
       <td className="store-price">{shownFree ? <FreePrice price={strikePrice(priceLine)} /> : <strong>{priceLine}</strong>}</td>
-      <td>{state}</td>
+      <td className="store-state">{state}</td>
       <td className="right">
         {owns === 'buy' && freeForEveryone && !signedIn && <SignInToPlay onSignIn={onSignIn} />}
         {owns === 'buy' && !freeForEveryone && (
@@ -52,7 +52,7 @@ export function StoreGames({ products, ...rest }) {
   return (
     <>
       <h2>Games</h2>
-      <table className="tbl store-table">
+      <table className="tbl store-table store-games">
         <tbody>
           {products.map((product) => (
             <GameRow key={product.id} product={product} {...rest} />
