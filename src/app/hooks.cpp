@@ -7,9 +7,9 @@
 #include "core/e2e_log.hpp"
 #include "desktop/downloads_dir.hpp"
 #include "desktop/plugins/updater/updater_plugin.hpp"
-#include "library/activity.hpp"
-#include "library/download_file.hpp"
-#include "library/staging_folder.hpp"
+#include "library/install/download_file.hpp"
+#include "library/install/staging_folder.hpp"
+#include "library/play/activity.hpp"
 
 namespace app {
 

@@ -2,9 +2,9 @@
 // the account's release of a game.
 #include "commands/arguments.hpp"
 #include "commands/command_table.hpp"
-#include "library/install_records.hpp"
-#include "library/install_release.hpp"
-#include "library/install_root_access.hpp"
+#include "library/install/install_records.hpp"
+#include "library/install/install_release.hpp"
+#include "library/install/install_root_access.hpp"
 #include "platform/account_release.hpp"
 
 namespace commands {

@@ -1,13 +1,13 @@
 // Commands of playing: product folders, launches, play time, browser-game windows and achievements.
 #include "commands/arguments.hpp"
 #include "commands/command_table.hpp"
-#include "library/achievements.hpp"
-#include "library/activity.hpp"
-#include "library/folder_actions.hpp"
-#include "library/install_details.hpp"
-#include "library/launch.hpp"
-#include "library/platform_achievements.hpp"
-#include "library/web_game.hpp"
+#include "library/folders/folder_actions.hpp"
+#include "library/install/install_details.hpp"
+#include "library/launch/launch.hpp"
+#include "library/launch/web_game.hpp"
+#include "library/play/achievements.hpp"
+#include "library/play/activity.hpp"
+#include "library/play/platform_achievements.hpp"
 
 namespace commands {
 

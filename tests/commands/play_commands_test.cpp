@@ -6,7 +6,7 @@
 
 #include "commands/command_table.hpp"
 #include "commands/dispatcher.hpp"
-#include "library/activity.hpp"
+#include "library/play/activity.hpp"
 #include "support/command_call.hpp"
 
 using namespace core;

@@ -15,7 +15,7 @@
 
 #include "core/json/json_tree.hpp"
 #include "core/json/record_reader.hpp"
-#include "library/handoff.hpp"
+#include "library/launch/handoff.hpp"
 #include "platform/account_release.hpp"
 #include "platform/entitlements.hpp"
 #include "platform/release_manifest.hpp"

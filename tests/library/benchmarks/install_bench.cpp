@@ -15,8 +15,8 @@
 
 #include "build_config.hpp"
 #include "core/http/global_init.hpp"
-#include "library/install_release.hpp"
-#include "library/sha256.hpp"
+#include "library/install/install_release.hpp"
+#include "library/install/sha256.hpp"
 #include "support/bench_measure.hpp"
 #include "support/fake_host.hpp"
 #include "support/standin/standin_server.hpp"

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "library/activity.hpp"
+#include "library/play/activity.hpp"
 #include "support/bench_measure.hpp"
 #include "support/fake_host.hpp"
 
