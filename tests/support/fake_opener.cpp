@@ -75,12 +75,21 @@ std::vector<std::string> FakeOpener::opened() const {
 
 bool FakeOpener::running() const {
   // The shell that runs the script has its path among its arguments: /bin/sh <program> <arguments>.
+  // A spawn returns while the child is still inside exec, before the kernel has set up its
+  // arguments: for that moment its command line reads empty while its program is already the
+  // shell. Such a process may be a call of ours just starting, so it counts as running too.
   const std::string script = program().string();
   std::error_code error;
+  const fs::path shell = fs::canonical("/bin/sh", error);
   for (const auto& entry : fs::directory_iterator("/proc", error)) {
     const std::string name = entry.path().filename().string();
     if (name.empty() || !std::ranges::all_of(name, [](char c) { return c >= '0' && c <= '9'; })) continue;
     const std::string command_line = read_file_bytes(entry.path() / "cmdline");
+    if (command_line.empty()) {
+      std::error_code unreadable;  // a kernel thread or a process that has just ended
+      if (!shell.empty() && fs::read_symlink(entry.path() / "exe", unreadable) == shell) return true;
+      continue;
+    }
     for (std::size_t start = 0; start < command_line.size();) {
       const auto end = std::min(command_line.find('\0', start), command_line.size());
       if (command_line.compare(start, end - start, script) == 0) return true;
