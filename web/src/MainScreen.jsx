@@ -13,12 +13,12 @@ import { AccountScreen } from './account/AccountScreen.jsx';
 import { SignInScreen } from './account/SignInScreen.jsx';
 import { DownloadsScreen } from './downloads/DownloadsScreen.jsx';
 import { isDesktopShell } from './lib/native.js';
-import { buildOptions, canReinstall } from './screens/game/build-options.js';
-import { GamePage } from './screens/game/GamePage.jsx';
-import { HomeScreen } from './screens/home/HomeScreen.jsx';
-import { homeScreenProps } from './screens/home/home-props.js';
-import { LibraryScreen } from './screens/library/LibraryScreen.jsx';
-import { StoreScreen } from './screens/store/StoreScreen.jsx';
+import { buildOptions, canReinstall } from './library/game/build-options.js';
+import { GamePage } from './library/game/GamePage.jsx';
+import { HomeScreen } from './home/HomeScreen.jsx';
+import { homeScreenProps } from './home/home-props.js';
+import { LibraryScreen } from './library/LibraryScreen.jsx';
+import { StoreScreen } from './store/StoreScreen.jsx';
 
 export function MainScreen({
   view,

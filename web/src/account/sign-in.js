@@ -5,8 +5,8 @@
 // entitlement requests).
 import { errorText } from '../lib/native.js';
 import { platformAddress } from '../products/hosts.js';
-import { SessionEnded } from '../state/providers.js';
-import { GUEST_KEY, writeStored } from '../state/storage.js';
+import { SessionEnded } from './providers.js';
+import { GUEST_KEY, writeStored } from './storage.js';
 
 export const ACCOUNT_PAGE = platformAddress('/account');
 export const SUBSCRIPTION_PAGE = platformAddress('/account/subscription/manage');

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { beforeEach, describe, expect, test, vi } from 'vitest';
-import { SessionEnded } from '../state/providers.js';
+import { SessionEnded } from './providers.js';
 import { continueAsGuest, providerLabel, refreshPurchases, signInStartAddress, signOutPlayer, startSignIn } from './sign-in.js';
 
 beforeEach(() => localStorage.clear());

@@ -1,6 +1,6 @@
 // The first load of the page: session and entitlements together.
 import { useLatestLoad } from '../state/latest-load.js';
-import { SessionEnded } from '../state/providers.js';
+import { SessionEnded } from './providers.js';
 
 const isMap = (value) => value != null && typeof value === 'object' && !Array.isArray(value);
 

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act, cleanup, renderHook } from '@testing-library/react';
 import { afterEach, expect, test, vi } from 'vitest';
-import { SessionEnded } from '../state/providers.js';
+import { SessionEnded } from './providers.js';
 import { useStartupLoad } from './startup-load.js';
 
 afterEach(cleanup);

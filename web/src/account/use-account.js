@@ -3,8 +3,8 @@
 // guest mode and "Refresh purchases".
 import { useEffect, useRef, useState } from 'react';
 import { invokeCommand, isDesktopShell, subscribeSignInCode } from '../lib/native.js';
-import { demoProvider, liveProvider } from '../state/providers.js';
-import { storedGuest } from '../state/storage.js';
+import { demoProvider, liveProvider } from './providers.js';
+import { storedGuest } from './storage.js';
 import { continueAsGuest, refreshPurchases, signOutPlayer, startSignIn } from './sign-in.js';
 import { useStartupLoad } from './startup-load.js';
 

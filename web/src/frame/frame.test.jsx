@@ -4,7 +4,7 @@ import { afterEach, describe, expect, test, vi } from 'vitest';
 import { newQueueEntry } from '../downloads/queue.js';
 import { Sidebar } from './Sidebar.jsx';
 import { StatusBar } from './StatusBar.jsx';
-import { UpdateBar } from './UpdateBar.jsx';
+import { UpdateBar } from '../launcher/UpdateBar.jsx';
 
 afterEach(cleanup);
 

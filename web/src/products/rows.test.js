@@ -6,8 +6,8 @@ import { buildRow, libraryRows, primaryButton, productRows } from './rows.js';
 import { productById } from './table.js';
 import { executableFor, kindInstallable } from './platform-rules.js';
 import { appimage, owning, pageOf, release } from '../../test/page-state.js';
-import { chipCounts } from '../screens/library/filter.js';
-import { playerState } from '../lib/feed-show.js';
+import { chipCounts } from '../library/filter.js';
+import { playerState } from '../home/feed-show.js';
 
 const CATALOG = {
   products: [

@@ -1,6 +1,6 @@
 import { describe, expect, test } from 'vitest';
 import { activeFreeAccess, effectiveEntitlementsFor, freeIdsFor, showSignInFor } from './derived.js';
-import { mergeManifest, withEntry } from './releases.js';
+import { mergeManifest, withEntry } from '../library/release-maps.js';
 
 describe('free access', () => {
   test('is off for a signed-out player', () => {

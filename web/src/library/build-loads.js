@@ -1,0 +1,209 @@
+// The library's loads: what the native side has installed, the builds it could install, play
+// time and patch notes. Each writes the library's state through the setters it is given.
+import { useRef } from 'react';
+import { errorText } from '../lib/native.js';
+import { PRODUCTS } from '../products/table.js';
+import { useLatestLoad } from '../state/latest-load.js';
+import { accountGatedProducts, mergeManifest, withEntry, withLookupOutcome, withoutIds } from './release-maps.js';
+import { isAccountGated, lookupOutcomes } from './build-checks.js';
+
+const isMap = (value) => value != null && typeof value === 'object' && !Array.isArray(value);
+
+export const PLAYTIME_PERIOD = 5_000;
+
+const NO_LAUNCHES = { answered: () => [], seen: () => {} };
+
+// launches: the launches that answered since the poll last asked (`answered()`); an answer to a
+// request sent after them says whether their games still run, so it hands them to `seen(them)`.
+export function usePlaytimePoll(inShell, invoke, setPlaytimes, launches = NO_LAUNCHES) {
+  useLatestLoad(
+    (run) => {
+      if (!inShell) return undefined;
+      const poll = () => {
+        const answered = launches.answered();
+        run.applyNewest(invoke('playtime'), (answer) => {
+          if (!isMap(answer)) return;
+          setPlaytimes(answer);
+          launches.seen(answered);
+        });
+      };
+      poll();
+      const timer = setInterval(poll, PLAYTIME_PERIOD);
+      window.addEventListener('focus', poll);
+      return () => {
+        clearInterval(timer);
+        window.removeEventListener('focus', poll);
+      };
+    },
+    [inShell, invoke, setPlaytimes],
+  );
+}
+
+// A manifest that fails keeps what the page had and is marked failed until one answers;
+// `retries` changes when a failed manifest is to be asked again. checks: the players' checks for
+// builds (see useAccountReleases); the manifest ends those of the games whose builds it gives.
+export function useReleaseManifest(
+  inShell,
+  buildCheck,
+  retries,
+  { invoke, setReleases, setPreviews, setManifestChecked, setManifestFailed, checks },
+) {
+  useLatestLoad(
+    (run) => {
+      if (!inShell) return;
+      const checked = checks.ids().filter((id) => !isAccountGated(id));
+      const endChecks = (failure) => {
+        for (const id of checked) checks.end(id, failure);
+      };
+      run.apply(
+        invoke('get_release_manifest'),
+        (manifest) => {
+          if (isMap(manifest)) {
+            setReleases((current) => mergeManifest(current, manifest.products));
+            setPreviews((current) => mergeManifest(current, manifest.previews));
+            setManifestChecked(true);
+            setManifestFailed(false);
+          }
+          endChecks(null);
+        },
+        (failure) => {
+          setManifestFailed(true);
+          endChecks(errorText(failure));
+        },
+      );
+    },
+    [inShell, buildCheck, retries, invoke, setReleases, setPreviews, setManifestChecked, setManifestFailed],
+  );
+}
+
+export function useInstalledProducts(inShell, { invoke, setInstalls }) {
+  useLatestLoad(
+    (run) => {
+      if (!inShell) return;
+      run.apply(invoke('installed_products'), (installs) => {
+        if (isMap(installs)) setInstalls(installs);
+      });
+    },
+    [inShell, invoke, setInstalls],
+  );
+}
+
+// visible: the visible products; their ids form the key that reruns the lookups. A lookup that
+// fails keeps what the page had: only an answer replaces or removes a release, and only an answer
+// of the full channel counts as checked. A failure is marked in `releaseFailed` until an answer
+// comes; `retries` changes when failed lookups are to be asked again. checks: the players' checks
+// for builds under way, `ids()` and `end(productId, failure)`; the run that asks for a checked
+// game's builds ends its check once both of its lookups are back, with the failure of either.
+export function useAccountReleases(
+  inShell,
+  username,
+  visible,
+  { buildCheck, retries },
+  { invoke, setReleases, setPreviews, setReleaseChecked, setReleaseFailed, checks },
+) {
+  const products = accountGatedProducts(visible);
+  const key = products.map((product) => product.id).join(',');
+  useLatestLoad(
+    (run) => {
+      if (!inShell) return;
+      const checked = checks.ids();
+      const asked = username == null ? [] : products.map((product) => product.id);
+      // Nothing is asked for these, so nothing can fail.
+      for (const id of checked) if (isAccountGated(id) && !asked.includes(id)) checks.end(id, null);
+      if (username == null) {
+        const ids = products.map((product) => product.id);
+        setReleaseChecked({});
+        setReleaseFailed({});
+        setReleases((current) => withoutIds(current, ids));
+        setPreviews((current) => withoutIds(current, ids));
+        return;
+      }
+      // Product id to the outcomes of its two lookups, for the games whose check is under way.
+      const outcomes = new Map();
+      for (const id of asked) if (checked.includes(id)) outcomes.set(id, lookupOutcomes(2, (failure) => checks.end(id, failure)));
+      const lookup = (product, channel, apply) =>
+        run.apply(
+          invoke('account_release', { commercialId: product.entitlementIds[0], channel }),
+          (release) => {
+            apply(isMap(release) ? release : null);
+            setReleaseFailed((current) => withLookupOutcome(current, product.id, channel, false));
+            outcomes.get(product.id)?.answered();
+          },
+          (failure) => {
+            setReleaseFailed((current) => withLookupOutcome(current, product.id, channel, true));
+            outcomes.get(product.id)?.failed(errorText(failure));
+          },
+        );
+      for (const product of products) {
+        lookup(product, 'preview', (release) => setPreviews((current) => withEntry(current, product.id, release)));
+        lookup(product, 'full', (release) => {
+          setReleases((current) => withEntry(current, product.id, release));
+          setReleaseChecked((current) => ({ ...current, [product.id]: true }));
+        });
+      }
+    },
+    // The key stands for the visible account-gated products.
+    [inShell, username, key, buildCheck, retries, invoke, setReleases, setPreviews, setReleaseChecked, setReleaseFailed],
+  );
+}
+
+// Desktop apps with a setup of their own are found through the Windows registry.
+export function useDesktopAppDetection(inShell, platform, { invoke, setInstalls }) {
+  useLatestLoad(
+    (run) => {
+      if (!inShell || platform !== 'windows') return;
+      for (const product of PRODUCTS.filter((item) => item.registryApp)) {
+        run.apply(invoke('detect_desktop_app', { productId: product.id }), (app) => {
+          if (!isMap(app)) return;
+          setInstalls((current) => ({ ...current, [product.id]: { version: app.version, executable: app.installLocation, installedAt: 0 } }));
+        });
+      }
+    },
+    [inShell, platform, invoke, setInstalls],
+  );
+}
+
+export function useInstallDetails(capabilities, installs, { invoke, setInstallDetails }) {
+  useLatestLoad(
+    (run) => {
+      if (!capabilities.includes('install_details')) return;
+      for (const productId of Object.keys(installs)) {
+        run.apply(invoke('install_details', { productId }), (details) => {
+          if (isMap(details)) setInstallDetails((current) => ({ ...current, [productId]: details }));
+        });
+      }
+    },
+    [capabilities, installs, invoke, setInstallDetails],
+  );
+}
+
+// targets: [{ id, notesUrl }] of the products whose notes are wanted now (the shown game, and the
+// games of the home screen while it shows). An answer, even an empty list, stays for the rest of
+// the run, so each product is asked once; an answer that arrives after the targets changed is
+// dropped, and a later run asks again. A product whose request failed is marked in `notesFailed`
+// until an answer comes; `retries` changes when those are to be asked again.
+export function usePatchNotes(inShell, targets, patchNotes, retries, { invoke, setPatchNotes, setNotesFailed }) {
+  const known = useRef(patchNotes);
+  known.current = patchNotes;
+  const wanted = targets.filter((target) => target.notesUrl);
+  const key = wanted.map((target) => `${target.id}\n${target.notesUrl}`).join('\n');
+  useLatestLoad(
+    (run) => {
+      if (!inShell) return;
+      for (const { id, notesUrl } of wanted) {
+        if (Object.hasOwn(known.current, id)) continue;
+        run.apply(
+          invoke('patch_notes', { notesUrl, limit: 3 }),
+          (notes) => {
+            if (!Array.isArray(notes)) return;
+            setPatchNotes((current) => (Object.hasOwn(current, id) ? current : { ...current, [id]: notes }));
+            setNotesFailed((current) => withoutIds(current, [id]));
+          },
+          () => setNotesFailed((current) => (current[id] ? current : { ...current, [id]: true })),
+        );
+      }
+    },
+    // The key stands for the wanted products and their addresses.
+    [inShell, key, retries, invoke, setPatchNotes, setNotesFailed],
+  );
+}
