@@ -18,7 +18,8 @@ import { useCatalog } from './store/use-catalog.js';
 import { useHomeFeed } from './home/use-home-feed.js';
 import { MainScreen } from './MainScreen.jsx';
 import { openStorePage, runPrimaryAction } from './products/primary-action.js';
-import { useLibrary } from './library/use-builds.js';
+import { useBuilds } from './library/use-builds.js';
+import { useInstalls } from './library/use-installs.js';
 import { deriveAccess, deriveRows, showSignInFor } from './state/derived.js';
 import { detectPlatform } from './state/platform.js';
 
@@ -37,9 +38,11 @@ export function App() {
   const launcher = useLauncher(inShell, showToast);
   const { capabilities } = launcher;
   const username = session?.username ?? null;
-  const library = useLibrary({ inShell, isDemo, platform, username, entitlements, capabilities, view, selectedId, showToast });
+  const installed = useInstalls({ inShell, isDemo, platform, capabilities, showToast });
+  const { installs } = installed;
+  const builds = useBuilds({ inShell, isDemo, username, entitlements, installs, view, selectedId, showToast });
   const { catalog, retryIfFailed: retryCatalog } = useCatalog();
-  const { retryFailedLookups } = library;
+  const { retryFailedLookups } = builds;
   // Loads that failed are asked again with every feed load: on window focus and every ten minutes.
   const retryFailedLoads = useCallback(() => {
     retryCatalog();
@@ -47,19 +50,19 @@ export function App() {
   }, [retryCatalog, retryFailedLookups]);
   const { homeFeed, freeAccess } = useHomeFeed(retryFailedLoads);
   const access = deriveAccess({ session, entitlements, freeAccess }, Date.now());
-  const { releases, previews, installs } = library;
+  const { releases, previews } = builds;
   const downloads = useDownloads({
     inShell,
     isDemo,
     capabilities,
     releaseState: { platform, releases, previews, installs, effectiveEntitlements: access.effectiveEntitlements },
-    setInstalls: library.setInstalls,
+    setInstalls: installed.setInstalls,
     showToast,
   });
   const { queue } = downloads;
 
   // Derived state.
-  const { rowState, rows, libraryRows } = deriveRows({ ...library, session, entitlements, platform, queue, catalog }, access);
+  const { rowState, rows, libraryRows } = deriveRows({ ...builds, ...installed, session, entitlements, platform, queue, catalog }, access);
   const selectedRow = rows.find((row) => row.product.id === selectedId) ?? null;
   const showSignIn = showSignInFor(account.loaded, session, account.guest);
   const screenKey = !account.loaded ? 'loading' : showSignIn ? 'sign-in' : selectedRow && view === 'library' ? `game/${selectedId}` : view;
@@ -100,8 +103,8 @@ export function App() {
     runPrimaryAction(row, {
       installs,
       startInstall: downloads.startInstall,
-      launchGame: library.launchGame,
-      playInBrowser: library.playInBrowser,
+      launchGame: installed.launchGame,
+      playInBrowser: installed.playInBrowser,
       openStorePage: buy,
     });
 
@@ -125,9 +128,14 @@ export function App() {
             selectedRow={selectedRow}
             loaded={account.loaded}
             showSignIn={showSignIn}
-            page={{ ...access, rowState, rows, libraryRows, session, entitlements, catalog, homeFeed, freeAccess, capabilities }}
+            derived={{ ...access, rowState, rows, libraryRows }}
+            catalog={catalog}
+            homeFeed={homeFeed}
+            freeAccess={freeAccess}
+            capabilities={capabilities}
             account={account}
-            library={library}
+            builds={builds}
+            installed={installed}
             downloads={downloads}
             onSelect={select}
             onBack={back}

@@ -4,9 +4,11 @@
 //
 // Props:
 //   view, selectedRow, loaded, showSignIn
-//   page        derivePage's values (free access, ownership, rows) with the page-state fields the
-//               screens read: session, entitlements, catalog, homeFeed, freeAccess, capabilities
-//   account, library, downloads   what the areas' hooks give: their state and operations
+//   derived     the values derived from the page state: deriveAccess's (free access, ownership)
+//               and deriveRows's (rowState, rows, libraryRows)
+//   catalog, homeFeed, freeAccess, capabilities   page-state fields of the store, home and
+//               launcher areas
+//   account, builds, installed, downloads   what the areas' hooks give: their state and operations
 //   onSelect(productId), onBack(), onOpenGame(productId), onSetView(view)   view selection
 //   onOpenUrl(address, message), onBuy(product), onPrimaryAction(row)
 import { AccountScreen } from './account/AccountScreen.jsx';
@@ -25,9 +27,14 @@ export function MainScreen({
   selectedRow,
   loaded,
   showSignIn,
-  page,
+  derived,
+  catalog,
+  homeFeed,
+  freeAccess,
+  capabilities,
   account,
-  library,
+  builds,
+  installed,
   downloads,
   onSelect,
   onBack,
@@ -37,33 +44,40 @@ export function MainScreen({
   onBuy,
   onPrimaryAction,
 }) {
-  const { session, catalog, capabilities, effectiveEntitlements } = page;
+  const { session, entitlements } = account;
+  const { effectiveEntitlements } = derived;
   const openUrl = (address) => onOpenUrl(address);
   if (!loaded) return <p className="loading">Loading your library...</p>;
   if (showSignIn) {
-    const freeGames = page.libraryRows.filter((row) => row.product.entitlementIds.length === 0);
+    const freeGames = derived.libraryRows.filter((row) => row.product.entitlementIds.length === 0);
     return <SignInScreen freeGames={freeGames} onSignIn={account.startSignIn} onContinueAsGuest={account.continueAsGuest} />;
   }
   if (view === 'home') {
     const props = homeScreenProps({
       state: {
-        ...page,
-        installs: library.installs,
-        installDetails: library.installDetails,
-        patchNotes: library.patchNotes,
-        notesFailed: library.notesFailed,
-        manifestChecked: library.manifestChecked,
-        manifestFailed: library.manifestFailed,
+        ...derived,
+        session,
+        entitlements,
+        catalog,
+        homeFeed,
+        freeAccess,
+        capabilities,
+        installs: installed.installs,
+        installDetails: installed.installDetails,
+        patchNotes: builds.patchNotes,
+        notesFailed: builds.notesFailed,
+        manifestChecked: builds.manifestChecked,
+        manifestFailed: builds.manifestFailed,
       },
-      libraryRows: page.libraryRows,
-      rows: page.rows,
-      products: page.visible,
+      libraryRows: derived.libraryRows,
+      rows: derived.rows,
+      products: derived.visible,
       operations: {
-        installs: library.installs,
+        installs: installed.installs,
         runPrimaryAction: onPrimaryAction,
         openUrl: onOpenUrl,
-        launchGame: library.launchGame,
-        playInBrowser: library.playInBrowser,
+        launchGame: installed.launchGame,
+        playInBrowser: installed.playInBrowser,
         select: onSelect,
         setView: onSetView,
       },
@@ -78,31 +92,31 @@ export function MainScreen({
         session={session}
         effectiveEntitlements={effectiveEntitlements}
         catalog={catalog}
-        patchNotes={library.patchNotes}
-        installDetails={library.installDetails}
+        patchNotes={builds.patchNotes}
+        installDetails={installed.installDetails}
         capabilities={capabilities}
         queue={downloads.queue}
         debDownloads={downloads.debDownloads}
-        buildOptions={buildOptions(selectedRow, page.rowState, isDesktopShell)}
-        canReinstall={canReinstall(selectedRow, page.rowState)}
-        checking={selectedRow.desktop != null && library.checkingIds.includes(selectedRow.desktop.id)}
+        buildOptions={buildOptions(selectedRow, derived.rowState, isDesktopShell)}
+        canReinstall={canReinstall(selectedRow, derived.rowState)}
+        checking={selectedRow.desktop != null && builds.checkingIds.includes(selectedRow.desktop.id)}
         onBack={onBack}
         onPrimaryAction={onPrimaryAction}
-        onPlayInBrowser={library.playInBrowser}
+        onPlayInBrowser={installed.playInBrowser}
         onDownloadDeb={downloads.downloadDeb}
         onBuy={onBuy}
         onOpenUrl={onOpenUrl}
-        onOpenFolder={library.openFolder}
-        onCheckForBuilds={library.checkForBuilds}
+        onOpenFolder={installed.openFolder}
+        onCheckForBuilds={builds.checkForBuilds}
         onInstall={downloads.startInstall}
-        onUninstall={library.uninstall}
+        onUninstall={installed.uninstall}
       />
     );
   }
   if (view === 'library') {
     return (
       <LibraryScreen
-        rows={page.libraryRows}
+        rows={derived.libraryRows}
         signedIn={session != null}
         onOpenGame={onSelect}
         onPrimaryAction={onPrimaryAction}
@@ -116,10 +130,10 @@ export function MainScreen({
         catalog={catalog?.catalog ?? null}
         live={catalog?.live ?? false}
         entitlements={effectiveEntitlements}
-        freeIds={page.freeIds}
-        freeText={page.freeText}
-        freeWeek={page.freeWeek}
-        products={page.visible.filter((product) => !product.companionOf)}
+        freeIds={derived.freeIds}
+        freeText={derived.freeText}
+        freeWeek={derived.freeWeek}
+        products={derived.visible.filter((product) => !product.companionOf)}
         signedIn={session != null}
         onBuy={onBuy}
         onSignIn={account.leaveGuestMode}
@@ -138,7 +152,7 @@ export function MainScreen({
         onCancel={downloads.cancel}
         onClearFinished={downloads.clearFinished}
         onRetry={downloads.retry}
-        onOpenFolder={library.openFolder}
+        onOpenFolder={installed.openFolder}
         onSetInstallRoot={downloads.setInstallRoot}
       />
     );

@@ -2,13 +2,12 @@
 // pretend player in local storage. Both answer the same five operations: getSession, exchange,
 // signOut, getEntitlements (fails only with SessionEnded) and fetchEntitlements (passes every
 // failure on).
+import { isMap } from '../lib/is-map.js';
 import { errorText } from '../lib/native.js';
 import { DEMO_ENTITLEMENTS, DEMO_USER } from '../state/demo.js';
 import { ENTITLEMENTS_KEY, SESSION_KEY, readStored, removeStored, writeStored } from './storage.js';
 
 const SIGNED_OUT = 'signed-out';
-
-const isMap = (value) => value != null && typeof value === 'object' && !Array.isArray(value);
 
 // An entitlements request failed and the stored session is gone with it: the native side deletes
 // the session when the platform answers that it expired. The message is the request's own

@@ -1,8 +1,8 @@
-// Signing in through the browser, signing out, guest mode and refreshing purchases. `page`
-// carries the provider and the account hook's setters setSession, setEntitlements and setGuest;
-// App's setView, setSelectedId and showToast; and invoke, subscribeSignInCode, signInAttempt (a
-// ref that holds the sign-in attempt under way) and entitlementLoads (a ref that numbers
-// entitlement requests).
+// Signing in through the browser, signing out, guest mode and refreshing purchases. `context`,
+// the account hook's sign-in context, carries the provider and the account hook's setters
+// setSession, setEntitlements and setGuest; App's setView, setSelectedId and showToast; and
+// invoke, subscribeSignInCode, signInAttempt (a ref that holds the sign-in attempt under way) and
+// entitlementLoads (a ref that numbers entitlement requests).
 import { errorText } from '../lib/native.js';
 import { platformAddress } from '../products/hosts.js';
 import { SessionEnded } from './providers.js';
@@ -25,46 +25,46 @@ export function signInStartAddress(provider, port, state) {
   return `${platformAddress('/account/launcher/start')}?${query}`;
 }
 
-// page.entitlementLoads: the account hook's ref to the number of the latest entitlement request. Answers may
-// come back in any order: only the latest request's is applied, and a sign-out makes every
-// request under way stale.
-function startEntitlementLoad(page) {
-  page.entitlementLoads.current += 1;
-  const ticket = page.entitlementLoads.current;
-  return () => ticket === page.entitlementLoads.current;
+// context.entitlementLoads: the account hook's ref to the number of the latest entitlement
+// request. Answers may come back in any order: only the latest request's is applied, and a
+// sign-out makes every request under way stale.
+function startEntitlementLoad(context) {
+  context.entitlementLoads.current += 1;
+  const ticket = context.entitlementLoads.current;
+  return () => ticket === context.entitlementLoads.current;
 }
 
 // The page as after "Sign out": also where it goes when the native side has ended the session,
 // so that it never shows a player signed in whom the launcher has signed out.
-function showSignedOut(page) {
-  page.entitlementLoads.current += 1;
-  page.setSession(null);
-  page.setEntitlements({});
-  page.setSelectedId(null);
-  page.setView('library');
+function showSignedOut(context) {
+  context.entitlementLoads.current += 1;
+  context.setSession(null);
+  context.setEntitlements({});
+  context.setSelectedId(null);
+  context.setView('library');
 }
 
 // Asks the provider through `request` and applies the answer while it is the latest request's;
 // answers whether it did. A failure of the latest request goes to the caller, after the page has
 // gone signed out when the session ended with it.
-async function applyEntitlements(page, request) {
-  const isLatest = startEntitlementLoad(page);
+async function applyEntitlements(context, request) {
+  const isLatest = startEntitlementLoad(context);
   let map;
   try {
     map = await request();
   } catch (failure) {
     if (!isLatest()) return false;
-    if (failure instanceof SessionEnded) showSignedOut(page);
+    if (failure instanceof SessionEnded) showSignedOut(context);
     throw failure;
   }
   if (!isLatest()) return false;
-  page.setEntitlements(map);
+  context.setEntitlements(map);
   return true;
 }
 
 // After a sign-in: the provider's stored map stands in for a failure while the session lasts.
-export async function refreshEntitlements(page) {
-  await applyEntitlements(page, () => page.provider.getEntitlements());
+export async function refreshEntitlements(context) {
+  await applyEntitlements(context, () => context.provider.getEntitlements());
 }
 
 // One sign-in attempt's hold on the sign-in-code event. Closing it ends the subscription, at once
@@ -89,71 +89,71 @@ function newAttempt() {
   };
 }
 
-// page.signInAttempt: the account hook's ref to the attempt under way (see newAttempt), or null.
-export async function startSignIn(provider, page) {
-  if (page.provider.mode === 'demo') {
+// context.signInAttempt: the account hook's ref to the attempt under way (see newAttempt), or null.
+export async function startSignIn(provider, context) {
+  if (context.provider.mode === 'demo') {
     try {
-      page.setSession(await page.provider.exchange('demo'));
-      await refreshEntitlements(page);
-      page.showToast('Signed in to a local demo session. Purchases are simulated.');
+      context.setSession(await context.provider.exchange('demo'));
+      await refreshEntitlements(context);
+      context.showToast('Signed in to a local demo session. Purchases are simulated.');
     } catch (failure) {
-      page.showToast(errorText(failure));
+      context.showToast(errorText(failure));
     }
     return;
   }
   // Every attempt's handler would receive the same code: a new attempt ends the one before.
   const attempt = newAttempt();
-  page.signInAttempt.current?.close();
-  page.signInAttempt.current = attempt;
+  context.signInAttempt.current?.close();
+  context.signInAttempt.current = attempt;
   try {
-    const { port, state } = await page.invoke('begin_sign_in');
+    const { port, state } = await context.invoke('begin_sign_in');
     if (!attempt.open) return;
     // One code per attempt: the handler ends its own subscription before it exchanges.
     const onCode = async (code) => {
       if (!attempt.open) return;
       attempt.close();
       try {
-        const session = await page.provider.exchange(code);
-        page.setSession(session);
-        await refreshEntitlements(page);
-        page.showToast(`Signed in as ${session.username}.`);
+        const session = await context.provider.exchange(code);
+        context.setSession(session);
+        await refreshEntitlements(context);
+        context.showToast(`Signed in as ${session.username}.`);
       } catch (failure) {
-        page.showToast(errorText(failure));
+        context.showToast(errorText(failure));
       }
     };
-    attempt.hold(await page.subscribeSignInCode(onCode));
+    attempt.hold(await context.subscribeSignInCode(onCode));
     if (!attempt.open) return;
-    await page.invoke('open_external', { url: signInStartAddress(provider, port, state) });
-    if (attempt.open) page.showToast('Finish signing in in your browser, then return to the launcher.');
+    await context.invoke('open_external', { url: signInStartAddress(provider, port, state) });
+    if (attempt.open) context.showToast('Finish signing in in your browser, then return to the launcher.');
   } catch (failure) {
     attempt.close();
-    page.showToast(errorText(failure));
+    context.showToast(errorText(failure));
   }
 }
 
 // A sign-out the native side refuses leaves the player signed in, without a word.
-export async function signOutPlayer(page) {
+export async function signOutPlayer(context) {
   try {
-    await page.provider.signOut();
+    await context.provider.signOut();
   } catch {
     return;
   }
-  showSignedOut(page);
-  page.showToast('Signed out.');
+  showSignedOut(context);
+  context.showToast('Signed out.');
 }
 
-export function continueAsGuest(page) {
+export function continueAsGuest(context) {
   writeStored(GUEST_KEY, '1');
-  page.setGuest(true);
+  context.setGuest(true);
 }
 
 // "Refresh purchases" on the account screen and the store. Unlike the refresh after a sign-in, a
 // failure here is the player's to see, and the purchases shown stay as they were, unless the
 // session ended with it.
-export async function refreshPurchases(page) {
+export async function refreshPurchases(context) {
   try {
-    if (await applyEntitlements(page, () => page.provider.fetchEntitlements())) page.showToast('Purchases refreshed.');
+    if (await applyEntitlements(context, () => context.provider.fetchEntitlements())) context.showToast('Purchases refreshed.');
   } catch (failure) {
-    page.showToast(errorText(failure));
+    context.showToast(errorText(failure));
   }
 }

@@ -22,12 +22,12 @@ test.each([
   expect(providerLabel(provider)).toBe(label);
 });
 
-// A live page whose sign-in-code subscriptions behave as the event bridge's: every code reaches
+// A live sign-in context whose sign-in-code subscriptions behave as the event bridge's: every code reaches
 // each subscription that has not ended. `invokeAnswers` maps a command to its answer, an Error
 // to throw, or a function of the call.
-function livePage(invokeAnswers) {
+function liveContext(invokeAnswers) {
   const subscriptions = [];
-  const page = {
+  const context = {
     provider: {
       mode: 'live',
       exchange: vi.fn(async (code) => ({ username: `p-${code}` })),
@@ -55,7 +55,7 @@ function livePage(invokeAnswers) {
     showToast: vi.fn(),
   };
   const deliver = (code) => Promise.all(subscriptions.filter((item) => item.live).map((item) => item.onCode(code)));
-  return { page, subscriptions, end: (index = 0) => subscriptions[index].end, deliver };
+  return { context, subscriptions, end: (index = 0) => subscriptions[index].end, deliver };
 }
 
 // A command answer that the test hands out later.
@@ -67,107 +67,107 @@ function later() {
 
 describe('signing in', () => {
   test('one code is exchanged, then the subscription ends', async () => {
-    const { page, end, deliver } = livePage({ begin_sign_in: { port: 5, state: 's' }, open_external: null });
-    await startSignIn('qhr', page);
-    expect(page.showToast).toHaveBeenLastCalledWith('Finish signing in in your browser, then return to the launcher.');
+    const { context, end, deliver } = liveContext({ begin_sign_in: { port: 5, state: 's' }, open_external: null });
+    await startSignIn('qhr', context);
+    expect(context.showToast).toHaveBeenLastCalledWith('Finish signing in in your browser, then return to the launcher.');
     await deliver('one');
     await deliver('two');
     expect(end()).toHaveBeenCalledTimes(1);
-    expect(page.provider.exchange).toHaveBeenCalledTimes(1);
-    expect(page.setSession).toHaveBeenCalledWith({ username: 'p-one' });
-    expect(page.setEntitlements).toHaveBeenCalledWith({ x: 'owned' });
-    expect(page.showToast).toHaveBeenLastCalledWith('Signed in as p-one.');
+    expect(context.provider.exchange).toHaveBeenCalledTimes(1);
+    expect(context.setSession).toHaveBeenCalledWith({ username: 'p-one' });
+    expect(context.setEntitlements).toHaveBeenCalledWith({ x: 'owned' });
+    expect(context.showToast).toHaveBeenLastCalledWith('Signed in as p-one.');
   });
 
   test('a refused exchange says why and changes nothing', async () => {
-    const { page, deliver } = livePage({ begin_sign_in: { port: 5, state: 's' }, open_external: null });
-    page.provider.exchange.mockRejectedValue(new Error('The Rozavudi platform returned 400 Bad Request for https://rozavudi.com/account/launcher/exchange'));
-    await startSignIn('qhr', page);
+    const { context, deliver } = liveContext({ begin_sign_in: { port: 5, state: 's' }, open_external: null });
+    context.provider.exchange.mockRejectedValue(new Error('The Rozavudi platform returned 400 Bad Request for https://rozavudi.com/account/launcher/exchange'));
+    await startSignIn('qhr', context);
     await deliver('bad');
-    expect(page.setSession).not.toHaveBeenCalled();
-    expect(page.showToast).toHaveBeenLastCalledWith('The Rozavudi platform returned 400 Bad Request for https://rozavudi.com/account/launcher/exchange');
+    expect(context.setSession).not.toHaveBeenCalled();
+    expect(context.showToast).toHaveBeenLastCalledWith('The Rozavudi platform returned 400 Bad Request for https://rozavudi.com/account/launcher/exchange');
   });
 
   test('a new attempt ends the earlier one, so a code is exchanged once', async () => {
-    const { page, subscriptions, deliver } = livePage({ begin_sign_in: { port: 5, state: 's' }, open_external: null });
-    await startSignIn('qhr', page);
-    await startSignIn('discord', page);
+    const { context, subscriptions, deliver } = liveContext({ begin_sign_in: { port: 5, state: 's' }, open_external: null });
+    await startSignIn('qhr', context);
+    await startSignIn('discord', context);
     expect(subscriptions[0].end).toHaveBeenCalledTimes(1);
     await deliver('abc');
-    expect(page.provider.exchange.mock.calls).toEqual([['abc']]);
+    expect(context.provider.exchange.mock.calls).toEqual([['abc']]);
     expect(subscriptions.map((item) => item.end.mock.calls.length)).toEqual([1, 1]);
-    expect(page.showToast).toHaveBeenLastCalledWith('Signed in as p-abc.');
+    expect(context.showToast).toHaveBeenLastCalledWith('Signed in as p-abc.');
   });
 
   test('a failed attempt ends its own subscription', async () => {
-    const { page, subscriptions, deliver } = livePage({ begin_sign_in: { port: 5, state: 's' }, open_external: new Error('This address is not allowed.') });
-    await startSignIn('qhr', page);
-    expect(page.showToast).toHaveBeenLastCalledWith('This address is not allowed.');
+    const { context, subscriptions, deliver } = liveContext({ begin_sign_in: { port: 5, state: 's' }, open_external: new Error('This address is not allowed.') });
+    await startSignIn('qhr', context);
+    expect(context.showToast).toHaveBeenLastCalledWith('This address is not allowed.');
     expect(subscriptions[0].end).toHaveBeenCalledTimes(1);
     await deliver('abc');
-    expect(page.provider.exchange).not.toHaveBeenCalled();
+    expect(context.provider.exchange).not.toHaveBeenCalled();
   });
 
   test('an attempt overtaken while its listener starts neither subscribes nor opens the browser', async () => {
     const first = later();
     const answers = { begin_sign_in: first.answer, open_external: null };
-    const { page, subscriptions, deliver } = livePage(answers);
-    const overtaken = startSignIn('qhr', page);
+    const { context, subscriptions, deliver } = liveContext(answers);
+    const overtaken = startSignIn('qhr', context);
     answers.begin_sign_in = { port: 6, state: 't' };
-    await startSignIn('discord', page);
+    await startSignIn('discord', context);
     first.settle({ port: 5, state: 's' });
     await overtaken;
     expect(subscriptions).toHaveLength(1);
-    expect(page.invoke.mock.calls.filter(([name]) => name === 'open_external')).toEqual([
+    expect(context.invoke.mock.calls.filter(([name]) => name === 'open_external')).toEqual([
       ['open_external', { url: signInStartAddress('discord', 6, 't') }],
     ]);
     await deliver('abc');
-    expect(page.provider.exchange).toHaveBeenCalledTimes(1);
+    expect(context.provider.exchange).toHaveBeenCalledTimes(1);
   });
 
   test('a subscription that arrives after a newer attempt began is ended at once', async () => {
-    const { page, subscriptions, deliver } = livePage({ begin_sign_in: { port: 5, state: 's' }, open_external: null });
-    const subscribe = page.subscribeSignInCode.getMockImplementation();
+    const { context, subscriptions, deliver } = liveContext({ begin_sign_in: { port: 5, state: 's' }, open_external: null });
+    const subscribe = context.subscribeSignInCode.getMockImplementation();
     const slow = later();
     let subscribing;
     const asked = new Promise((resolve) => { subscribing = resolve; });
-    page.subscribeSignInCode.mockImplementationOnce(async (onCode) => {
+    context.subscribeSignInCode.mockImplementationOnce(async (onCode) => {
       subscribing();
       await slow.answer();
       return subscribe(onCode);
     });
-    const overtaken = startSignIn('qhr', page);
+    const overtaken = startSignIn('qhr', context);
     await asked;
-    await startSignIn('discord', page);
+    await startSignIn('discord', context);
     slow.settle();
     await overtaken;
     expect(subscriptions.map((item) => item.live)).toEqual([true, false]);
     await deliver('abc');
-    expect(page.provider.exchange).toHaveBeenCalledTimes(1);
+    expect(context.provider.exchange).toHaveBeenCalledTimes(1);
   });
 
   test('a listener that cannot start is reported', async () => {
-    const { page } = livePage({ begin_sign_in: new Error('Could not start the sign-in listener: Address in use') });
-    await startSignIn('discord', page);
-    expect(page.showToast).toHaveBeenCalledWith('Could not start the sign-in listener: Address in use');
-    expect(page.subscribeSignInCode).not.toHaveBeenCalled();
+    const { context } = liveContext({ begin_sign_in: new Error('Could not start the sign-in listener: Address in use') });
+    await startSignIn('discord', context);
+    expect(context.showToast).toHaveBeenCalledWith('Could not start the sign-in listener: Address in use');
+    expect(context.subscribeSignInCode).not.toHaveBeenCalled();
   });
 });
 
 describe('refreshing purchases', () => {
   test('replaces the entitlements and says so', async () => {
-    const { page } = livePage({});
-    await refreshPurchases(page);
-    expect(page.setEntitlements.mock.calls).toEqual([[{ y: 'owned' }]]);
-    expect(page.showToast).toHaveBeenCalledWith('Purchases refreshed.');
+    const { context } = liveContext({});
+    await refreshPurchases(context);
+    expect(context.setEntitlements.mock.calls).toEqual([[{ y: 'owned' }]]);
+    expect(context.showToast).toHaveBeenCalledWith('Purchases refreshed.');
   });
 
   test('a failure shows its sentence and keeps the entitlements shown', async () => {
-    const { page } = livePage({});
-    page.provider.fetchEntitlements.mockRejectedValue('The Rozavudi platform returned 502 Bad Gateway for https://rozavudi.com/account/api/entitlements');
-    await refreshPurchases(page);
-    expect(page.setEntitlements).not.toHaveBeenCalled();
-    expect(page.showToast.mock.calls).toEqual([['The Rozavudi platform returned 502 Bad Gateway for https://rozavudi.com/account/api/entitlements']]);
+    const { context } = liveContext({});
+    context.provider.fetchEntitlements.mockRejectedValue('The Rozavudi platform returned 502 Bad Gateway for https://rozavudi.com/account/api/entitlements');
+    await refreshPurchases(context);
+    expect(context.setEntitlements).not.toHaveBeenCalled();
+    expect(context.showToast.mock.calls).toEqual([['The Rozavudi platform returned 502 Bad Gateway for https://rozavudi.com/account/api/entitlements']]);
   });
 });
 
@@ -178,95 +178,95 @@ describe('a session that ended with an entitlements request', () => {
   test.each([
     {
       name: '"Refresh purchases"',
-      run: async (page) => {
-        page.provider.fetchEntitlements.mockRejectedValue(new SessionEnded(EXPIRED));
-        await refreshPurchases(page);
+      run: async (context) => {
+        context.provider.fetchEntitlements.mockRejectedValue(new SessionEnded(EXPIRED));
+        await refreshPurchases(context);
       },
       sessions: [[null]],
     },
     {
       name: 'the refresh after a sign-in',
-      run: async (page, deliver) => {
-        page.provider.getEntitlements.mockRejectedValue(new SessionEnded(EXPIRED));
-        await startSignIn('qhr', page);
-        page.showToast.mockClear();
+      run: async (context, deliver) => {
+        context.provider.getEntitlements.mockRejectedValue(new SessionEnded(EXPIRED));
+        await startSignIn('qhr', context);
+        context.showToast.mockClear();
         await deliver('abc');
       },
       sessions: [[{ username: 'p-abc' }], [null]],
     },
   ])('$name shows the player signed out and says why', async ({ run, sessions }) => {
-    const { page, deliver } = livePage({ begin_sign_in: { port: 5, state: 's' }, open_external: null });
-    await run(page, deliver);
-    expect(page.setSession.mock.calls).toEqual(sessions);
-    expect(page.setEntitlements.mock.calls).toEqual([[{}]]);
-    expect(page.setSelectedId).toHaveBeenCalledWith(null);
-    expect(page.setView).toHaveBeenCalledWith('library');
-    expect(page.showToast.mock.calls).toEqual([[EXPIRED]]);
+    const { context, deliver } = liveContext({ begin_sign_in: { port: 5, state: 's' }, open_external: null });
+    await run(context, deliver);
+    expect(context.setSession.mock.calls).toEqual(sessions);
+    expect(context.setEntitlements.mock.calls).toEqual([[{}]]);
+    expect(context.setSelectedId).toHaveBeenCalledWith(null);
+    expect(context.setView).toHaveBeenCalledWith('library');
+    expect(context.showToast.mock.calls).toEqual([[EXPIRED]]);
   });
 });
 
 describe('entitlement answers', () => {
   test('of two refreshes, only the later answer is applied', async () => {
-    const { page } = livePage({});
+    const { context } = liveContext({});
     const answers = [];
-    page.provider.fetchEntitlements.mockImplementation(() => new Promise((resolve) => answers.push(resolve)));
-    const first = refreshPurchases(page);
-    const second = refreshPurchases(page);
+    context.provider.fetchEntitlements.mockImplementation(() => new Promise((resolve) => answers.push(resolve)));
+    const first = refreshPurchases(context);
+    const second = refreshPurchases(context);
     answers[1]({ b: 'owned' });
     await second;
     answers[0]({ a: 'owned' });
     await first;
-    expect(page.setEntitlements.mock.calls).toEqual([[{ b: 'owned' }]]);
-    expect(page.showToast.mock.calls).toEqual([['Purchases refreshed.']]);
+    expect(context.setEntitlements.mock.calls).toEqual([[{ b: 'owned' }]]);
+    expect(context.showToast.mock.calls).toEqual([['Purchases refreshed.']]);
   });
 
   test('a refresh that answers after a sign-out changes nothing', async () => {
-    const { page } = livePage({});
+    const { context } = liveContext({});
     const answer = later();
-    page.provider.fetchEntitlements.mockImplementation(answer.answer);
-    const refresh = refreshPurchases(page);
-    await signOutPlayer(page);
+    context.provider.fetchEntitlements.mockImplementation(answer.answer);
+    const refresh = refreshPurchases(context);
+    await signOutPlayer(context);
     answer.settle({ a: 'owned' });
     await refresh;
-    expect(page.setEntitlements.mock.calls).toEqual([[{}]]);
-    expect(page.showToast.mock.calls).toEqual([['Signed out.']]);
+    expect(context.setEntitlements.mock.calls).toEqual([[{}]]);
+    expect(context.showToast.mock.calls).toEqual([['Signed out.']]);
   });
 
   test('a refresh of the account before gives way to the next account\u2019s entitlements', async () => {
-    const { page, deliver } = livePage({ begin_sign_in: { port: 5, state: 's' }, open_external: null });
+    const { context, deliver } = liveContext({ begin_sign_in: { port: 5, state: 's' }, open_external: null });
     const answer = later();
-    page.provider.fetchEntitlements.mockImplementation(answer.answer);
-    const refresh = refreshPurchases(page);
-    await signOutPlayer(page);
-    await startSignIn('qhr', page);
+    context.provider.fetchEntitlements.mockImplementation(answer.answer);
+    const refresh = refreshPurchases(context);
+    await signOutPlayer(context);
+    await startSignIn('qhr', context);
     await deliver('abc');
     answer.settle({ stale: 'owned' });
     await refresh;
-    expect(page.setEntitlements.mock.calls).toEqual([[{}], [{ x: 'owned' }]]);
+    expect(context.setEntitlements.mock.calls).toEqual([[{}], [{ x: 'owned' }]]);
   });
 });
 
 test('a refused sign-out stays signed in without a word', async () => {
-  const { page } = livePage({});
-  page.provider.signOut.mockRejectedValue('nope');
-  await signOutPlayer(page);
-  expect(page.setSession).not.toHaveBeenCalled();
-  expect(page.showToast).not.toHaveBeenCalled();
+  const { context } = liveContext({});
+  context.provider.signOut.mockRejectedValue('nope');
+  await signOutPlayer(context);
+  expect(context.setSession).not.toHaveBeenCalled();
+  expect(context.showToast).not.toHaveBeenCalled();
 });
 
 test('a sign-out returns to the library with nothing selected', async () => {
-  const { page } = livePage({});
-  await signOutPlayer(page);
-  expect(page.setSession).toHaveBeenCalledWith(null);
-  expect(page.setEntitlements).toHaveBeenCalledWith({});
-  expect(page.setSelectedId).toHaveBeenCalledWith(null);
-  expect(page.setView).toHaveBeenCalledWith('library');
-  expect(page.showToast).toHaveBeenCalledWith('Signed out.');
+  const { context } = liveContext({});
+  await signOutPlayer(context);
+  expect(context.setSession).toHaveBeenCalledWith(null);
+  expect(context.setEntitlements).toHaveBeenCalledWith({});
+  expect(context.setSelectedId).toHaveBeenCalledWith(null);
+  expect(context.setView).toHaveBeenCalledWith('library');
+  expect(context.showToast).toHaveBeenCalledWith('Signed out.');
 });
 
 test('continuing as a guest is remembered', () => {
-  const { page } = livePage({});
-  continueAsGuest(page);
+  const { context } = liveContext({});
+  continueAsGuest(context);
   expect(localStorage.getItem('rozavudi.launcher.guest')).toBe('"1"');
-  expect(page.setGuest).toHaveBeenCalledWith(true);
+  expect(context.setGuest).toHaveBeenCalledWith(true);
 });

@@ -1,8 +1,7 @@
 // The first load of the page: session and entitlements together.
+import { isMap } from '../lib/is-map.js';
 import { useLatestLoad } from '../state/latest-load.js';
 import { SessionEnded } from './providers.js';
-
-const isMap = (value) => value != null && typeof value === 'object' && !Array.isArray(value);
 
 // A session that cannot be read counts as signed out, so the page never stays on its loading
 // line; so does one that the entitlements request ended, which was read a moment before it went.

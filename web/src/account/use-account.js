@@ -26,7 +26,8 @@ export function useAccount({ setView, setSelectedId, showToast }) {
   const entitlementLoads = useRef(0);
   useStartupLoad(provider, { setSession, setEntitlements, setLoaded });
 
-  const page = {
+  // What the sign-in operations read and change.
+  const signInContext = {
     provider,
     invoke: invokeCommand,
     subscribeSignInCode,
@@ -45,10 +46,10 @@ export function useAccount({ setView, setSelectedId, showToast }) {
     entitlements,
     loaded,
     guest,
-    startSignIn: (providerName) => startSignIn(providerName, page),
-    signOut: () => signOutPlayer(page),
-    continueAsGuest: () => continueAsGuest(page),
-    refreshPurchases: () => refreshPurchases(page),
+    startSignIn: (providerName) => startSignIn(providerName, signInContext),
+    signOut: () => signOutPlayer(signInContext),
+    continueAsGuest: () => continueAsGuest(signInContext),
+    refreshPurchases: () => refreshPurchases(signInContext),
     // The account button and the sign-in prompts leave guest mode for this run only.
     leaveGuestMode: () => setGuest(false),
   };

@@ -1,9 +1,9 @@
-// The install actions of a desktop product and the run of one queue entry. `page` carries what
-// they read and change: platform, releases, previews, installs, queue, debDownloads (the product
-// ids whose .deb download is under way), inShell, and the functions setQueue, setInstalls,
-// setDebDownloads (all three take an updater of the current value), showToast and invoke (the
-// command wrapper).
-import { errorText } from '../lib/native.js';
+// The install actions of a desktop product and the run of one queue entry. `context`, the
+// downloads hook's install context, carries what they read and change: platform, releases,
+// previews, installs, queue, debDownloads (the product ids whose .deb download is under way),
+// inShell, and the functions setQueue, setInstalls, setDebDownloads (all three take an updater of
+// the current value), showToast and invoke (the command wrapper).
+import { errorText, openExternal } from '../lib/native.js';
 import { macAccountDownload } from '../products/rows.js';
 import { artifactFor, installedChannel, releaseFor } from '../products/releases.js';
 import { productById } from '../products/table.js';
@@ -30,92 +30,84 @@ function installArguments(product, release, artifact, channel, pkg) {
   };
 }
 
-async function openInBrowser(address, message, page) {
-  try {
-    await page.invoke('open_external', { url: address });
-    page.showToast(message);
-  } catch (failure) {
-    page.showToast(errorText(failure));
-  }
-}
-
-const debUnderWay = (page, id) => (page.debDownloads ?? []).includes(id);
+const debUnderWay = (context, id) => (context.debDownloads ?? []).includes(id);
 const waitForDeb = (title) => `Wait until the ${title} .deb download has finished.`;
 
 // The one way into the queue (install, update, reinstall, a build switch, "Try again"). While the
 // game's .deb download runs, its progress events would move the new entry too: see downloadDeb.
-export function enqueueInstall(product, channel, page) {
-  if (debUnderWay(page, product.id)) {
-    page.showToast(waitForDeb(product.title));
+export function enqueueInstall(product, channel, context) {
+  if (debUnderWay(context, product.id)) {
+    context.showToast(waitForDeb(product.title));
     return;
   }
-  const chosen = channel ?? installedChannel(product, page.installs);
-  const release = releaseFor(product, chosen, page);
-  const artifact = artifactFor(product, chosen, page);
+  const chosen = channel ?? installedChannel(product, context.installs);
+  const release = releaseFor(product, chosen, context);
+  const artifact = artifactFor(product, chosen, context);
   if (!release || !artifact?.sha256) {
-    page.showToast(NO_INSTALLER);
+    context.showToast(NO_INSTALLER);
     return;
   }
-  const installed = page.installs?.[product.id];
+  const installed = context.installs?.[product.id];
   const kind = !installed ? 'install' : installed.version === release.version ? 'reinstall' : 'update';
-  page.setQueue((queue) => enqueue(queue, newQueueEntry(product.id, product.title, kind, release.version, chosen)));
+  context.setQueue((queue) => enqueue(queue, newQueueEntry(product.id, product.title, kind, release.version, chosen)));
 }
 
-export async function startInstall(product, channel, page) {
-  const chosen = channel ?? installedChannel(product, page.installs);
-  if (chosen === 'full' && product.browserDownloadUrl && macAccountDownload(product, page)) {
-    await openInBrowser(product.browserDownloadUrl, `Your ${product.title} download is on your account page.`, page);
+export async function startInstall(product, channel, context) {
+  const chosen = channel ?? installedChannel(product, context.installs);
+  if (chosen === 'full' && product.browserDownloadUrl && macAccountDownload(product, context)) {
+    // Through the native side even outside the shell, where the command wrapper's refusal is shown.
+    await openExternal(product.browserDownloadUrl, `Your ${product.title} download is on your account page.`, context.showToast, context.invoke);
     return;
   }
   if (product.registryApp) {
     // A desktop app with its own setup: the browser downloads it and the player runs it.
-    const artifact = artifactFor(product, chosen, page);
+    const artifact = artifactFor(product, chosen, context);
     if (!artifact) return;
-    await openInBrowser(artifact.url, `Download for ${product.title} opened in your browser. Run the setup, then reopen the launcher.`, page);
+    await openExternal(artifact.url, `Download for ${product.title} opened in your browser. Run the setup, then reopen the launcher.`, context.showToast, context.invoke);
     return;
   }
-  enqueueInstall(product, chosen, page);
+  enqueueInstall(product, chosen, context);
 }
 
 // Runs the queue entry of `id`, which nextDownload named. Every change goes to the current queue,
 // matched by product id, so progress and other entries arriving meanwhile are kept.
-export async function runQueuedInstall(id, page) {
+export async function runQueuedInstall(id, context) {
   const product = productById(id);
-  const entry = page.queue.find((item) => item.id === id);
+  const entry = context.queue.find((item) => item.id === id);
   if (!entry) return;
   const channel = entry.channel ?? 'full';
-  const release = product ? releaseFor(product, channel, page) : null;
-  const artifact = product ? artifactFor(product, channel, page) : null;
-  const finish = (change) => page.setQueue((queue) => updateEntry(queue, id, { ...change, finishedAt: Date.now() }));
+  const release = product ? releaseFor(product, channel, context) : null;
+  const artifact = product ? artifactFor(product, channel, context) : null;
+  const finish = (change) => context.setQueue((queue) => updateEntry(queue, id, { ...change, finishedAt: Date.now() }));
   if (!product || !release || release.version !== entry.version || !artifact?.sha256) {
     finish({ status: 'failed', error: BUILD_GONE });
     return;
   }
-  page.setQueue((queue) => updateEntry(queue, id, { status: 'running' }));
-  if (!page.inShell) {
+  context.setQueue((queue) => updateEntry(queue, id, { status: 'running' }));
+  if (!context.inShell) {
     finish({ status: 'failed', error: INSTALL_NEEDS_LAUNCHER });
     return;
   }
   let result;
   try {
-    result = await page.invoke('install_release', installArguments(product, release, artifact, channel, null));
+    result = await context.invoke('install_release', installArguments(product, release, artifact, channel, null));
   } catch (failure) {
     const text = errorText(failure);
     finish({ status: 'failed', error: text });
-    page.showToast(text);
+    context.showToast(text);
     return;
   }
   if (result?.action === 'opened') {
     finish({ status: 'done' });
-    page.showToast(page.platform === 'macos'
+    context.showToast(context.platform === 'macos'
       ? `Saved the ${product.title} disk image to Downloads. Open it, drag the app into Applications, then right-click the app and choose Open the first time.`
       : `Saved the ${product.title} package to Downloads.`);
     return;
   }
   const record = { version: result?.version, executable: result?.executable, installedAt: Date.now() };
-  page.setInstalls((installs) => ({ ...installs, [id]: record }));
+  context.setInstalls((installs) => ({ ...installs, [id]: record }));
   finish({ status: 'done' });
-  page.showToast(`Installed ${product.title} ${result?.version}.`);
+  context.showToast(`Installed ${product.title} ${result?.version}.`);
 }
 
 const debWaitsForQueue = (title) => `Wait until the ${title} download in the queue has finished.`;
@@ -124,29 +116,29 @@ const debWaitsForQueue = (title) => `Wait until the ${title} download in the que
 // queue entry's: beside a waiting or running entry of the same game it would take over that
 // entry's progress, so it waits until the entry has finished; and while it runs, the game is not
 // queued (enqueueInstall) and no second package download of it starts.
-export async function downloadDeb(product, page) {
-  if (activeEntryFor(page.queue ?? [], product.id)) {
-    page.showToast(debWaitsForQueue(product.title));
+export async function downloadDeb(product, context) {
+  if (activeEntryFor(context.queue ?? [], product.id)) {
+    context.showToast(debWaitsForQueue(product.title));
     return;
   }
-  if (debUnderWay(page, product.id)) {
-    page.showToast(waitForDeb(product.title));
+  if (debUnderWay(context, product.id)) {
+    context.showToast(waitForDeb(product.title));
     return;
   }
-  const channel = installedChannel(product, page.installs);
-  const release = releaseFor(product, channel, page);
+  const channel = installedChannel(product, context.installs);
+  const release = releaseFor(product, channel, context);
   const deb = release?.artifacts?.['linux-deb'];
   if (!release || !deb?.sha256) {
-    page.showToast(NO_PACKAGE);
+    context.showToast(NO_PACKAGE);
     return;
   }
-  page.setDebDownloads((ids) => (ids.includes(product.id) ? ids : [...ids, product.id]));
+  context.setDebDownloads((ids) => (ids.includes(product.id) ? ids : [...ids, product.id]));
   try {
-    await page.invoke('install_release', installArguments(product, release, deb, channel, 'deb'));
-    page.showToast(`Saved the ${product.title} package to Downloads.`);
+    await context.invoke('install_release', installArguments(product, release, deb, channel, 'deb'));
+    context.showToast(`Saved the ${product.title} package to Downloads.`);
   } catch (failure) {
-    page.showToast(errorText(failure));
+    context.showToast(errorText(failure));
   } finally {
-    page.setDebDownloads((ids) => ids.filter((id) => id !== product.id));
+    context.setDebDownloads((ids) => ids.filter((id) => id !== product.id));
   }
 }

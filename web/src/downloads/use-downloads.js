@@ -10,7 +10,7 @@ import { useProgressPerFrame } from './progress-frames.js';
 import { cancelEntry, clearFinished, nextDownload } from './queue.js';
 
 // releaseState: what the install actions read of the other areas: platform, releases, previews,
-// installs and effectiveEntitlements. setInstalls: the library's, for a finished install.
+// installs and effectiveEntitlements. setInstalls: the installs hook's, for a finished install.
 export function useDownloads({ inShell, isDemo, capabilities, releaseState, setInstalls, showToast }) {
   const [queue, setQueue] = useState(() => (isDemo ? DEMO_QUEUE.map((entry) => ({ ...entry })) : []));
   // Product ids whose .deb download is under way: it runs outside the queue, yet reports progress
@@ -21,26 +21,26 @@ export function useDownloads({ inShell, isDemo, capabilities, releaseState, setI
   useInstallProgress(inShell, subscribeInstallProgress, onProgress);
   useInstallRoot(capabilities, { invoke: invokeCommand, setInstallRoot });
 
-  // Read against the state of the render that runs them.
-  const page = { ...releaseState, queue, debDownloads, inShell, invoke: invokeCommand, setQueue, setInstalls, setDebDownloads, showToast };
+  // What the install actions read and change, as of the render that runs them.
+  const installContext = { ...releaseState, queue, debDownloads, inShell, invoke: invokeCommand, setQueue, setInstalls, setDebDownloads, showToast };
 
   // The queue starts its next entry whenever no entry runs and another comes first in line.
   const next = nextDownload(queue);
-  const pageRef = useRef(page);
-  pageRef.current = page;
+  const installContextRef = useRef(installContext);
+  installContextRef.current = installContext;
   useEffect(() => {
-    if (next != null) runQueuedInstall(next, pageRef.current);
+    if (next != null) runQueuedInstall(next, installContextRef.current);
   }, [next]);
 
   return {
     queue,
     debDownloads,
     installRoot,
-    startInstall: (product, channel) => startInstall(product, channel, page),
-    downloadDeb: (product) => downloadDeb(product, page),
+    startInstall: (product, channel) => startInstall(product, channel, installContext),
+    downloadDeb: (product) => downloadDeb(product, installContext),
     retry: (entry) => {
       const product = productById(entry.id);
-      if (product) enqueueInstall(product, entry.channel, page);
+      if (product) enqueueInstall(product, entry.channel, installContext);
     },
     cancel: (id) => setQueue((current) => cancelEntry(current, id)),
     clearFinished: () => setQueue(clearFinished),

@@ -62,8 +62,14 @@ export async function openUrl(address, message, showToast = () => {}) {
     if (isWebAddress(address)) window.open(address, '_blank', 'noopener,noreferrer');
     return;
   }
+  await openExternal(address, message, showToast);
+}
+
+// Asks the native side through `invoke` to open the address in the player's browser; showToast
+// receives the message once it is open, or the failure's text.
+export async function openExternal(address, message, showToast = () => {}, invoke = invokeCommand) {
   try {
-    await invokeCommand('open_external', { url: address });
+    await invoke('open_external', { url: address });
   } catch (failure) {
     showToast(errorText(failure));
     return;

@@ -1,43 +1,11 @@
-// The library's loads: what the native side has installed, the builds it could install, play
-// time and patch notes. Each writes the library's state through the setters it is given.
+// The builds area's loads: the release manifest, the account's releases of account-gated games
+// and the patch notes. Each writes the area's state through the setters it is given.
 import { useRef } from 'react';
+import { isMap } from '../lib/is-map.js';
 import { errorText } from '../lib/native.js';
-import { PRODUCTS } from '../products/table.js';
 import { useLatestLoad } from '../state/latest-load.js';
-import { accountGatedProducts, mergeManifest, withEntry, withLookupOutcome, withoutIds } from './release-maps.js';
 import { isAccountGated, lookupOutcomes } from './build-checks.js';
-
-const isMap = (value) => value != null && typeof value === 'object' && !Array.isArray(value);
-
-export const PLAYTIME_PERIOD = 5_000;
-
-const NO_LAUNCHES = { answered: () => [], seen: () => {} };
-
-// launches: the launches that answered since the poll last asked (`answered()`); an answer to a
-// request sent after them says whether their games still run, so it hands them to `seen(them)`.
-export function usePlaytimePoll(inShell, invoke, setPlaytimes, launches = NO_LAUNCHES) {
-  useLatestLoad(
-    (run) => {
-      if (!inShell) return undefined;
-      const poll = () => {
-        const answered = launches.answered();
-        run.applyNewest(invoke('playtime'), (answer) => {
-          if (!isMap(answer)) return;
-          setPlaytimes(answer);
-          launches.seen(answered);
-        });
-      };
-      poll();
-      const timer = setInterval(poll, PLAYTIME_PERIOD);
-      window.addEventListener('focus', poll);
-      return () => {
-        clearInterval(timer);
-        window.removeEventListener('focus', poll);
-      };
-    },
-    [inShell, invoke, setPlaytimes],
-  );
-}
+import { accountGatedProducts, mergeManifest, withEntry, withLookupOutcome, withoutIds } from './release-maps.js';
 
 // A manifest that fails keeps what the page had and is marked failed until one answers;
 // `retries` changes when a failed manifest is to be asked again. checks: the players' checks for
@@ -73,18 +41,6 @@ export function useReleaseManifest(
       );
     },
     [inShell, buildCheck, retries, invoke, setReleases, setPreviews, setManifestChecked, setManifestFailed],
-  );
-}
-
-export function useInstalledProducts(inShell, { invoke, setInstalls }) {
-  useLatestLoad(
-    (run) => {
-      if (!inShell) return;
-      run.apply(invoke('installed_products'), (installs) => {
-        if (isMap(installs)) setInstalls(installs);
-      });
-    },
-    [inShell, invoke, setInstalls],
   );
 }
 
@@ -144,36 +100,6 @@ export function useAccountReleases(
     },
     // The key stands for the visible account-gated products.
     [inShell, username, key, buildCheck, retries, invoke, setReleases, setPreviews, setReleaseChecked, setReleaseFailed],
-  );
-}
-
-// Desktop apps with a setup of their own are found through the Windows registry.
-export function useDesktopAppDetection(inShell, platform, { invoke, setInstalls }) {
-  useLatestLoad(
-    (run) => {
-      if (!inShell || platform !== 'windows') return;
-      for (const product of PRODUCTS.filter((item) => item.registryApp)) {
-        run.apply(invoke('detect_desktop_app', { productId: product.id }), (app) => {
-          if (!isMap(app)) return;
-          setInstalls((current) => ({ ...current, [product.id]: { version: app.version, executable: app.installLocation, installedAt: 0 } }));
-        });
-      }
-    },
-    [inShell, platform, invoke, setInstalls],
-  );
-}
-
-export function useInstallDetails(capabilities, installs, { invoke, setInstallDetails }) {
-  useLatestLoad(
-    (run) => {
-      if (!capabilities.includes('install_details')) return;
-      for (const productId of Object.keys(installs)) {
-        run.apply(invoke('install_details', { productId }), (details) => {
-          if (isMap(details)) setInstallDetails((current) => ({ ...current, [productId]: details }));
-        });
-      }
-    },
-    [capabilities, installs, invoke, setInstallDetails],
   );
 }
 

@@ -1,6 +1,7 @@
 // The game operations that every screen reaches through a row's primary action or a game page:
-// launching an installed game, playing a browser game, opening the game's folder, uninstalling.
-// They run with the library hook's setters, passed in with the bridge they use.
+// launching an installed game, playing a browser game, opening the game's folder, uninstalling
+// (the installs hook's), and checking for builds (the builds hook's). They run with their hook's
+// setters, passed in with the bridge they use.
 
 import { errorText, isDesktopShell as inDesktopShell } from '../lib/native.js';
 import { executableFor } from '../products/platform-rules.js';
@@ -90,7 +91,7 @@ export async function uninstallProduct(product, { invokeCommand, setInstalls, sh
   showToast(`Uninstalled ${product.title}. Your saves were not touched.`);
 }
 
-// Reloads the release manifest and the account releases (the library's loads follow `buildCheck`);
+// Reloads the release manifest and the account releases (the builds hook's loads follow `buildCheck`);
 // the check of `product`, the game page's desktop product, lasts until its own lookups are back.
 export function checkForBuilds(product, { setBuildCheck, setCheckingIds, showToast }) {
   setCheckingIds((current) => (current.includes(product.id) ? current : [...current, product.id]));

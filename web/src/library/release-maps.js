@@ -1,10 +1,9 @@
 // How the release manifest and the account-release lookups share `releases` and `previews`:
 // account-gated products take their releases only from the lookups.
+import { isMap } from '../lib/is-map.js';
 import { PRODUCTS } from '../products/table.js';
 
 const GATED = new Set(PRODUCTS.filter((product) => product.authenticatedDownload).map((product) => product.id));
-
-const isMap = (value) => value != null && typeof value === 'object' && !Array.isArray(value);
 
 // current: the page's map now; fromManifest: the manifest's `products` or `previews`.
 export function mergeManifest(current, fromManifest) {

@@ -33,37 +33,37 @@ export function showSignInFor(loaded, session, guest) {
   return loaded && session == null && !guest;
 }
 
-// Free access and ownership, which the download queue reads as well as the rows. `page` holds
+// Free access and ownership, which the download queue reads as well as the rows. `state` holds
 // the page-state fields session, entitlements and freeAccess; `now` is the moment free access
 // is judged by.
-export function deriveAccess(page, now) {
-  const freeText = freeAccessText(activeFreeAccess(page.freeAccess, page.session), now);
-  const freeWeek = freeAccessText(page.freeAccess, now);
-  const freeIds = freeIdsFor(freeText != null, page.entitlements);
-  const effectiveEntitlements = effectiveEntitlementsFor(page.entitlements, freeIds);
-  return { freeText, freeWeek, freeIds, effectiveEntitlements, visible: visibleProducts(page.entitlements) };
+export function deriveAccess(state, now) {
+  const freeText = freeAccessText(activeFreeAccess(state.freeAccess, state.session), now);
+  const freeWeek = freeAccessText(state.freeAccess, now);
+  const freeIds = freeIdsFor(freeText != null, state.entitlements);
+  const effectiveEntitlements = effectiveEntitlementsFor(state.entitlements, freeIds);
+  return { freeText, freeWeek, freeIds, effectiveEntitlements, visible: visibleProducts(state.entitlements) };
 }
 
-// The rows of `page` (as for derivePage) with `access` = deriveAccess of it. `rowState` is what
+// The rows of `state` (as for derivePage) with `access` = deriveAccess of it. `rowState` is what
 // buildRow reads.
-export function deriveRows(page, { freeText, freeIds, effectiveEntitlements }) {
+export function deriveRows(state, { freeText, freeIds, effectiveEntitlements }) {
   const rowState = {
-    platform: page.platform,
-    entitlements: page.entitlements,
+    platform: state.platform,
+    entitlements: state.entitlements,
     effectiveEntitlements,
-    releases: page.releases,
-    previews: page.previews,
-    installs: page.installs,
-    queue: page.queue,
-    installDetails: page.installDetails,
-    playtimes: page.playtimes,
-    catalog: page.catalog?.catalog ?? null,
-    releaseChecked: page.releaseChecked,
-    releaseFailed: page.releaseFailed,
-    manifestChecked: page.manifestChecked,
-    manifestFailed: page.manifestFailed,
-    busyIds: page.busyIds,
-    launchedIds: page.launchedIds,
+    releases: state.releases,
+    previews: state.previews,
+    installs: state.installs,
+    queue: state.queue,
+    installDetails: state.installDetails,
+    playtimes: state.playtimes,
+    catalog: state.catalog?.catalog ?? null,
+    releaseChecked: state.releaseChecked,
+    releaseFailed: state.releaseFailed,
+    manifestChecked: state.manifestChecked,
+    manifestFailed: state.manifestFailed,
+    busyIds: state.busyIds,
+    launchedIds: state.launchedIds,
     freeIds,
     freeText,
   };
@@ -71,11 +71,11 @@ export function deriveRows(page, { freeText, freeIds, effectiveEntitlements }) {
   return { rowState, rows, libraryRows: libraryRows(rows, effectiveEntitlements) };
 }
 
-// What the screens read from the page state: free access, ownership and the rows. `page` holds
+// What the screens read from the page state: free access, ownership and the rows. `state` holds
 // the page-state fields session, entitlements, freeAccess, platform, releases, previews,
 // installs, queue, installDetails, playtimes, catalog (the { catalog, live } pair or null),
 // releaseChecked, releaseFailed, manifestChecked, manifestFailed, busyIds and launchedIds.
-export function derivePage(page, now) {
-  const access = deriveAccess(page, now);
-  return { ...access, ...deriveRows(page, access) };
+export function derivePage(state, now) {
+  const access = deriveAccess(state, now);
+  return { ...access, ...deriveRows(state, access) };
 }

@@ -10,6 +10,7 @@
 import { useState } from 'react';
 import { invokeCommand, isDesktopShell } from '../../lib/native.js';
 import { useLatestLoad } from '../../state/latest-load.js';
+import { startPoll } from '../../state/poll.js';
 import {
   achievementsCommand,
   achievementsCount,
@@ -42,13 +43,7 @@ export function GameActivity({ productId, session, playtime }) {
           },
           () => setFailed(true),
         );
-      ask();
-      const timer = setInterval(ask, achievementsPeriod(productId));
-      window.addEventListener('focus', ask);
-      return () => {
-        clearInterval(timer);
-        window.removeEventListener('focus', ask);
-      };
+      return startPoll(ask, achievementsPeriod(productId));
     },
     [enabled, productId, signedIn, refreshes],
   );

@@ -17,6 +17,7 @@
 //   onBuy(product), onOpenUrl(address), onOpenFolder(productId), onCheckForBuilds(product),
 //   onInstall(product, channel), onUninstall(product)
 
+import { isActive } from '../../downloads/queue.js';
 import { isDesktopShell } from '../../lib/native.js';
 import { primaryButton } from '../../products/rows.js';
 import { CheckForBuilds, DesktopBuilds } from './DesktopBuilds.jsx';
@@ -30,8 +31,6 @@ const PLATFORM_NAMES = { windows: 'Windows', macos: 'macOS', linux: 'Linux', and
 // A package download beside a queued or running install of the same game would mix their progress.
 const DEB_WAITS = 'Wait until the download of this game in the queue has finished';
 const DEB_UNDER_WAY = 'The .deb download of this game is under way';
-
-const isActive = (entry) => entry.status === 'queued' || entry.status === 'running';
 
 function identityOf(session) {
   return session ? `${session.provider}:${session.username}` : 'guest';

@@ -1,0 +1,73 @@
+// The installs area's loads: what the native side has installed (and, on Windows, the desktop
+// apps with a setup of their own), the details of each install, and play time. Each writes the
+// area's state through the setters it is given.
+import { isMap } from '../lib/is-map.js';
+import { PRODUCTS } from '../products/table.js';
+import { useLatestLoad } from '../state/latest-load.js';
+import { startPoll } from '../state/poll.js';
+
+export const PLAYTIME_PERIOD = 5_000;
+
+const NO_LAUNCHES = { answered: () => [], seen: () => {} };
+
+// launches: the launches that answered since the poll last asked (`answered()`); an answer to a
+// request sent after them says whether their games still run, so it hands them to `seen(them)`.
+export function usePlaytimePoll(inShell, invoke, setPlaytimes, launches = NO_LAUNCHES) {
+  useLatestLoad(
+    (run) => {
+      if (!inShell) return undefined;
+      const poll = () => {
+        const answered = launches.answered();
+        run.applyNewest(invoke('playtime'), (answer) => {
+          if (!isMap(answer)) return;
+          setPlaytimes(answer);
+          launches.seen(answered);
+        });
+      };
+      return startPoll(poll, PLAYTIME_PERIOD);
+    },
+    [inShell, invoke, setPlaytimes],
+  );
+}
+
+export function useInstalledProducts(inShell, { invoke, setInstalls }) {
+  useLatestLoad(
+    (run) => {
+      if (!inShell) return;
+      run.apply(invoke('installed_products'), (installs) => {
+        if (isMap(installs)) setInstalls(installs);
+      });
+    },
+    [inShell, invoke, setInstalls],
+  );
+}
+
+// Desktop apps with a setup of their own are found through the Windows registry.
+export function useDesktopAppDetection(inShell, platform, { invoke, setInstalls }) {
+  useLatestLoad(
+    (run) => {
+      if (!inShell || platform !== 'windows') return;
+      for (const product of PRODUCTS.filter((item) => item.registryApp)) {
+        run.apply(invoke('detect_desktop_app', { productId: product.id }), (app) => {
+          if (!isMap(app)) return;
+          setInstalls((current) => ({ ...current, [product.id]: { version: app.version, executable: app.installLocation, installedAt: 0 } }));
+        });
+      }
+    },
+    [inShell, platform, invoke, setInstalls],
+  );
+}
+
+export function useInstallDetails(capabilities, installs, { invoke, setInstallDetails }) {
+  useLatestLoad(
+    (run) => {
+      if (!capabilities.includes('install_details')) return;
+      for (const productId of Object.keys(installs)) {
+        run.apply(invoke('install_details', { productId }), (details) => {
+          if (isMap(details)) setInstallDetails((current) => ({ ...current, [productId]: details }));
+        });
+      }
+    },
+    [capabilities, installs, invoke, setInstallDetails],
+  );
+}
