@@ -3,13 +3,15 @@
 import { useRef } from 'react';
 import { isMap } from '../lib/is-map.js';
 import { errorText } from '../lib/native.js';
+import { productById } from '../products/table.js';
 import { useLatestLoad } from '../state/latest-load.js';
 import { isAccountGated, lookupOutcomes } from './build-checks.js';
 import { accountGatedProducts, mergeManifest, withEntry, withLookupOutcome, withoutIds } from './release-maps.js';
 
 // A manifest that fails keeps what the page had and is marked failed until one answers;
 // `retries` changes when a failed manifest is to be asked again. checks: the players' checks for
-// builds (see useAccountReleases); the manifest ends those of the games whose builds it gives.
+// builds (see useAccountReleases), the same object for the page's life; the manifest ends those
+// of the games whose builds it gives.
 export function useReleaseManifest(
   inShell,
   buildCheck,
@@ -40,7 +42,8 @@ export function useReleaseManifest(
         },
       );
     },
-    [inShell, buildCheck, retries, invoke, setReleases, setPreviews, setManifestChecked, setManifestFailed],
+    [inShell, invoke, setReleases, setPreviews, setManifestChecked, setManifestFailed, checks],
+    [buildCheck, retries],
   );
 }
 
@@ -57,11 +60,13 @@ export function useAccountReleases(
   { buildCheck, retries },
   { invoke, setReleases, setPreviews, setReleaseChecked, setReleaseFailed, checks },
 ) {
-  const products = accountGatedProducts(visible);
-  const key = products.map((product) => product.id).join(',');
+  // The load reads the products through their ids, so that a new list of the same products (a
+  // new entitlement map) asks nothing again.
+  const key = accountGatedProducts(visible).map((product) => product.id).join(',');
   useLatestLoad(
     (run) => {
       if (!inShell) return;
+      const products = key === '' ? [] : key.split(',').map(productById);
       const checked = checks.ids();
       const asked = username == null ? [] : products.map((product) => product.id);
       // Nothing is asked for these, so nothing can fail.
@@ -98,8 +103,8 @@ export function useAccountReleases(
         });
       }
     },
-    // The key stands for the visible account-gated products.
-    [inShell, username, key, buildCheck, retries, invoke, setReleases, setPreviews, setReleaseChecked, setReleaseFailed],
+    [inShell, username, key, invoke, setReleases, setPreviews, setReleaseChecked, setReleaseFailed, checks],
+    [buildCheck, retries],
   );
 }
 
@@ -111,12 +116,13 @@ export function useAccountReleases(
 export function usePatchNotes(inShell, targets, patchNotes, retries, { invoke, setPatchNotes, setNotesFailed }) {
   const known = useRef(patchNotes);
   known.current = patchNotes;
-  const wanted = targets.filter((target) => target.notesUrl);
-  const key = wanted.map((target) => `${target.id}\n${target.notesUrl}`).join('\n');
+  // The load reads the wanted products and addresses through this key, so that new targets
+  // naming the same ones ask nothing again.
+  const key = JSON.stringify(targets.filter((target) => target.notesUrl).map(({ id, notesUrl }) => [id, notesUrl]));
   useLatestLoad(
     (run) => {
       if (!inShell) return;
-      for (const { id, notesUrl } of wanted) {
+      for (const [id, notesUrl] of JSON.parse(key)) {
         if (Object.hasOwn(known.current, id)) continue;
         run.apply(
           invoke('patch_notes', { notesUrl, limit: 3 }),
@@ -129,7 +135,7 @@ export function usePatchNotes(inShell, targets, patchNotes, retries, { invoke, s
         );
       }
     },
-    // The key stands for the wanted products and their addresses.
-    [inShell, key, retries, invoke, setPatchNotes, setNotesFailed],
+    [inShell, key, invoke, setPatchNotes, setNotesFailed],
+    [retries],
   );
 }

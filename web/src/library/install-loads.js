@@ -12,6 +12,7 @@ const NO_LAUNCHES = { answered: () => [], seen: () => {} };
 
 // launches: the launches that answered since the poll last asked (`answered()`); an answer to a
 // request sent after them says whether their games still run, so it hands them to `seen(them)`.
+// A new `launches` starts the poll afresh: it stays the same object for the page's life.
 export function usePlaytimePoll(inShell, invoke, setPlaytimes, launches = NO_LAUNCHES) {
   useLatestLoad(
     (run) => {
@@ -26,7 +27,7 @@ export function usePlaytimePoll(inShell, invoke, setPlaytimes, launches = NO_LAU
       };
       return startPoll(poll, PLAYTIME_PERIOD);
     },
-    [inShell, invoke, setPlaytimes],
+    [inShell, invoke, setPlaytimes, launches],
   );
 }
 

@@ -3,7 +3,7 @@
 // and `manifestFailed`, and `buildCheck`), what changed in them (`patchNotes`, with
 // `notesFailed`), and the players' checks for builds (`checkingIds`); with "Check for builds" and
 // the retry of the loads that failed.
-import { useCallback, useRef, useState } from 'react';
+import { useCallback, useMemo, useRef, useState } from 'react';
 import { invokeCommand } from '../lib/native.js';
 import { visibleProducts } from '../products/ownership.js';
 import { releaseFor } from '../products/releases.js';
@@ -56,6 +56,8 @@ export function useBuilds({ inShell, isDemo, username, entitlements, installs, v
     },
     [showToast],
   );
+  // The loads read the checks under way when they start and end them when they are back.
+  const checks = useMemo(() => ({ ids: () => checking.current, end: endCheck }), [endCheck]);
 
   const commands = {
     invoke: invokeCommand,
@@ -67,7 +69,7 @@ export function useBuilds({ inShell, isDemo, username, entitlements, installs, v
     setManifestFailed,
     setPatchNotes,
     setNotesFailed,
-    checks: { ids: () => checking.current, end: endCheck },
+    checks,
   };
   useReleaseManifest(inShell, buildCheck, manifestRetries, commands);
   useAccountReleases(inShell, username, visibleProducts(entitlements), { buildCheck, retries: releaseRetries }, commands);

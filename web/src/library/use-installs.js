@@ -1,7 +1,7 @@
 // The installs area of the page state: what is installed (`installs`, `installDetails`), play
 // time (`playtimes`), the launches under way (`busyIds`) and just answered (`launchedIds`); with
 // the game operations of the library and the game page that start or remove what is installed.
-import { useCallback, useRef, useState } from 'react';
+import { useCallback, useMemo, useRef, useState } from 'react';
 import { invokeCommand } from '../lib/native.js';
 import { DEMO_INSTALLS } from '../state/demo.js';
 import { launchGame, openInstallFolder, playInBrowser, uninstallProduct } from './game-actions.js';
@@ -23,8 +23,9 @@ export function useInstalls({ inShell, isDemo, platform, capabilities, showToast
   const pollTakesOver = useCallback((seen) => {
     if (seen.length > 0) setLaunches((current) => current.filter((launch) => !seen.includes(launch)));
   }, []);
+  const launchesForPoll = useMemo(() => ({ answered: () => answeredLaunches.current, seen: pollTakesOver }), [pollTakesOver]);
 
-  usePlaytimePoll(inShell, invokeCommand, setPlaytimes, { answered: () => answeredLaunches.current, seen: pollTakesOver });
+  usePlaytimePoll(inShell, invokeCommand, setPlaytimes, launchesForPoll);
   useInstalledProducts(inShell, { invoke: invokeCommand, setInstalls });
   useDesktopAppDetection(inShell, platform, { invoke: invokeCommand, setInstalls });
   useInstallDetails(capabilities, installs, { invoke: invokeCommand, setInstallDetails });

@@ -57,8 +57,11 @@ export function startRun() {
 }
 
 // load(run) starts one run and may give back a cleanup for its timers and listeners. inputs are
-// the values whose change starts a new run, as for useEffect; the page's removal ends the last.
-export function useLatestLoad(load, inputs) {
+// the values that the load reads, as an effect's dependencies (the linter checks them where the
+// hook is called); reruns are values that it does not read but whose change is to ask again (a
+// retry count, a player's "Check for builds"). A change of either starts a new run; the page's
+// removal ends the last.
+export function useLatestLoad(load, inputs, reruns = []) {
   useEffect(() => {
     const run = startRun();
     const cleanup = load(run);
@@ -66,6 +69,6 @@ export function useLatestLoad(load, inputs) {
       run.end();
       cleanup?.();
     };
-    // The caller names the inputs: `load` is a new function on every render.
-  }, inputs);
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- `load` is new on every render; what it reads is checked as `inputs` at the caller.
+  }, [...inputs, ...reruns]);
 }

@@ -12,6 +12,7 @@ export function useCatalog() {
       // A catalogue that cannot be used never replaces one that could.
       run.apply(loadCatalog(), (answer) => setCatalog((current) => (answer.live || current == null ? answer : current)));
     },
+    [],
     [retries],
   );
 

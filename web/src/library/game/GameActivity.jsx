@@ -45,7 +45,8 @@ export function GameActivity({ productId, session, playtime }) {
         );
       return startPoll(ask, achievementsPeriod(productId));
     },
-    [enabled, productId, signedIn, refreshes],
+    [enabled, productId],
+    [signedIn, refreshes],
   );
 
   const list = enabled && Array.isArray(answer?.achievements) ? answer.achievements : [];
