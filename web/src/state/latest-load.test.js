@@ -94,3 +94,15 @@ test('new inputs end the run before them, with its cleanup; so does the removal'
   unmount();
   expect(cleanups).toEqual(['a', 'b']);
 });
+
+test('a new rerun value starts a run as a new input does, and an unchanged one none', () => {
+  const runs = [];
+  const { rerender } = renderHook(
+    ({ input, retries }) => useLatestLoad(() => { runs.push(input); }, [input], [retries]),
+    { initialProps: { input: 'a', retries: 0 } },
+  );
+  rerender({ input: 'a', retries: 0 });
+  rerender({ input: 'a', retries: 1 });
+  rerender({ input: 'b', retries: 1 });
+  expect(runs).toEqual(['a', 'a', 'b']);
+});
