@@ -22,9 +22,9 @@ test.each([
   expect(providerLabel(provider)).toBe(label);
 });
 
-// A live sign-in context whose sign-in-code subscriptions behave as the event bridge's: every code reaches
-// each subscription that has not ended. `invokeAnswers` maps a command to its answer, an Error
-// to throw, or a function of the call.
+// A live sign-in context whose sign-in-code subscriptions behave as the event bridge's: every
+// code reaches each subscription that has not ended. `invokeAnswers` maps a command to its
+// answer, an Error to throw, or a function of the call.
 function liveContext(invokeAnswers) {
   const subscriptions = [];
   const context = {
