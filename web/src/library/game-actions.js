@@ -91,8 +91,9 @@ export async function uninstallProduct(product, { invokeCommand, setInstalls, sh
   showToast(`Uninstalled ${product.title}. Your saves were not touched.`);
 }
 
-// Reloads the release manifest and the account releases (the builds hook's loads follow `buildCheck`);
-// the check of `product`, the game page's desktop product, lasts until its own lookups are back.
+// Reloads the release manifest and the account releases (the builds hook's loads follow
+// `buildCheck`); the check of `product`, the game page's desktop product, lasts until its own
+// lookups are back.
 export function checkForBuilds(product, { setBuildCheck, setCheckingIds, showToast }) {
   setCheckingIds((current) => (current.includes(product.id) ? current : [...current, product.id]));
   setBuildCheck((count) => count + 1);
