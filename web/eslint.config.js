@@ -29,10 +29,10 @@ export default [
     },
   },
   {
-    // ESLint 9 does not see a name used only as a JSX tag, so every imported component would read
-    // as unused.
+    // ESLint 9 does not see a name used only as a JSX tag, so a capitalised name (a component) is
+    // left out of the check; every other unused name is still found.
     files: ['**/*.jsx'],
-    rules: { 'no-unused-vars': 'off' },
+    rules: { 'no-unused-vars': ['error', { ignoreRestSiblings: true, varsIgnorePattern: '^[A-Z]' }] },
   },
   {
     files: ['scripts/**', '*.config.js'],
