@@ -40,6 +40,13 @@ std::string verdict(const TestSigningKey& key, const std::string& signature_file
   return verified ? "" : verified.error();
 }
 
+// A byte from 0x80 up once read as "/": put in place of a "/", the text still decoded the same.
+std::string high_byte_in(std::string text) {
+  const std::size_t slash = text.find('/');
+  text[slash == std::string::npos ? 0 : slash] = '\xff';
+  return text;
+}
+
 TEST(MinisignPublicKey, ReadsTheConfiguredKeyFile) {
   const TestSigningKey key = TestSigningKey::generate();
   const auto read = read_minisign_public_key(key.configured());
@@ -68,6 +75,8 @@ TEST(MinisignPublicKey, RefusesAnythingElse) {
       {"another algorithm", to_base64("untrusted comment: x\n" + to_base64("ED" + raw.substr(2)) + "\n")},
       {"key too short", to_base64("untrusted comment: x\n" + to_base64(raw.substr(0, 41)) + "\n")},
       {"key too long", to_base64("untrusted comment: x\n" + to_base64(raw + "x") + "\n")},
+      {"a high byte in the key line", to_base64("untrusted comment: x\n" + high_byte_in(key_line) + "\n")},
+      {"a high byte in the configured text", high_byte_in(key.configured())},
   };
   for (const Row& row : rows) {
     const auto read = read_minisign_public_key(row.configured);
@@ -140,6 +149,8 @@ TEST(MinisignSignature, RefusesEachFailedCheck) {
       {"no untrusted comment prefix", with_line(0, "signature from minisign"), std::string(package), unreadable},
       {"no trusted comment prefix", with_line(2, "timestamp:1714561200"), std::string(package), unreadable},
       {"signature not Base64", with_line(1, "!!!!"), std::string(package), unreadable},
+      {"a high byte in the signature", with_line(1, high_byte_in(good[1])), std::string(package), unreadable},
+      {"a high byte in the global signature", with_line(3, high_byte_in(good[3])), std::string(package), unreadable},
       {"signature too short", with_line(1, to_base64(signature_bytes.substr(0, 73))), std::string(package), unreadable},
       {"global signature too long", with_line(3, to_base64(std::string(65, 'x'))), std::string(package), unreadable},
   };

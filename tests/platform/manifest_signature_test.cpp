@@ -132,6 +132,27 @@ TEST(ManifestSignature, ReadsTheSignatureAsStrictStandardBase64) {
   }
 }
 
+// A byte from 0x80 up in place of a "/" once read as that "/": the signature still verified.
+TEST(ManifestSignature, RefusesBytesOutsideTheAlphabetWhereTheyWouldReadAsASlash) {
+  const ManifestTestKey key;
+  // Signatures are fixed for a key and a text; blanks after the manifest are another text with
+  // another signature, so one of the first few has a "/" to replace.
+  std::string signed_text = manifest;
+  std::string signature = key.sign_base64(signed_text);
+  while (signature.find('/') == std::string::npos) {
+    signed_text += ' ';
+    signature = key.sign_base64(signed_text);
+  }
+  ASSERT_TRUE(verify_manifest_signature(signed_text, signature, key.public_base64()));
+  for (const char high : {'\xff', '\xc3', '\x80', '\xaf'}) {
+    std::string changed = signature;
+    changed[changed.find('/')] = high;
+    EXPECT_EQ(outcome(verify_manifest_signature(signed_text, changed, key.public_base64())),
+              "Release manifest signature is not valid base64.")
+        << "byte " << static_cast<int>(static_cast<unsigned char>(high));
+  }
+}
+
 TEST(ManifestSignature, ChecksTheKeyAfterTheSignature) {
   const ManifestTestKey key;
   const std::string signature = key.sign_base64(manifest);
