@@ -13,6 +13,7 @@
 #include "boardroom_account.hpp"
 #include "build_config.hpp"
 #include "platform/manifest_test_key.hpp"
+#include "release_manifest.hpp"
 #include "support/launcher_process.hpp"
 #include "support/player.hpp"
 #include "support/standin/request_counts.hpp"
@@ -121,7 +122,6 @@ const std::string live_catalog = R"({
   "subscriptionsAvailable": false
 })";
 
-const std::string release_manifest_path = "/download/launcher/manifest.json";
 const std::string qhr_notes_url = "https://" + std::string(build_config::code_host) + "/rozavudi/qhr-client/releases/tag/v2.11.0";
 const std::string qhr_note = "Harbour maps load twice as fast on older machines.";
 
@@ -129,31 +129,16 @@ const std::string qhr_note = "Harbour maps load twice as fast on older machines.
 // desktop app 1.4.0, each an AppImage for Linux; and the notes of Rarod Aruruz on the code host.
 void serve_the_release_manifest(standin::Server& platform, const ManifestTestKey& key) {
   const auto appimage = [](const std::string& name) {
-    return core::Json{{"name", name},
-                      {"kind", "appimage"},
-                      {"url", "https://" + std::string(build_config::code_host) + "/rozavudi/builds/" + name},
-                      {"size", 285710840},
-                      {"sha256", std::string(64, 'a')}};
+    return appimage_artifact(name, "https://" + std::string(build_config::code_host) + "/rozavudi/builds/" + name);
   };
-  const std::string manifest = core::to_json_text(core::Json{
-      {"schema", 1},
-      {"channel", "stable"},
-      {"generatedAt", "2026-11-12T06:00:00Z"},
-      {"products",
-       {{"qhr",
-         {{"name", "Rarod Aruruz"},
-          {"version", "2.11.0"},
-          {"tag", "v2.11.0"},
-          {"publishedAt", "2026-11-12T05:07:02Z"},
-          {"notesUrl", qhr_notes_url},
-          {"artifacts", {{"linux-x64", appimage("QHRClient_2.11.0_amd64.AppImage")}}}}},
-        {"vadu-zodid-desktop",
-         {{"name", "Long Reign"},
-          {"version", "1.4.0"},
-          {"tag", "v1.4.0"},
-          {"artifacts", {{"linux-x64", appimage("LongReign-1.4.0.AppImage")}}}}}}}});
-  platform.route(boardroom_host, release_manifest_path, Reply::json(200, manifest));
-  platform.route(boardroom_host, release_manifest_path + ".sig", Reply::text(200, key.sign_base64(manifest)));
+  publish_release_manifest(
+      platform, key,
+      release_manifest(
+          {{"qhr",
+            manifest_release("Rarod Aruruz", "2.11.0", {{"linux-x64", appimage("QHRClient_2.11.0_amd64.AppImage")}},
+                             {{"publishedAt", "2026-11-12T05:07:02Z"}, {"notesUrl", qhr_notes_url}})},
+           {"vadu-zodid-desktop",
+            manifest_release("Long Reign", "1.4.0", {{"linux-x64", appimage("LongReign-1.4.0.AppImage")}})}}));
   const core::Json notes = core::Json::array(
       {core::Json{{"tag_name", "v2.11.0"}, {"published_at", "2026-11-12T05:07:02Z"}, {"body", "- " + qhr_note}}});
   platform.route(std::string(build_config::code_api_host), "/repos/rozavudi/qhr-client/releases",

@@ -3,7 +3,7 @@
 // signOut, getEntitlements (fails only with SessionEnded) and fetchEntitlements (passes every
 // failure on).
 import { isMap } from '../lib/is-map.js';
-import { errorText } from '../lib/native.js';
+import { errorText } from '../bridge/calls.js';
 import { DEMO_ENTITLEMENTS, DEMO_USER } from '../state/demo.js';
 import { ENTITLEMENTS_KEY, SESSION_KEY, readStored, removeStored, writeStored } from './storage.js';
 

@@ -3,7 +3,7 @@
 // setSession, setEntitlements and setGuest; App's setView, setSelectedId and showToast; and
 // invoke, subscribeSignInCode, signInAttempt (a ref that holds the sign-in attempt under way) and
 // entitlementLoads (a ref that numbers entitlement requests).
-import { errorText } from '../lib/native.js';
+import { errorText } from '../bridge/calls.js';
 import { platformAddress } from '../products/hosts.js';
 import { SessionEnded } from './providers.js';
 import { GUEST_KEY, writeStored } from './storage.js';

@@ -1,6 +1,6 @@
 // The first load of the page: session and entitlements together.
 import { isMap } from '../lib/is-map.js';
-import { useLatestLoad } from '../state/latest-load.js';
+import { useLatestLoad } from '../loads/latest-load.js';
 import { SessionEnded } from './providers.js';
 
 // A session that cannot be read counts as signed out, so the page never stays on its loading

@@ -2,7 +2,7 @@
 // start-up load has answered and whether the player goes on as a guest; with signing in and out,
 // guest mode and "Refresh purchases".
 import { useEffect, useRef, useState } from 'react';
-import { invokeCommand, isDesktopShell, subscribeSignInCode } from '../lib/native.js';
+import { invokeCommand, isDesktopShell, subscribeSignInCode } from '../bridge/calls.js';
 import { demoProvider, liveProvider } from './providers.js';
 import { storedGuest } from './storage.js';
 import { continueAsGuest, refreshPurchases, signOutPlayer, startSignIn } from './sign-in.js';

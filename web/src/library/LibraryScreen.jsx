@@ -7,7 +7,7 @@
 //   the sign-in screen shows.
 
 import { useState } from 'react';
-import { coverArt } from '../home/feed-art.js';
+import { coverArt } from '../products/game-art.js';
 import { primaryButton } from '../products/rows.js';
 import { playtimeText } from './game/texts.js';
 import { chipCounts, FILTERS, shownRows } from './filter.js';

@@ -28,6 +28,11 @@ describe('filter and search', () => {
     expect(chipCounts(ROWS)).toEqual({ all: 5, installed: 1, updates: 1, browser: 3 });
   });
 
+  test.each(['linux', 'macos', 'windows', 'browser'])('with nothing installed on %s, the Installed chip counts none', (platform) => {
+    const { libraryRows } = pageOf({ platform, entitlements: owning('qhr-client', 'boardroom-gambit', 'tower-field') });
+    expect(chipCounts(libraryRows).installed).toBe(0);
+  });
+
   test.each([
     { filter: 'all', search: '', shown: ['qhr', 'ballotwright', 'boardroom-gambit', 'tower-field', 'vadu-zodid'] },
     { filter: 'installed', search: '', shown: ['qhr'] },

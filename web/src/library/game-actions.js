@@ -3,7 +3,7 @@
 // (the installs hook's), and checking for builds (the builds hook's). They run with their hook's
 // setters, passed in with the bridge they use.
 
-import { errorText, isDesktopShell as inDesktopShell } from '../lib/native.js';
+import { errorText, isDesktopShell as inDesktopShell } from '../bridge/calls.js';
 import { executableFor } from '../products/platform-rules.js';
 
 // The native side starts the game and counts its play time; the page learns that it runs only

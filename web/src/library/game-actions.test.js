@@ -1,7 +1,7 @@
 import { describe, expect, test, vi } from 'vitest';
 import { checkForBuilds, launchGame, openInstallFolder, playInBrowser, uninstallProduct } from './game-actions.js';
 
-vi.mock('../lib/native.js', async (importOriginal) => ({ ...(await importOriginal()), isDesktopShell: false }));
+vi.mock('../bridge/calls.js', async (importOriginal) => ({ ...(await importOriginal()), isDesktopShell: false }));
 
 const boardroom = {
   id: 'boardroom-gambit',

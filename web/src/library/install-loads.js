@@ -3,8 +3,8 @@
 // area's state through the setters it is given.
 import { isMap } from '../lib/is-map.js';
 import { PRODUCTS } from '../products/table.js';
-import { useLatestLoad } from '../state/latest-load.js';
-import { startPoll } from '../state/poll.js';
+import { useLatestLoad } from '../loads/latest-load.js';
+import { startPoll } from '../loads/poll.js';
 
 export const PLAYTIME_PERIOD = 5_000;
 

@@ -4,7 +4,7 @@
 // `notesFailed`), and the players' checks for builds (`checkingIds`); with "Check for builds" and
 // the retry of the loads that failed.
 import { useCallback, useMemo, useRef, useState } from 'react';
-import { invokeCommand } from '../lib/native.js';
+import { invokeCommand } from '../bridge/calls.js';
 import { visibleProducts } from '../products/ownership.js';
 import { releaseFor } from '../products/releases.js';
 import { productById } from '../products/table.js';

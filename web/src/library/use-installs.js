@@ -2,7 +2,7 @@
 // time (`playtimes`), the launches under way (`busyIds`) and just answered (`launchedIds`); with
 // the game operations of the library and the game page that start or remove what is installed.
 import { useCallback, useMemo, useRef, useState } from 'react';
-import { invokeCommand } from '../lib/native.js';
+import { invokeCommand } from '../bridge/calls.js';
 import { DEMO_INSTALLS } from '../state/demo.js';
 import { launchGame, openInstallFolder, playInBrowser, uninstallProduct } from './game-actions.js';
 import { useDesktopAppDetection, useInstallDetails, useInstalledProducts, usePlaytimePoll } from './install-loads.js';

@@ -7,7 +7,7 @@
 // or null), releaseChecked, releaseFailed, manifestChecked, manifestFailed, busyIds, launchedIds,
 // freeIds and freeText.
 import { formatBytes } from '../lib/format.js';
-import { activeEntryFor, downloadFraction } from '../downloads/queue.js';
+import { activeEntryFor, downloadFraction } from '../state/queue-entries.js';
 import { libraryProducts, ownsNative, visibleProducts } from './ownership.js';
 import { executableFor, kindInstallable } from './platform-rules.js';
 import { formatPrice } from './price.js';
