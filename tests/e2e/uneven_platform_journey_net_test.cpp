@@ -2,8 +2,8 @@
 // that fails is no answer: "Check for builds" against a failing platform keeps the builds shown
 // and says why, while an answer of no release still takes them away. A launcher started while the
 // platform is out of reach says that it could not check the builds, the updates or the release
-// notes, and once the platform is back the builds, the release manifest with its notes and the
-// store come back when the player returns to the window, without a restart.
+// notes, and once the platform is back the builds, the release manifest with its notes, the store
+// and the purchases come back when the player returns to the window, without a restart.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -239,6 +239,51 @@ TEST(UnevenPlatformJourney, AnOfflineStartGetsItsBuildsAndStoreBackOnceThePlatfo
   EXPECT_TRUE(player->wait_for(button("Install").in(card(boardroom_story))));
   // The release notes follow the manifest, without "Check for builds".
   EXPECT_TRUE(player->wait_for(text(qhr_note).in(card("What changed"))));
+}
+
+// Free access is off: the games that the player owns show only through the purchases.
+void serve_free_access_off(standin::Server& platform) {
+  platform.route(boardroom_host, "/account/api/free-access", Reply::json(200, R"({"on":false,"endsAt":null})"));
+}
+
+TEST(UnevenPlatformJourney, PurchasesThatFailedAtStartComeBackOnceThePlatformReturns) {
+  // Signed in on this machine, but no run of the launcher has stored the purchases yet; this one
+  // starts with nothing listening where the platform should be.
+  const TempDir home;
+  sign_in_before_the_start(home.path(), token);
+  LauncherProcess launcher({.inspector = true, .home = home.path()});
+  auto player = Player::attach(launcher);
+  ASSERT_TRUE(player);
+  ASSERT_TRUE(player->click(button("Library").in(sidebar())));
+  ASSERT_TRUE(player->wait_for(button("Details for Swing District")));
+  EXPECT_FALSE(player->sees(button("Details for Boardroom Gambit")));
+  ASSERT_TRUE(player->click(button("Store").in(sidebar())));
+  ASSERT_TRUE(player->wait_for(button("Buy").in(card("Boardroom Gambit"))));
+
+  // The platform comes back; the player returns to the window now and then. The page asks again
+  // with its next feed load, at most once a minute on focus.
+  standin::Server back;
+  ASSERT_TRUE(back.started()) << back.start_error();
+  std::atomic<Lookups> lookups{Lookups::answer};
+  serve_the_account(back, lookups);
+  serve_both_games(back);
+  serve_free_access_off(back);
+  const std::string entitlements_path = "/account/launcher/entitlements";
+  for (const auto give_up = std::chrono::steady_clock::now() + 3min;
+       requests_to(back, entitlements_path) == 0 && std::chrono::steady_clock::now() < give_up;) {
+    ASSERT_TRUE(player->leave_and_come_back());
+    std::this_thread::sleep_for(2s);  // a player's pace, not a wait for the page
+  }
+  ASSERT_GT(requests_to(back, entitlements_path), 0) << "the page never asked for the purchases again";
+
+  // Without "Refresh purchases": the store knows what the player owns, and the library lists it.
+  ASSERT_TRUE(player->wait_until_gone(button("Buy").in(card("Boardroom Gambit"))));
+  EXPECT_TRUE(player->sees(text("Owned").in(card("Boardroom Gambit"))));
+  EXPECT_TRUE(player->sees(text("Owned").in(card("Rarod Aruruz"))));
+  EXPECT_FALSE(player->sees(button("Buy").in(card("Rarod Aruruz"))));
+  ASSERT_TRUE(player->click(button("Library").in(sidebar())));
+  ASSERT_TRUE(player->wait_for(button("Install").in(card("Boardroom Gambit"))));
+  EXPECT_THAT(player->toasts_seen(), ::testing::Not(::testing::Contains("Purchases refreshed.")));
 }
 
 }  // namespace

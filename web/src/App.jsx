@@ -43,11 +43,13 @@ export function App() {
   const builds = useBuilds({ inShell, isDemo, username, entitlements, installs, view, selectedId, showToast });
   const { catalog, retryIfFailed: retryCatalog } = useCatalog();
   const { retryFailedLookups } = builds;
+  const { retryIfFailed: retryPurchases } = account;
   // Loads that failed are asked again with every feed load: on window focus and every ten minutes.
   const retryFailedLoads = useCallback(() => {
+    retryPurchases();
     retryCatalog();
     retryFailedLookups();
-  }, [retryCatalog, retryFailedLookups]);
+  }, [retryPurchases, retryCatalog, retryFailedLookups]);
   const { homeFeed, freeAccess } = useHomeFeed(retryFailedLoads);
   const access = deriveAccess({ session, entitlements, freeAccess }, Date.now());
   const { releases, previews } = builds;
@@ -88,7 +90,7 @@ export function App() {
     select(productId);
   };
   const onAccountButton = () => {
-    if (session) {
+    if (account.signedInAs) {
       openView('account');
     } else {
       account.leaveGuestMode();
@@ -111,7 +113,14 @@ export function App() {
   const flush = account.loaded && !showSignIn && view === 'home';
   return (
     <div className="app">
-      <Sidebar view={view} session={session} activeCount={activeDownloads(queue).length} onTab={openView} onAccount={onAccountButton} />
+      <Sidebar
+        view={view}
+        session={account.signedInAs}
+        loading={!account.loaded}
+        activeCount={activeDownloads(queue).length}
+        onTab={openView}
+        onAccount={onAccountButton}
+      />
       <div className="workspace">
         {selfUpdate.launcherUpdate && (
           <UpdateBar

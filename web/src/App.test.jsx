@@ -667,6 +667,99 @@ describe('an uneven platform', () => {
     expect(screen.getByRole('heading', { name: 'A live headline' })).toBeTruthy();
     expect(screen.getByText('Free for now')).toBeTruthy();
   });
+  // A player whose purchases could not be had from the platform, with none stored before: the page
+  // shows none until the platform answers, and asks it again with every feed load until then.
+  describe('purchases that failed to load', () => {
+    const UNREACHABLE = 'Could not reach the Rozavudi platform: Could not connect to server';
+    const EXPIRED = 'Your Rozavudi session expired. Sign in again.';
+    // `platform.down`: the sentence the entitlements request fails with, or null once it answers.
+    function nativeWithPurchases(platform, session) {
+      let signedIn = session;
+      return nativeSide({
+        platform_session: () => signedIn,
+        begin_sign_in: { returnUrl: 'http://127.0.0.1:47832/', port: 47832, state: 'st' },
+        open_external: null,
+        platform_exchange: () => {
+          signedIn = ADA;
+          return ADA;
+        },
+        platform_entitlements: () => {
+          if (platform.down === EXPIRED) signedIn = null;
+          if (platform.down) throw platform.down;
+          return owning('boardroom-gambit');
+        },
+        account_release: boardroomOnly({ down: null, none: false }),
+      });
+    }
+    async function signIn(native) {
+      fireEvent.click(screen.getByRole('button', { name: 'Sign in with Rozavudi Games' }));
+      expect(await screen.findByText('Finish signing in in your browser, then return to the launcher.')).toBeTruthy();
+      act(() => native.emit('sign-in-code', 'abc'));
+      expect(await screen.findByText('Signed in as ada.')).toBeTruthy();
+    }
+    const entitlementRequests = (native) => native.invoke.mock.calls.filter(([name]) => name === 'platform_entitlements').length;
+    const storeRow = (title) => within(screen.getByRole('button', { name: `Details for ${title}` }).closest('tr'));
+
+    test.each([
+      { when: 'at start', session: ADA },
+      { when: 'after a sign-in', session: null },
+    ])('come back with the next feed load when they failed $when', async ({ session }) => {
+      const platform = { down: UNREACHABLE };
+      const native = nativeWithPurchases(platform, session);
+      await renderApp(native);
+      if (!session) await signIn(native);
+      fireEvent.click(tab('Library'));
+      expect(screen.queryByRole('button', { name: 'Details for Boardroom Gambit' })).toBeNull();
+      fireEvent.click(tab('Store'));
+      expect(storeRow('Boardroom Gambit').getByRole('button', { name: 'Buy' })).toBeTruthy();
+      const asked = entitlementRequests(native);
+
+      // Still down: asked again, and the page keeps what it shows.
+      comeBackAfterAMinute();
+      await waitFor(() => expect(entitlementRequests(native)).toBe(asked + 1));
+      expect(storeRow('Boardroom Gambit').getByRole('button', { name: 'Buy' })).toBeTruthy();
+
+      platform.down = null;
+      comeBackAfterAMinute();
+      await waitFor(() => expect(storeRow('Boardroom Gambit').queryByRole('button', { name: 'Buy' })).toBeNull());
+      expect(storeRow('Boardroom Gambit').getByText('Owned')).toBeTruthy();
+      fireEvent.click(tab('Library'));
+      expect(await screen.findByRole('button', { name: 'Details for Boardroom Gambit' })).toBeTruthy();
+      expect(screen.queryByText('Purchases refreshed.')).toBeNull();
+
+      // Once answered, the purchases are not asked again with the next loads.
+      comeBackAfterAMinute();
+      await waitFor(() => expect(native.invoke.mock.calls.filter(([name]) => name === 'free_access_status')).toHaveLength(4));
+      expect(entitlementRequests(native)).toBe(asked + 2);
+    });
+
+    test('asked again, a request that meets an ended session shows the player signed out', async () => {
+      const platform = { down: UNREACHABLE };
+      await renderApp(nativeWithPurchases(platform, ADA));
+      expect(sidebar().getByRole('button', { name: /ada/ })).toBeTruthy();
+      platform.down = EXPIRED;
+      comeBackAfterAMinute();
+      expect(await screen.findByRole('heading', { name: 'Sign in' })).toBeTruthy();
+      expect(sidebar().getByRole('button', { name: 'Sign in' })).toBeTruthy();
+      expect(sidebar().queryByText('ada')).toBeNull();
+    });
+
+    test('while the start-up load waits for them, the player whose session was read is shown signed in', async () => {
+      let answer;
+      const native = nativeSide({ platform_session: ADA, platform_entitlements: () => new Promise((resolve) => { answer = resolve; }) });
+      vi.resetModules();
+      window.__ROZAVUDI__ = native;
+      const { App } = await import('./App.jsx');
+      render(<App />);
+      await waitFor(() => expect(answer).toBeDefined());
+      expect(await sidebar().findByRole('button', { name: /ada/ })).toBeTruthy();
+      expect(screen.getByText('Loading your library...')).toBeTruthy();
+      expect(sidebar().queryByRole('button', { name: 'Sign in' })).toBeNull();
+      await act(async () => answer(owning('boardroom-gambit')));
+      expect(screen.queryByText('Loading your library...')).toBeNull();
+      expect(sidebar().getByRole('button', { name: /ada/ })).toBeTruthy();
+    });
+  });
 });
 
 describe('a launch under way', () => {
