@@ -28,7 +28,9 @@ using standin::RecordedRequest;
 using standin::Reply;
 
 const std::string token = "tok-uneven-day";
-const std::string failure_sentence = "The Rozavudi platform returned 500 Internal Server Error.";
+// The toast of a check for builds that met the failing platform names the game.
+const std::string failure_sentence =
+    "Could not check builds of Boardroom Gambit: The Rozavudi platform returned 500 Internal Server Error.";
 
 // What the platform does with the account's release lookups.
 enum class Lookups { answer, fail, none };
@@ -201,6 +203,9 @@ TEST(UnevenPlatformJourney, AnOfflineStartGetsItsBuildsAndStoreBackOnceThePlatfo
   EXPECT_FALSE(player->shows("No Full build available", main_area()));
   ASSERT_TRUE(player->wait_for(text("Could not check for updates").in(card("Long Reign"))));
   EXPECT_FALSE(player->shows("Up to date", main_area()));
+  // Nor does the Updates chip count the updates that it could not see.
+  EXPECT_TRUE(player->sees(button("Updates ?")));
+  EXPECT_FALSE(player->sees(button("Updates 0")));
   EXPECT_TRUE(player->sees(button("Play in browser").in(card("Rarod Aruruz"))));
   for (const std::string& fault : player->layout_faults()) ADD_FAILURE() << "library: " << fault;
   ASSERT_TRUE(player->click(button("Details for Boardroom Gambit")));
@@ -230,6 +235,7 @@ TEST(UnevenPlatformJourney, AnOfflineStartGetsItsBuildsAndStoreBackOnceThePlatfo
   ASSERT_TRUE(player->wait_for(button("Install").in(card("Boardroom Gambit"))));
   ASSERT_TRUE(player->wait_for(button("Install").in(card("Rarod Aruruz"))));
   ASSERT_TRUE(player->wait_for(text("Up to date").in(card("Long Reign"))));
+  EXPECT_TRUE(player->sees(button("Updates 0")));
 
   ASSERT_TRUE(player->click(button("Store").in(sidebar())));
   ASSERT_TRUE(player->wait_for(text("€12.99").in(main_area())));

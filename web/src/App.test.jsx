@@ -435,7 +435,7 @@ describe('an uneven platform', () => {
 
     platform.down = FAILED;
     fireEvent.click(within(builds()).getByRole('button', { name: 'Check for builds' }));
-    expect(await screen.findByText(FAILED)).toBeTruthy();
+    expect(await screen.findByText(`Could not check builds of Boardroom Gambit: ${FAILED}`)).toBeTruthy();
     expect(head().getByRole('button', { name: 'Install' }).disabled).toBe(false);
     expect(offered()).toEqual(['Install Full 1.9.0', 'Install Preview 2.0.0-preview.1']);
 
@@ -485,7 +485,7 @@ describe('an uneven platform', () => {
     await act(async () => held.find((lookup) => lookup.channel === 'full').resolve(tower));
     expect(where().getByRole('button', { name: 'Checking...' }).disabled).toBe(true);
     await act(async () => held.find((lookup) => lookup.channel === 'preview').reject(TOWER_DOWN));
-    expect(await screen.findByText(TOWER_DOWN)).toBeTruthy();
+    expect(await screen.findByText(`Could not check builds of Tower Field: ${TOWER_DOWN}`)).toBeTruthy();
     expect(where().getByRole('button', { name: 'Check for builds' }).disabled).toBe(false);
 
     // Both of its lookups answer: no failure, though Boardroom Gambit's fail again.
@@ -526,7 +526,7 @@ describe('an uneven platform', () => {
     expect(where().getByRole('button', { name: 'Checking...' }).disabled).toBe(true);
     expect(screen.queryByText(FAILED)).toBeNull();
     await act(async () => fail(MANIFEST_DOWN));
-    expect(await screen.findByText(MANIFEST_DOWN)).toBeTruthy();
+    expect(await screen.findByText(`Could not check builds of Rarod Aruruz: ${MANIFEST_DOWN}`)).toBeTruthy();
     expect(where().getByRole('button', { name: 'Check for builds' }).disabled).toBe(false);
     expect(head().getByRole('button', { name: 'Install' }).disabled).toBe(false);
   });
@@ -602,6 +602,9 @@ describe('an uneven platform', () => {
     expect(await card('Boardroom Gambit').findByText('Could not check for updates')).toBeTruthy();
     expect(card('Long Reign').getByText('Installed 1.4.0').className).toBe('state muted');
     expect(screen.queryByText('Up to date')).toBeNull();
+    // Nor does the Updates chip claim that none has an update.
+    const updatesChip = () => screen.getByRole('button', { name: /^Updates/ });
+    expect(updatesChip().textContent).toBe('Updates ?');
     expect(card('Rarod Aruruz').getByRole('button', { name: 'Play in browser' })).toBeTruthy();
     expect(manifestsAsked()).toBe(1);
 
@@ -611,6 +614,7 @@ describe('an uneven platform', () => {
     expect(await card('Rarod Aruruz').findByRole('button', { name: 'Install' })).toBeTruthy();
     await waitFor(() => expect(screen.getAllByText('Up to date')).toHaveLength(2));
     expect(card('Long Reign').getByText('Installed 1.4.0').className).toBe('state ok');
+    expect(updatesChip().textContent).toBe('Updates 0');
     fireEvent.click(tab('Home'));
     expect(await screen.findByText('Fixed the harbour map crash.')).toBeTruthy();
     expect(manifestsAsked()).toBe(2);
@@ -798,6 +802,31 @@ describe('a launch under way', () => {
     expect(await screen.findByText('Launched Boardroom Gambit.')).toBeTruthy();
     expect(head.getByRole('button', { name: 'Now playing' }).disabled).toBe(true);
     expect(launches()).toHaveLength(1);
+  });
+
+  test('a launch answered "That game is not installed yet." reads the installs again, so the page shows what is there', async () => {
+    let installed = INSTALLED;
+    const native = nativeSide({
+      platform_session: ADA,
+      platform_entitlements: owning('boardroom-gambit'),
+      installed_products: () => installed,
+      account_release: ({ channel }) => (channel === 'full' ? { name: 'boardroom-gambit', version: '1.9.0', tag: 'v1.9.0', publishedAt: null, notesUrl: null, artifacts: { 'linux-x64': APPIMAGE } } : null),
+      launch_product: () => {
+        throw 'That game is not installed yet.';
+      },
+    });
+    await renderApp(native);
+    fireEvent.click(tab('Library'));
+    fireEvent.click(screen.getByRole('button', { name: 'Details for Boardroom Gambit' }));
+    const head = within(screen.getByRole('heading', { level: 1, name: 'Boardroom Gambit' }).closest('header'));
+    expect(await screen.findByRole('region', { name: 'Installed' })).toBeTruthy();
+    // Its executable went away since the start.
+    installed = {};
+    fireEvent.click(head.getByRole('button', { name: 'Play' }));
+    expect(await screen.findByText('That game is not installed yet.')).toBeTruthy();
+    expect(await head.findByRole('button', { name: 'Install' })).toBeTruthy();
+    expect(screen.queryByRole('region', { name: 'Installed' })).toBeNull();
+    expect(native.invoke.mock.calls.filter(([name]) => name === 'installed_products')).toHaveLength(2);
   });
 
   test('a game that starts at once reads "Now playing" on every screen while it runs, so a double click starts one copy', async () => {

@@ -64,6 +64,23 @@ describe('launchGame', () => {
     expect(deps.showToast.mock.calls).toEqual([['This game is not installed.']]);
   });
 
+  // What the launcher installed is read again after its launch failed; a desktop app with its own
+  // setup is not among what it installed.
+  test.each([
+    { name: 'an installed game whose files are gone', product: boardroom, failure: 'That game is not installed yet.', rereads: 1 },
+    { name: 'an installed game that did not start', product: longReign, failure: 'Could not start the game: Permission denied', rereads: 1 },
+    { name: 'a desktop app', product: swingApp, failure: 'That app is not installed on this computer.', rereads: 0 },
+    { name: 'an installed game that started', product: boardroom, failure: null, rereads: 0 },
+  ])('after the launch of $name, what is installed is read again $rereads times', async ({ product, failure, rereads }) => {
+    const { deps } = setUp(async () => {
+      if (failure) throw failure;
+      return null;
+    });
+    const rereadInstalls = vi.fn();
+    await launchGame(product, { ...deps, rereadInstalls });
+    expect(rereadInstalls).toHaveBeenCalledTimes(rereads);
+  });
+
   test.each([
     { name: 'no executable for this system', product: boardroom, changes: { platform: 'macos' }, toast: 'No macos build is configured for Boardroom Gambit.' },
     { name: 'a game outside the shell', product: boardroom, changes: { isDesktopShell: false }, toast: 'Launching installed games needs the desktop launcher. Use Play in browser in this preview.' },

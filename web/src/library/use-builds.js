@@ -9,6 +9,7 @@ import { visibleProducts } from '../products/ownership.js';
 import { releaseFor } from '../products/releases.js';
 import { productById } from '../products/table.js';
 import { DEMO_PATCH_NOTES, DEMO_RELEASES } from '../state/demo.js';
+import { checkFailureText } from './build-checks.js';
 import { useAccountReleases, usePatchNotes, useReleaseManifest } from './build-loads.js';
 import { checkForBuilds } from './game-actions.js';
 
@@ -52,7 +53,7 @@ export function useBuilds({ inShell, isDemo, username, entitlements, installs, v
   const endCheck = useCallback(
     (productId, failure) => {
       setCheckingIds((current) => current.filter((id) => id !== productId));
-      if (failure != null) showToast(failure);
+      if (failure != null) showToast(checkFailureText(productId, failure));
     },
     [showToast],
   );

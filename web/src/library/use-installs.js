@@ -25,12 +25,16 @@ export function useInstalls({ inShell, isDemo, platform, capabilities, showToast
   }, []);
   const launchesForPoll = useMemo(() => ({ answered: () => answeredLaunches.current, seen: pollTakesOver }), [pollTakesOver]);
 
+  // Changes when what is installed is to be read again.
+  const [installReads, setInstallReads] = useState(0);
+
   usePlaytimePoll(inShell, invokeCommand, setPlaytimes, launchesForPoll);
-  useInstalledProducts(inShell, { invoke: invokeCommand, setInstalls });
+  useInstalledProducts(inShell, installReads, { invoke: invokeCommand, setInstalls });
   useDesktopAppDetection(inShell, platform, { invoke: invokeCommand, setInstalls });
   useInstallDetails(capabilities, installs, { invoke: invokeCommand, setInstallDetails });
 
-  const gameContext = { invokeCommand, busyIds, setBusyIds, setLaunches, setInstalls, showToast, platform };
+  const rereadInstalls = () => setInstallReads((count) => count + 1);
+  const gameContext = { invokeCommand, busyIds, setBusyIds, setLaunches, setInstalls, rereadInstalls, showToast, platform };
   return {
     installs,
     installDetails,

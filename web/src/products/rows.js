@@ -144,6 +144,9 @@ export function buildRow(product, state) {
     releaseAnswer: hasDesktop ? releaseAnswerOf(desktop, state) : 'answered',
   };
   const badge = stateBadge(inputs);
+  // Owned and installed, with no update in sight: whether there is none, its releases have not
+  // said yet in this session (the badge says so in place of "Up to date").
+  const updateUnknown = owned && installedVersion != null && !updateAvailable && inputs.releaseAnswer !== 'answered';
   let action = primaryAction(inputs);
   if (hasDesktop && !entry && awaitingAccountBuild(desktop, state)) {
     action = { kind: 'none', label: awaitingBuildLabel(desktop, state) };
@@ -186,6 +189,7 @@ export function buildRow(product, state) {
     installedVersion,
     latestVersion,
     updateAvailable,
+    updateUnknown,
     owned,
     hasWeb,
     // Its desktop product's launch is under way: every Play of the game waits for it.
