@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "boardroom_account.hpp"
@@ -59,6 +60,17 @@ long lookups_received(const standin::Server& platform) {
 }
 
 const Region builds = card("Desktop builds");
+
+// The player leaves the window and comes back now and then, as players do, until `asked` holds
+// (for three minutes at the most): the page asks again with its next feed load, at most once a
+// minute on focus.
+void come_back_until(Player& player, const std::function<bool()>& asked) {
+  for (const auto give_up = std::chrono::steady_clock::now() + 3min;
+       !asked() && std::chrono::steady_clock::now() < give_up;) {
+    ASSERT_TRUE(player.leave_and_come_back());
+    std::this_thread::sleep_for(2s);  // a player's pace, not a wait for the page
+  }
+}
 
 bool open_boardroom_gambit(Player& player) {
   return player.click(button("Library").in(sidebar())) && player.click(button("Details for Boardroom Gambit")) &&
@@ -214,8 +226,7 @@ TEST(UnevenPlatformJourney, AnOfflineStartGetsItsBuildsAndStoreBackOnceThePlatfo
   ASSERT_TRUE(player->click(button("Store").in(sidebar())));
   ASSERT_TRUE(player->wait_for(text("Could not reach the store just now.").in(main_area())));
 
-  // The platform comes back; the player returns to the window now and then, as players do. The
-  // page asks again with its next feed load, at most once a minute on focus.
+  // The platform comes back; the player returns to the window now and then.
   standin::Server back;
   ASSERT_TRUE(back.started()) << back.start_error();
   serve_the_account(back, lookups);
@@ -225,11 +236,7 @@ TEST(UnevenPlatformJourney, AnOfflineStartGetsItsBuildsAndStoreBackOnceThePlatfo
   serve_boardroom_story(back);
   ASSERT_TRUE(player->click(button("Library").in(sidebar())));
   const auto asked_again = [&back] { return lookups_received(back) > 0 && requests_to(back, release_manifest_path) > 0; };
-  for (const auto give_up = std::chrono::steady_clock::now() + 3min;
-       !asked_again() && std::chrono::steady_clock::now() < give_up;) {
-    ASSERT_TRUE(player->leave_and_come_back());
-    std::this_thread::sleep_for(2s);  // a player's pace, not a wait for the page
-  }
+  ASSERT_NO_FATAL_FAILURE(come_back_until(*player, asked_again));
   ASSERT_GT(lookups_received(back), 0) << "the page never asked for the builds again";
   ASSERT_GT(requests_to(back, release_manifest_path), 0) << "the page never asked for the release manifest again";
   ASSERT_TRUE(player->wait_for(button("Install").in(card("Boardroom Gambit"))));
@@ -266,8 +273,7 @@ TEST(UnevenPlatformJourney, PurchasesThatFailedAtStartComeBackOnceThePlatformRet
   ASSERT_TRUE(player->click(button("Store").in(sidebar())));
   ASSERT_TRUE(player->wait_for(button("Buy").in(card("Boardroom Gambit"))));
 
-  // The platform comes back; the player returns to the window now and then. The page asks again
-  // with its next feed load, at most once a minute on focus.
+  // The platform comes back; the player returns to the window now and then.
   standin::Server back;
   ASSERT_TRUE(back.started()) << back.start_error();
   std::atomic<Lookups> lookups{Lookups::answer};
@@ -275,11 +281,8 @@ TEST(UnevenPlatformJourney, PurchasesThatFailedAtStartComeBackOnceThePlatformRet
   serve_both_games(back);
   serve_free_access_off(back);
   const std::string entitlements_path = "/account/launcher/entitlements";
-  for (const auto give_up = std::chrono::steady_clock::now() + 3min;
-       requests_to(back, entitlements_path) == 0 && std::chrono::steady_clock::now() < give_up;) {
-    ASSERT_TRUE(player->leave_and_come_back());
-    std::this_thread::sleep_for(2s);  // a player's pace, not a wait for the page
-  }
+  ASSERT_NO_FATAL_FAILURE(
+      come_back_until(*player, [&back, &entitlements_path] { return requests_to(back, entitlements_path) > 0; }));
   ASSERT_GT(requests_to(back, entitlements_path), 0) << "the page never asked for the purchases again";
 
   // Without "Refresh purchases": the store knows what the player owns, and the library lists it.

@@ -30,6 +30,16 @@ describe('Sidebar', () => {
     expect(account.className).toBe('acct on');
     expect(account.textContent).toBe('Éélan');
   });
+
+  // While the start-up load runs, who is signed in may not be known yet: no "Sign in" is offered.
+  test.each([
+    { name: 'loading, no session read', session: null, loading: true, account: null },
+    { name: 'loading, a session read', session: { username: 'ada' }, loading: true, account: 'Aada' },
+    { name: 'loaded, signed out', session: null, loading: false, account: 'Sign in' },
+  ])('the account button while $name', ({ session, loading, account }) => {
+    render(<Sidebar view="home" session={session} loading={loading} activeCount={0} onTab={() => {}} onAccount={() => {}} />);
+    expect(screen.queryByRole('banner').querySelector('.acct')?.textContent ?? null).toBe(account);
+  });
 });
 
 describe('StatusBar', () => {
