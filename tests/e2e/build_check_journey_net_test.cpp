@@ -1,7 +1,7 @@
 // A signed-in player who owns Boardroom Gambit and Tower Field checks Tower Field's builds on its
 // page while the platform fails: Boardroom Gambit's lookups fail at once, Tower Field's hang until
 // the test lets them fail in a way of their own. Meanwhile the button says that the check runs;
-// the toast that ends it gives Tower Field's failure, never Boardroom Gambit's.
+// the toast that ends it names Tower Field with its failure, and never gives Boardroom Gambit's.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -54,10 +54,13 @@ long boardroom_lookups(const standin::Server& platform) {
   return requests_to(platform, boardroom_full_path) + requests_to(platform, boardroom_preview_path);
 }
 
-// Tower Field's own failure: the 503, or, on a machine so slow that the launcher gave up waiting
-// before the test released the lookups, the sentence of its own time limit.
+// Tower Field's own failure, named: the 503, or, on a machine so slow that the launcher gave up
+// waiting before the test released the lookups, the sentence of its own time limit.
 bool is_tower_fields_failure(const std::string& toast) {
-  return toast == tower_failure || toast.starts_with("Could not reach the Rozavudi platform: ");
+  const std::string named = "Could not check builds of Tower Field: ";
+  if (!toast.starts_with(named)) return false;
+  const std::string failure = toast.substr(named.size());
+  return failure == tower_failure || failure.starts_with("Could not reach the Rozavudi platform: ");
 }
 
 TEST(BuildCheckJourney, CheckForBuildsOnOneGameWaitsForItsLookupsAndNamesTheirFailure) {
@@ -113,7 +116,7 @@ TEST(BuildCheckJourney, CheckForBuildsOnOneGameWaitsForItsLookupsAndNamesTheirFa
       "Tower Field's failure as a toast"));
   ASSERT_TRUE(player->wait_for(button("Check for builds").in(where)));
   EXPECT_EQ(player->is_enabled(button("Check for builds").in(where)), true);
-  EXPECT_THAT(player->toasts_seen(), ::testing::Not(::testing::Contains(boardroom_failure)));
+  EXPECT_THAT(player->toasts_seen(), ::testing::Not(::testing::Contains(::testing::HasSubstr(boardroom_failure))));
   // Tower Field's build stays on offer: a failure is no answer.
   EXPECT_EQ(player->is_enabled(button("Install").in(main_area())), true);
 }

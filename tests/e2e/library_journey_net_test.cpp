@@ -96,7 +96,9 @@ TEST(LibraryJourney, CountsOneInstalledGameThenOffersItsNewBuild) {
   ASSERT_TRUE(player->wait_for(text("Installed 1.0.0").in(card("Long Reign"))));
   EXPECT_EQ(player->label_of(text("games,").in(main_area())), "3 games, 1 installed"s);
   EXPECT_EQ(player->label_of(button("Installed")), "Installed 1"s);
-  EXPECT_EQ(player->label_of(button("Updates")), "Updates 0"s);
+  // Nothing is published yet, so the release manifest gives no answer: whether the installed game
+  // has an update is not known.
+  EXPECT_EQ(player->label_of(button("Updates")), "Updates ?"s);
   EXPECT_TRUE(player->sees(button("Play").in(card("Long Reign"))));
 
   ASSERT_TRUE(player->click(button("Installed")));

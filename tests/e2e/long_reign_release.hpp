@@ -9,6 +9,7 @@
 #include "core/json/json.hpp"
 #include "digest.hpp"
 #include "platform/manifest_test_key.hpp"
+#include "release_manifest.hpp"
 #include "support/standin/standin_server.hpp"
 
 inline const std::string long_reign_host(build_config::platform_host);
@@ -28,17 +29,8 @@ inline core::Json long_reign_artifact(const std::string& file, const std::string
 // Publishes `version` with `artifacts` (artifact key to entry) in the signed release manifest.
 inline void publish_long_reign(standin::Server& platform, const ManifestTestKey& key, const std::string& version,
                                const core::Json& artifacts) {
-  const std::string manifest = core::to_json_text(core::Json{{"schema", 2},
-                                                             {"channel", "stable"},
-                                                             {"generatedAt", "2026-12-01T10:00:00Z"},
-                                                             {"products",
-                                                              {{"vadu-zodid-desktop",
-                                                                {{"name", "Long Reign desktop app"},
-                                                                 {"version", version},
-                                                                 {"tag", "v" + version},
-                                                                 {"publishedAt", "2026-12-01T09:00:00Z"},
-                                                                 {"artifacts", artifacts}}}}}});
-  platform.route(long_reign_host, "/download/launcher/manifest.json", standin::Reply::json(200, manifest));
-  platform.route(long_reign_host, "/download/launcher/manifest.json.sig",
-                 standin::Reply::text(200, key.sign_base64(manifest)));
+  publish_release_manifest(
+      platform, key,
+      release_manifest({{"vadu-zodid-desktop", manifest_release("Long Reign desktop app", version, artifacts,
+                                                                {{"publishedAt", "2026-12-01T09:00:00Z"}})}}));
 }

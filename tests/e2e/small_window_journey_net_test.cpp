@@ -9,6 +9,7 @@
 
 #include "build_config.hpp"
 #include "platform/manifest_test_key.hpp"
+#include "release_manifest.hpp"
 #include "support/fake_opener.hpp"
 #include "support/launcher_process.hpp"
 #include "support/player.hpp"
@@ -43,46 +44,33 @@ const std::string missing_package_path =
 
 std::string sha_of(char c) { return std::string(64, c); }
 
-Json artifact(const std::string& name, const std::string& url, char digest) {
-  return Json{{"name", name}, {"kind", "appimage"}, {"url", url}, {"size", 285710840}, {"sha256", sha_of(digest)}};
-}
-
-std::string release_manifest() {
+std::string qhr_and_long_reign() {
   const std::string qhr_files = "https://" + code_host + "/rozavudi/qhr-client/releases/download/";
-  return to_json_text(Json{
-      {"schema", 1},
-      {"channel", "stable"},
-      {"generatedAt", "2026-11-12T06:00:00Z"},
-      {"products",
-       {{"qhr",
-         {{"name", "Rarod Aruruz"},
-          {"version", "2.11.0"},
-          {"tag", "v2.11.0"},
-          {"publishedAt", "2026-11-12T05:07:02Z"},
-          {"notesUrl", qhr_notes},
-          {"artifacts",
-           {{"linux-x64", artifact("QHRClient_2.11.0_amd64.AppImage", qhr_files + "v2.11.0/QHRClient_2.11.0_amd64.AppImage",
-                                   'a')},
-            {"linux-deb", {{"name", "qhr-client_2.11.0_amd64.deb"},
-                           {"kind", "deb"},
-                           {"url", "https://" + code_host + missing_package_path},
-                           {"sha256", sha_of('e')}}}}}}},
-        {"vadu-zodid-desktop",
-         {{"name", "Long Reign"},
-          {"version", "1.4.0"},
-          {"tag", "v1.4.0"},
-          {"artifacts",
-           {{"linux-x64", artifact("LongReign-1.4.0.AppImage",
-                                   "https://" + code_host + "/rozavudi/long-reign/releases/download/v1.4.0/LongReign-1.4.0.AppImage",
-                                   'b')}}}}}}},
-      {"previews",
-       {{"qhr",
-         {{"name", "Rarod Aruruz"},
-          {"version", "2.12.0-preview.3"},
-          {"tag", "v2.12.0-preview.3"},
-          {"artifacts",
-           {{"linux-x64", artifact("QHRClient_2.12.0-preview.3_amd64.AppImage",
-                                   qhr_files + "v2.12.0-preview.3/QHRClient_2.12.0-preview.3_amd64.AppImage", 'c')}}}}}}}});
+  const Json deb{{"name", "qhr-client_2.11.0_amd64.deb"},
+                 {"kind", "deb"},
+                 {"url", "https://" + code_host + missing_package_path},
+                 {"sha256", sha_of('e')}};
+  return release_manifest(
+      {{"qhr",
+        manifest_release("Rarod Aruruz", "2.11.0",
+                         {{"linux-x64", appimage_artifact("QHRClient_2.11.0_amd64.AppImage",
+                                                          qhr_files + "v2.11.0/QHRClient_2.11.0_amd64.AppImage", 'a')},
+                          {"linux-deb", deb}},
+                         {{"publishedAt", "2026-11-12T05:07:02Z"}, {"notesUrl", qhr_notes}})},
+       {"vadu-zodid-desktop",
+        manifest_release(
+            "Long Reign", "1.4.0",
+            {{"linux-x64",
+              appimage_artifact(
+                  "LongReign-1.4.0.AppImage",
+                  "https://" + code_host + "/rozavudi/long-reign/releases/download/v1.4.0/LongReign-1.4.0.AppImage",
+                  'b')}})}},
+      {{"qhr",
+        manifest_release(
+            "Rarod Aruruz", "2.12.0-preview.3",
+            {{"linux-x64",
+              appimage_artifact("QHRClient_2.12.0-preview.3_amd64.AppImage",
+                                qhr_files + "v2.12.0-preview.3/QHRClient_2.12.0-preview.3_amd64.AppImage", 'c')}})}});
 }
 
 std::string patch_notes() {
@@ -125,8 +113,7 @@ class SmallWindowJourney : public ::testing::Test {
   }
 
   void route_platform() {
-    server_.route(platform, "/download/launcher/manifest.json", Reply::json(200, release_manifest()));
-    server_.route(platform, "/download/launcher/manifest.json.sig", Reply::text(200, key_.sign_base64(release_manifest())));
+    publish_release_manifest(server_, key_, qhr_and_long_reign());
     server_.route(update_host, manifest_path,
                   Reply::json(200, to_json_text(Json{
                                        {"version", "0.9.1"},

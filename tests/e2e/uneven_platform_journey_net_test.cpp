@@ -2,17 +2,19 @@
 // that fails is no answer: "Check for builds" against a failing platform keeps the builds shown
 // and says why, while an answer of no release still takes them away. A launcher started while the
 // platform is out of reach says that it could not check the builds, the updates or the release
-// notes, and once the platform is back the builds, the release manifest with its notes and the
-// store come back when the player returns to the window, without a restart.
+// notes, and once the platform is back the builds, the release manifest with its notes, the store
+// and the purchases come back when the player returns to the window, without a restart.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "boardroom_account.hpp"
 #include "build_config.hpp"
 #include "platform/manifest_test_key.hpp"
+#include "release_manifest.hpp"
 #include "support/launcher_process.hpp"
 #include "support/player.hpp"
 #include "support/standin/request_counts.hpp"
@@ -27,7 +29,9 @@ using standin::RecordedRequest;
 using standin::Reply;
 
 const std::string token = "tok-uneven-day";
-const std::string failure_sentence = "The Rozavudi platform returned 500 Internal Server Error.";
+// The toast of a check for builds that met the failing platform names the game.
+const std::string failure_sentence =
+    "Could not check builds of Boardroom Gambit: The Rozavudi platform returned 500 Internal Server Error.";
 
 // What the platform does with the account's release lookups.
 enum class Lookups { answer, fail, none };
@@ -56,6 +60,17 @@ long lookups_received(const standin::Server& platform) {
 }
 
 const Region builds = card("Desktop builds");
+
+// The player leaves the window and comes back now and then, as players do, until `asked` holds
+// (for three minutes at the most): the page asks again with its next feed load, at most once a
+// minute on focus.
+void come_back_until(Player& player, const std::function<bool()>& asked) {
+  for (const auto give_up = std::chrono::steady_clock::now() + 3min;
+       !asked() && std::chrono::steady_clock::now() < give_up;) {
+    ASSERT_TRUE(player.leave_and_come_back());
+    std::this_thread::sleep_for(2s);  // a player's pace, not a wait for the page
+  }
+}
 
 bool open_boardroom_gambit(Player& player) {
   return player.click(button("Library").in(sidebar())) && player.click(button("Details for Boardroom Gambit")) &&
@@ -121,7 +136,6 @@ const std::string live_catalog = R"({
   "subscriptionsAvailable": false
 })";
 
-const std::string release_manifest_path = "/download/launcher/manifest.json";
 const std::string qhr_notes_url = "https://" + std::string(build_config::code_host) + "/rozavudi/qhr-client/releases/tag/v2.11.0";
 const std::string qhr_note = "Harbour maps load twice as fast on older machines.";
 
@@ -129,31 +143,16 @@ const std::string qhr_note = "Harbour maps load twice as fast on older machines.
 // desktop app 1.4.0, each an AppImage for Linux; and the notes of Rarod Aruruz on the code host.
 void serve_the_release_manifest(standin::Server& platform, const ManifestTestKey& key) {
   const auto appimage = [](const std::string& name) {
-    return core::Json{{"name", name},
-                      {"kind", "appimage"},
-                      {"url", "https://" + std::string(build_config::code_host) + "/rozavudi/builds/" + name},
-                      {"size", 285710840},
-                      {"sha256", std::string(64, 'a')}};
+    return appimage_artifact(name, "https://" + std::string(build_config::code_host) + "/rozavudi/builds/" + name);
   };
-  const std::string manifest = core::to_json_text(core::Json{
-      {"schema", 1},
-      {"channel", "stable"},
-      {"generatedAt", "2026-11-12T06:00:00Z"},
-      {"products",
-       {{"qhr",
-         {{"name", "Rarod Aruruz"},
-          {"version", "2.11.0"},
-          {"tag", "v2.11.0"},
-          {"publishedAt", "2026-11-12T05:07:02Z"},
-          {"notesUrl", qhr_notes_url},
-          {"artifacts", {{"linux-x64", appimage("QHRClient_2.11.0_amd64.AppImage")}}}}},
-        {"vadu-zodid-desktop",
-         {{"name", "Long Reign"},
-          {"version", "1.4.0"},
-          {"tag", "v1.4.0"},
-          {"artifacts", {{"linux-x64", appimage("LongReign-1.4.0.AppImage")}}}}}}}});
-  platform.route(boardroom_host, release_manifest_path, Reply::json(200, manifest));
-  platform.route(boardroom_host, release_manifest_path + ".sig", Reply::text(200, key.sign_base64(manifest)));
+  publish_release_manifest(
+      platform, key,
+      release_manifest(
+          {{"qhr",
+            manifest_release("Rarod Aruruz", "2.11.0", {{"linux-x64", appimage("QHRClient_2.11.0_amd64.AppImage")}},
+                             {{"publishedAt", "2026-11-12T05:07:02Z"}, {"notesUrl", qhr_notes_url}})},
+           {"vadu-zodid-desktop",
+            manifest_release("Long Reign", "1.4.0", {{"linux-x64", appimage("LongReign-1.4.0.AppImage")}})}}));
   const core::Json notes = core::Json::array(
       {core::Json{{"tag_name", "v2.11.0"}, {"published_at", "2026-11-12T05:07:02Z"}, {"body", "- " + qhr_note}}});
   platform.route(std::string(build_config::code_api_host), "/repos/rozavudi/qhr-client/releases",
@@ -216,6 +215,9 @@ TEST(UnevenPlatformJourney, AnOfflineStartGetsItsBuildsAndStoreBackOnceThePlatfo
   EXPECT_FALSE(player->shows("No Full build available", main_area()));
   ASSERT_TRUE(player->wait_for(text("Could not check for updates").in(card("Long Reign"))));
   EXPECT_FALSE(player->shows("Up to date", main_area()));
+  // Nor does the Updates chip count the updates that it could not see.
+  EXPECT_TRUE(player->sees(button("Updates ?")));
+  EXPECT_FALSE(player->sees(button("Updates 0")));
   EXPECT_TRUE(player->sees(button("Play in browser").in(card("Rarod Aruruz"))));
   for (const std::string& fault : player->layout_faults()) ADD_FAILURE() << "library: " << fault;
   ASSERT_TRUE(player->click(button("Details for Boardroom Gambit")));
@@ -224,8 +226,7 @@ TEST(UnevenPlatformJourney, AnOfflineStartGetsItsBuildsAndStoreBackOnceThePlatfo
   ASSERT_TRUE(player->click(button("Store").in(sidebar())));
   ASSERT_TRUE(player->wait_for(text("Could not reach the store just now.").in(main_area())));
 
-  // The platform comes back; the player returns to the window now and then, as players do. The
-  // page asks again with its next feed load, at most once a minute on focus.
+  // The platform comes back; the player returns to the window now and then.
   standin::Server back;
   ASSERT_TRUE(back.started()) << back.start_error();
   serve_the_account(back, lookups);
@@ -235,16 +236,13 @@ TEST(UnevenPlatformJourney, AnOfflineStartGetsItsBuildsAndStoreBackOnceThePlatfo
   serve_boardroom_story(back);
   ASSERT_TRUE(player->click(button("Library").in(sidebar())));
   const auto asked_again = [&back] { return lookups_received(back) > 0 && requests_to(back, release_manifest_path) > 0; };
-  for (const auto give_up = std::chrono::steady_clock::now() + 3min;
-       !asked_again() && std::chrono::steady_clock::now() < give_up;) {
-    ASSERT_TRUE(player->leave_and_come_back());
-    std::this_thread::sleep_for(2s);  // a player's pace, not a wait for the page
-  }
+  ASSERT_NO_FATAL_FAILURE(come_back_until(*player, asked_again));
   ASSERT_GT(lookups_received(back), 0) << "the page never asked for the builds again";
   ASSERT_GT(requests_to(back, release_manifest_path), 0) << "the page never asked for the release manifest again";
   ASSERT_TRUE(player->wait_for(button("Install").in(card("Boardroom Gambit"))));
   ASSERT_TRUE(player->wait_for(button("Install").in(card("Rarod Aruruz"))));
   ASSERT_TRUE(player->wait_for(text("Up to date").in(card("Long Reign"))));
+  EXPECT_TRUE(player->sees(button("Updates 0")));
 
   ASSERT_TRUE(player->click(button("Store").in(sidebar())));
   ASSERT_TRUE(player->wait_for(text("€12.99").in(main_area())));
@@ -254,6 +252,47 @@ TEST(UnevenPlatformJourney, AnOfflineStartGetsItsBuildsAndStoreBackOnceThePlatfo
   EXPECT_TRUE(player->wait_for(button("Install").in(card(boardroom_story))));
   // The release notes follow the manifest, without "Check for builds".
   EXPECT_TRUE(player->wait_for(text(qhr_note).in(card("What changed"))));
+}
+
+// Free access is off: the games that the player owns show only through the purchases.
+void serve_free_access_off(standin::Server& platform) {
+  platform.route(boardroom_host, "/account/api/free-access", Reply::json(200, R"({"on":false,"endsAt":null})"));
+}
+
+TEST(UnevenPlatformJourney, PurchasesThatFailedAtStartComeBackOnceThePlatformReturns) {
+  // Signed in on this machine, but no run of the launcher has stored the purchases yet; this one
+  // starts with nothing listening where the platform should be.
+  const TempDir home;
+  sign_in_before_the_start(home.path(), token);
+  LauncherProcess launcher({.inspector = true, .home = home.path()});
+  auto player = Player::attach(launcher);
+  ASSERT_TRUE(player);
+  ASSERT_TRUE(player->click(button("Library").in(sidebar())));
+  ASSERT_TRUE(player->wait_for(button("Details for Swing District")));
+  EXPECT_FALSE(player->sees(button("Details for Boardroom Gambit")));
+  ASSERT_TRUE(player->click(button("Store").in(sidebar())));
+  ASSERT_TRUE(player->wait_for(button("Buy").in(card("Boardroom Gambit"))));
+
+  // The platform comes back; the player returns to the window now and then.
+  standin::Server back;
+  ASSERT_TRUE(back.started()) << back.start_error();
+  std::atomic<Lookups> lookups{Lookups::answer};
+  serve_the_account(back, lookups);
+  serve_both_games(back);
+  serve_free_access_off(back);
+  const std::string entitlements_path = "/account/launcher/entitlements";
+  ASSERT_NO_FATAL_FAILURE(
+      come_back_until(*player, [&back, &entitlements_path] { return requests_to(back, entitlements_path) > 0; }));
+  ASSERT_GT(requests_to(back, entitlements_path), 0) << "the page never asked for the purchases again";
+
+  // Without "Refresh purchases": the store knows what the player owns, and the library lists it.
+  ASSERT_TRUE(player->wait_until_gone(button("Buy").in(card("Boardroom Gambit"))));
+  EXPECT_TRUE(player->sees(text("Owned").in(card("Boardroom Gambit"))));
+  EXPECT_TRUE(player->sees(text("Owned").in(card("Rarod Aruruz"))));
+  EXPECT_FALSE(player->sees(button("Buy").in(card("Rarod Aruruz"))));
+  ASSERT_TRUE(player->click(button("Library").in(sidebar())));
+  ASSERT_TRUE(player->wait_for(button("Install").in(card("Boardroom Gambit"))));
+  EXPECT_THAT(player->toasts_seen(), ::testing::Not(::testing::Contains("Purchases refreshed.")));
 }
 
 }  // namespace

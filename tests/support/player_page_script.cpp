@@ -85,8 +85,9 @@ const char* const player_page_script = R"JS((window.__player ??= (() => {
       if (el.placeholder) names.push(el.placeholder);
     } else {
       names.push(textOf(el), norm(spokenText(el)));
-      // A count shown beside a label (a tab's downloads, a filter chip's games) is not its name.
-      names.push(ownText(el), textOf(el).replace(/\s*\d+$/, ''));
+      // A count shown beside a label (a tab's downloads, a filter chip's games, or "?" where the
+      // count is not known) is not its name.
+      names.push(ownText(el), textOf(el).replace(/\s*(\d+|\?)$/, ''));
       if (el.tagName === 'INPUT') names.push(el.value);
     }
     if (el.title) names.push(el.title);

@@ -4,16 +4,16 @@
 // selected row) is computed afresh on every render.
 import { useCallback, useRef, useState } from 'react';
 import { useAccount } from './account/use-account.js';
-import { activeDownloads } from './downloads/queue.js';
+import { activeDownloads } from './state/queue-entries.js';
 import { useDownloads } from './downloads/use-downloads.js';
 import { Sidebar } from './frame/Sidebar.jsx';
 import { StatusBar } from './frame/StatusBar.jsx';
 import { useScreenScroll } from './frame/screen-scroll.js';
 import { Toast } from './frame/Toast.jsx';
-import { UpdateBar } from './launcher/UpdateBar.jsx';
+import { UpdateBar } from './self-update/UpdateBar.jsx';
 import { useToast } from './frame/use-toast.js';
-import { useLauncher } from './launcher/use-launcher.js';
-import { isDesktopShell, openUrl as openInBrowser } from './lib/native.js';
+import { useSelfUpdate } from './self-update/use-self-update.js';
+import { isDesktopShell, openUrl as openInBrowser } from './bridge/calls.js';
 import { useCatalog } from './store/use-catalog.js';
 import { useHomeFeed } from './home/use-home-feed.js';
 import { MainScreen } from './MainScreen.jsx';
@@ -35,19 +35,21 @@ export function App() {
   const account = useAccount({ setView, setSelectedId, showToast });
   const { session, entitlements } = account;
   const isDemo = account.provider.mode === 'demo' && !inShell;
-  const launcher = useLauncher(inShell, showToast);
-  const { capabilities } = launcher;
+  const selfUpdate = useSelfUpdate(inShell, showToast);
+  const { capabilities } = selfUpdate;
   const username = session?.username ?? null;
   const installed = useInstalls({ inShell, isDemo, platform, capabilities, showToast });
   const { installs } = installed;
   const builds = useBuilds({ inShell, isDemo, username, entitlements, installs, view, selectedId, showToast });
   const { catalog, retryIfFailed: retryCatalog } = useCatalog();
   const { retryFailedLookups } = builds;
+  const { retryIfFailed: retryPurchases } = account;
   // Loads that failed are asked again with every feed load: on window focus and every ten minutes.
   const retryFailedLoads = useCallback(() => {
+    retryPurchases();
     retryCatalog();
     retryFailedLookups();
-  }, [retryCatalog, retryFailedLookups]);
+  }, [retryPurchases, retryCatalog, retryFailedLookups]);
   const { homeFeed, freeAccess } = useHomeFeed(retryFailedLoads);
   const access = deriveAccess({ session, entitlements, freeAccess }, Date.now());
   const { releases, previews } = builds;
@@ -88,7 +90,7 @@ export function App() {
     select(productId);
   };
   const onAccountButton = () => {
-    if (session) {
+    if (account.signedInAs) {
       openView('account');
     } else {
       account.leaveGuestMode();
@@ -111,15 +113,22 @@ export function App() {
   const flush = account.loaded && !showSignIn && view === 'home';
   return (
     <div className="app">
-      <Sidebar view={view} session={session} activeCount={activeDownloads(queue).length} onTab={openView} onAccount={onAccountButton} />
+      <Sidebar
+        view={view}
+        session={account.signedInAs}
+        loading={!account.loaded}
+        activeCount={activeDownloads(queue).length}
+        onTab={openView}
+        onAccount={onAccountButton}
+      />
       <div className="workspace">
-        {launcher.launcherUpdate && (
+        {selfUpdate.launcherUpdate && (
           <UpdateBar
-            update={launcher.launcherUpdate}
-            updating={launcher.updating}
-            progress={launcher.updateProgress}
-            onInstall={launcher.installUpdate}
-            onLater={launcher.dismissUpdate}
+            update={selfUpdate.launcherUpdate}
+            updating={selfUpdate.updating}
+            progress={selfUpdate.updateProgress}
+            onInstall={selfUpdate.installUpdate}
+            onLater={selfUpdate.dismissUpdate}
           />
         )}
         <main ref={scroll.ref} className={flush ? 'page flush' : 'page'}>

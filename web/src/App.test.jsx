@@ -435,7 +435,7 @@ describe('an uneven platform', () => {
 
     platform.down = FAILED;
     fireEvent.click(within(builds()).getByRole('button', { name: 'Check for builds' }));
-    expect(await screen.findByText(FAILED)).toBeTruthy();
+    expect(await screen.findByText(`Could not check builds of Boardroom Gambit: ${FAILED}`)).toBeTruthy();
     expect(head().getByRole('button', { name: 'Install' }).disabled).toBe(false);
     expect(offered()).toEqual(['Install Full 1.9.0', 'Install Preview 2.0.0-preview.1']);
 
@@ -485,7 +485,7 @@ describe('an uneven platform', () => {
     await act(async () => held.find((lookup) => lookup.channel === 'full').resolve(tower));
     expect(where().getByRole('button', { name: 'Checking...' }).disabled).toBe(true);
     await act(async () => held.find((lookup) => lookup.channel === 'preview').reject(TOWER_DOWN));
-    expect(await screen.findByText(TOWER_DOWN)).toBeTruthy();
+    expect(await screen.findByText(`Could not check builds of Tower Field: ${TOWER_DOWN}`)).toBeTruthy();
     expect(where().getByRole('button', { name: 'Check for builds' }).disabled).toBe(false);
 
     // Both of its lookups answer: no failure, though Boardroom Gambit's fail again.
@@ -526,7 +526,7 @@ describe('an uneven platform', () => {
     expect(where().getByRole('button', { name: 'Checking...' }).disabled).toBe(true);
     expect(screen.queryByText(FAILED)).toBeNull();
     await act(async () => fail(MANIFEST_DOWN));
-    expect(await screen.findByText(MANIFEST_DOWN)).toBeTruthy();
+    expect(await screen.findByText(`Could not check builds of Rarod Aruruz: ${MANIFEST_DOWN}`)).toBeTruthy();
     expect(where().getByRole('button', { name: 'Check for builds' }).disabled).toBe(false);
     expect(head().getByRole('button', { name: 'Install' }).disabled).toBe(false);
   });
@@ -602,6 +602,9 @@ describe('an uneven platform', () => {
     expect(await card('Boardroom Gambit').findByText('Could not check for updates')).toBeTruthy();
     expect(card('Long Reign').getByText('Installed 1.4.0').className).toBe('state muted');
     expect(screen.queryByText('Up to date')).toBeNull();
+    // Nor does the Updates chip claim that none has an update.
+    const updatesChip = () => screen.getByRole('button', { name: /^Updates/ });
+    expect(updatesChip().textContent).toBe('Updates ?');
     expect(card('Rarod Aruruz').getByRole('button', { name: 'Play in browser' })).toBeTruthy();
     expect(manifestsAsked()).toBe(1);
 
@@ -611,6 +614,7 @@ describe('an uneven platform', () => {
     expect(await card('Rarod Aruruz').findByRole('button', { name: 'Install' })).toBeTruthy();
     await waitFor(() => expect(screen.getAllByText('Up to date')).toHaveLength(2));
     expect(card('Long Reign').getByText('Installed 1.4.0').className).toBe('state ok');
+    expect(updatesChip().textContent).toBe('Updates 0');
     fireEvent.click(tab('Home'));
     expect(await screen.findByText('Fixed the harbour map crash.')).toBeTruthy();
     expect(manifestsAsked()).toBe(2);
@@ -667,6 +671,99 @@ describe('an uneven platform', () => {
     expect(screen.getByRole('heading', { name: 'A live headline' })).toBeTruthy();
     expect(screen.getByText('Free for now')).toBeTruthy();
   });
+  // A player whose purchases could not be had from the platform, with none stored before: the page
+  // shows none until the platform answers, and asks it again with every feed load until then.
+  describe('purchases that failed to load', () => {
+    const UNREACHABLE = 'Could not reach the Rozavudi platform: Could not connect to server';
+    const EXPIRED = 'Your Rozavudi session expired. Sign in again.';
+    // `platform.down`: the sentence the entitlements request fails with, or null once it answers.
+    function nativeWithPurchases(platform, session) {
+      let signedIn = session;
+      return nativeSide({
+        platform_session: () => signedIn,
+        begin_sign_in: { returnUrl: 'http://127.0.0.1:47832/', port: 47832, state: 'st' },
+        open_external: null,
+        platform_exchange: () => {
+          signedIn = ADA;
+          return ADA;
+        },
+        platform_entitlements: () => {
+          if (platform.down === EXPIRED) signedIn = null;
+          if (platform.down) throw platform.down;
+          return owning('boardroom-gambit');
+        },
+        account_release: boardroomOnly({ down: null, none: false }),
+      });
+    }
+    async function signIn(native) {
+      fireEvent.click(screen.getByRole('button', { name: 'Sign in with Rozavudi Games' }));
+      expect(await screen.findByText('Finish signing in in your browser, then return to the launcher.')).toBeTruthy();
+      act(() => native.emit('sign-in-code', 'abc'));
+      expect(await screen.findByText('Signed in as ada.')).toBeTruthy();
+    }
+    const entitlementRequests = (native) => native.invoke.mock.calls.filter(([name]) => name === 'platform_entitlements').length;
+    const storeRow = (title) => within(screen.getByRole('button', { name: `Details for ${title}` }).closest('tr'));
+
+    test.each([
+      { when: 'at start', session: ADA },
+      { when: 'after a sign-in', session: null },
+    ])('come back with the next feed load when they failed $when', async ({ session }) => {
+      const platform = { down: UNREACHABLE };
+      const native = nativeWithPurchases(platform, session);
+      await renderApp(native);
+      if (!session) await signIn(native);
+      fireEvent.click(tab('Library'));
+      expect(screen.queryByRole('button', { name: 'Details for Boardroom Gambit' })).toBeNull();
+      fireEvent.click(tab('Store'));
+      expect(storeRow('Boardroom Gambit').getByRole('button', { name: 'Buy' })).toBeTruthy();
+      const asked = entitlementRequests(native);
+
+      // Still down: asked again, and the page keeps what it shows.
+      comeBackAfterAMinute();
+      await waitFor(() => expect(entitlementRequests(native)).toBe(asked + 1));
+      expect(storeRow('Boardroom Gambit').getByRole('button', { name: 'Buy' })).toBeTruthy();
+
+      platform.down = null;
+      comeBackAfterAMinute();
+      await waitFor(() => expect(storeRow('Boardroom Gambit').queryByRole('button', { name: 'Buy' })).toBeNull());
+      expect(storeRow('Boardroom Gambit').getByText('Owned')).toBeTruthy();
+      fireEvent.click(tab('Library'));
+      expect(await screen.findByRole('button', { name: 'Details for Boardroom Gambit' })).toBeTruthy();
+      expect(screen.queryByText('Purchases refreshed.')).toBeNull();
+
+      // Once answered, the purchases are not asked again with the next loads.
+      comeBackAfterAMinute();
+      await waitFor(() => expect(native.invoke.mock.calls.filter(([name]) => name === 'free_access_status')).toHaveLength(4));
+      expect(entitlementRequests(native)).toBe(asked + 2);
+    });
+
+    test('asked again, a request that meets an ended session shows the player signed out', async () => {
+      const platform = { down: UNREACHABLE };
+      await renderApp(nativeWithPurchases(platform, ADA));
+      expect(sidebar().getByRole('button', { name: /ada/ })).toBeTruthy();
+      platform.down = EXPIRED;
+      comeBackAfterAMinute();
+      expect(await screen.findByRole('heading', { name: 'Sign in' })).toBeTruthy();
+      expect(sidebar().getByRole('button', { name: 'Sign in' })).toBeTruthy();
+      expect(sidebar().queryByText('ada')).toBeNull();
+    });
+
+    test('while the start-up load waits for them, the player whose session was read is shown signed in', async () => {
+      let answer;
+      const native = nativeSide({ platform_session: ADA, platform_entitlements: () => new Promise((resolve) => { answer = resolve; }) });
+      vi.resetModules();
+      window.__ROZAVUDI__ = native;
+      const { App } = await import('./App.jsx');
+      render(<App />);
+      await waitFor(() => expect(answer).toBeDefined());
+      expect(await sidebar().findByRole('button', { name: /ada/ })).toBeTruthy();
+      expect(screen.getByText('Loading your library...')).toBeTruthy();
+      expect(sidebar().queryByRole('button', { name: 'Sign in' })).toBeNull();
+      await act(async () => answer(owning('boardroom-gambit')));
+      expect(screen.queryByText('Loading your library...')).toBeNull();
+      expect(sidebar().getByRole('button', { name: /ada/ })).toBeTruthy();
+    });
+  });
 });
 
 describe('a launch under way', () => {
@@ -705,6 +802,31 @@ describe('a launch under way', () => {
     expect(await screen.findByText('Launched Boardroom Gambit.')).toBeTruthy();
     expect(head.getByRole('button', { name: 'Now playing' }).disabled).toBe(true);
     expect(launches()).toHaveLength(1);
+  });
+
+  test('a launch answered "That game is not installed yet." reads the installs again, so the page shows what is there', async () => {
+    let installed = INSTALLED;
+    const native = nativeSide({
+      platform_session: ADA,
+      platform_entitlements: owning('boardroom-gambit'),
+      installed_products: () => installed,
+      account_release: ({ channel }) => (channel === 'full' ? { name: 'boardroom-gambit', version: '1.9.0', tag: 'v1.9.0', publishedAt: null, notesUrl: null, artifacts: { 'linux-x64': APPIMAGE } } : null),
+      launch_product: () => {
+        throw 'That game is not installed yet.';
+      },
+    });
+    await renderApp(native);
+    fireEvent.click(tab('Library'));
+    fireEvent.click(screen.getByRole('button', { name: 'Details for Boardroom Gambit' }));
+    const head = within(screen.getByRole('heading', { level: 1, name: 'Boardroom Gambit' }).closest('header'));
+    expect(await screen.findByRole('region', { name: 'Installed' })).toBeTruthy();
+    // Its executable went away since the start.
+    installed = {};
+    fireEvent.click(head.getByRole('button', { name: 'Play' }));
+    expect(await screen.findByText('That game is not installed yet.')).toBeTruthy();
+    expect(await head.findByRole('button', { name: 'Install' })).toBeTruthy();
+    expect(screen.queryByRole('region', { name: 'Installed' })).toBeNull();
+    expect(native.invoke.mock.calls.filter(([name]) => name === 'installed_products')).toHaveLength(2);
   });
 
   test('a game that starts at once reads "Now playing" on every screen while it runs, so a double click starts one copy', async () => {

@@ -7,14 +7,14 @@
 //   derived     the values derived from the page state: deriveAccess's (free access, ownership)
 //               and deriveRows's (rowState, rows, libraryRows)
 //   catalog, homeFeed, freeAccess, capabilities   page-state fields of the store, home and
-//               launcher areas
+//               self-update areas
 //   account, builds, installed, downloads   what the areas' hooks give: their state and operations
 //   onSelect(productId), onBack(), onOpenGame(productId), onSetView(view)   view selection
 //   onOpenUrl(address, message), onBuy(product), onPrimaryAction(row)
 import { AccountScreen } from './account/AccountScreen.jsx';
 import { SignInScreen } from './account/SignInScreen.jsx';
 import { DownloadsScreen } from './downloads/DownloadsScreen.jsx';
-import { isDesktopShell } from './lib/native.js';
+import { isDesktopShell } from './bridge/calls.js';
 import { buildOptions, canReinstall } from './library/game/build-options.js';
 import { GamePage } from './library/game/GamePage.jsx';
 import { HomeScreen } from './home/HomeScreen.jsx';

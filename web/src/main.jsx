@@ -1,5 +1,5 @@
 import './styles.css';
-import './lib/native.js';
+import './bridge/calls.js';
 import { mount } from './mount.jsx';
 
 mount(document);

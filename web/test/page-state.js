@@ -1,8 +1,8 @@
 // Page state for screen tests, turned into rows by the page's own derivation (derivePage, hence
 // buildRow), so that a screen is tested with what the page really computes and never with a row
 // written by hand.
-import { fallbackCatalog } from '../src/store/catalog.js';
-import { freeAccessOff } from '../src/home/free-access.js';
+import { fallbackCatalog } from '../src/products/catalog.js';
+import { freeAccessOff } from '../src/state/free-access.js';
 import { derivePage } from '../src/state/derived.js';
 
 // A moment inside every sample period of the tests (free access, feed windows).

@@ -5,8 +5,8 @@
 import { initialOf } from '../frame/Sidebar.jsx';
 import { PRODUCTS } from '../products/table.js';
 import { ACCOUNT_PAGE, SUBSCRIPTION_PAGE, providerLabel } from './sign-in.js';
-import { namingProduct, tierDescription } from '../store/catalog.js';
-import { tierPriceText } from '../store/catalog-prices.js';
+import { namingProduct, tierDescription } from '../products/catalog.js';
+import { tierPriceText } from '../products/catalog-prices.js';
 
 // name: the catalogue's (namingProduct), else the first table product listing the id, else the id
 // itself. game: the table product listing the id, else the one whose add-ons the item is.

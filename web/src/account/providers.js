@@ -1,9 +1,9 @@
 // Account providers: the live one asks the native side, the demo one (a plain browser) keeps a
-// pretend player in local storage. Both answer the same five operations: getSession, exchange,
-// signOut, getEntitlements (fails only with SessionEnded) and fetchEntitlements (passes every
-// failure on).
+// pretend player in local storage. Both answer the same six operations: getSession, exchange,
+// signOut, getEntitlements (fails only with SessionEnded), loadEntitlements (the same, saying
+// whether the map is an answer) and fetchEntitlements (passes every failure on).
 import { isMap } from '../lib/is-map.js';
-import { errorText } from '../lib/native.js';
+import { errorText } from '../bridge/calls.js';
 import { DEMO_ENTITLEMENTS, DEMO_USER } from '../state/demo.js';
 import { ENTITLEMENTS_KEY, SESSION_KEY, readStored, removeStored, writeStored } from './storage.js';
 
@@ -36,6 +36,17 @@ export function liveProvider(invoke, inShell) {
     writeStored(ENTITLEMENTS_KEY, map);
     return map;
   };
+  // While the session lasts the last stored map stands in when the platform cannot be reached;
+  // `answered` says whether the platform gave the map, so that the page can ask again.
+  const loadEntitlements = async () => {
+    try {
+      return { entitlements: await fetchEntitlements(), answered: true };
+    } catch (failure) {
+      if (failure instanceof SessionEnded) throw failure;
+      const stored = readStored(ENTITLEMENTS_KEY);
+      return { entitlements: isMap(stored) ? stored : {}, answered: false };
+    }
+  };
   return {
     mode: 'live',
     getSession,
@@ -48,15 +59,9 @@ export function liveProvider(invoke, inShell) {
     },
     // For a refresh the player asked for: a failure is passed on, so that it can be shown.
     fetchEntitlements,
-    // While the session lasts the last stored map stands in when the platform cannot be reached.
+    loadEntitlements,
     async getEntitlements() {
-      try {
-        return await fetchEntitlements();
-      } catch (failure) {
-        if (failure instanceof SessionEnded) throw failure;
-        const stored = readStored(ENTITLEMENTS_KEY);
-        return isMap(stored) ? stored : {};
-      }
+      return (await loadEntitlements()).entitlements;
     },
   };
 }
@@ -84,6 +89,7 @@ export function demoProvider() {
       removeStored(ENTITLEMENTS_KEY);
     },
     getEntitlements,
+    loadEntitlements: async () => ({ entitlements: await getEntitlements(), answered: true }),
     fetchEntitlements: getEntitlements,
   };
 }

@@ -23,8 +23,11 @@ describe('the live provider', () => {
     const { provider, platform } = liveEntitlements();
     expect(await provider.getEntitlements()).toEqual({ 'qhr-client': 'owned' });
     expect(readStored(ENTITLEMENTS_KEY)).toEqual({ 'qhr-client': 'owned' });
+    expect(await provider.loadEntitlements()).toEqual({ entitlements: { 'qhr-client': 'owned' }, answered: true });
     platform.failing = true;
     expect(await provider.getEntitlements()).toEqual({ 'qhr-client': 'owned' });
+    // The stored map stands in, and says that it is no answer.
+    expect(await provider.loadEntitlements()).toEqual({ entitlements: { 'qhr-client': 'owned' }, answered: false });
     localStorage.clear();
     expect(await provider.getEntitlements()).toEqual({});
     writeStored(ENTITLEMENTS_KEY, ['not', 'a', 'map']);
@@ -98,6 +101,7 @@ describe('the demo provider', () => {
     expect(await demoProvider().getSession()).toEqual(DEMO_USER);
     expect(await demoProvider().getEntitlements()).toEqual(DEMO_ENTITLEMENTS);
     expect(await demoProvider().fetchEntitlements()).toEqual(DEMO_ENTITLEMENTS);
+    expect(await demoProvider().loadEntitlements()).toEqual({ entitlements: DEMO_ENTITLEMENTS, answered: true });
   });
 });
 

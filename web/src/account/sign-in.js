@@ -1,9 +1,9 @@
 // Signing in through the browser, signing out, guest mode and refreshing purchases. `context`,
 // the account hook's sign-in context, carries the provider and the account hook's setters
-// setSession, setEntitlements and setGuest; App's setView, setSelectedId and showToast; and
-// invoke, subscribeSignInCode, signInAttempt (a ref that holds the sign-in attempt under way) and
-// entitlementLoads (a ref that numbers entitlement requests).
-import { errorText } from '../lib/native.js';
+// setSession, setEntitlements, setEntitlementsFailed and setGuest; App's setView, setSelectedId
+// and showToast; and invoke, subscribeSignInCode, signInAttempt (a ref that holds the sign-in
+// attempt under way) and entitlementLoads (a ref that numbers entitlement requests).
+import { errorText } from '../bridge/calls.js';
 import { platformAddress } from '../products/hosts.js';
 import { SessionEnded } from './providers.js';
 import { GUEST_KEY, writeStored } from './storage.js';
@@ -40,31 +40,49 @@ function showSignedOut(context) {
   context.entitlementLoads.current += 1;
   context.setSession(null);
   context.setEntitlements({});
+  context.setEntitlementsFailed(false);
   context.setSelectedId(null);
   context.setView('library');
 }
 
-// Asks the provider through `request` and applies the answer while it is the latest request's;
-// answers whether it did. A failure of the latest request goes to the caller, after the page has
-// gone signed out when the session ended with it.
+// Asks the provider through `request`, which gives { entitlements, answered } (see the
+// providers' loadEntitlements), and applies that while it is the latest request's: the map
+// replaces the page's, and a map that the platform did not give is marked to be asked for again
+// with the next feed load. Answers whether it applied it. A failure of the latest request goes to
+// the caller, after the page has gone signed out when the session ended with it.
 async function applyEntitlements(context, request) {
   const isLatest = startEntitlementLoad(context);
-  let map;
+  let loaded;
   try {
-    map = await request();
+    loaded = await request();
   } catch (failure) {
     if (!isLatest()) return false;
     if (failure instanceof SessionEnded) showSignedOut(context);
     throw failure;
   }
   if (!isLatest()) return false;
-  context.setEntitlements(map);
+  context.setEntitlements(loaded.entitlements);
+  context.setEntitlementsFailed(!loaded.answered);
   return true;
 }
 
+// The platform's answer itself, for the requests whose failure changes no purchases shown.
+const platformAnswer = (context) => async () => ({ entitlements: await context.provider.fetchEntitlements(), answered: true });
+
 // After a sign-in: the provider's stored map stands in for a failure while the session lasts.
 export async function refreshEntitlements(context) {
-  await applyEntitlements(context, () => context.provider.getEntitlements());
+  await applyEntitlements(context, () => context.provider.loadEntitlements());
+}
+
+// A feed load's new try at purchases that the platform did not give: only its answer replaces
+// what the page shows, and a failure waits, silently, for the next feed load (a session that it
+// ended still shows the player signed out).
+export async function retryEntitlements(context) {
+  try {
+    await applyEntitlements(context, platformAnswer(context));
+  } catch {
+    // Asked again with the next feed load.
+  }
 }
 
 // One sign-in attempt's hold on the sign-in-code event. Closing it ends the subscription, at once
@@ -152,7 +170,7 @@ export function continueAsGuest(context) {
 // session ended with it.
 export async function refreshPurchases(context) {
   try {
-    if (await applyEntitlements(context, () => context.provider.fetchEntitlements())) context.showToast('Purchases refreshed.');
+    if (await applyEntitlements(context, platformAnswer(context))) context.showToast('Purchases refreshed.');
   } catch (failure) {
     context.showToast(errorText(failure));
   }

@@ -1,7 +1,15 @@
 // @vitest-environment jsdom
 import { beforeEach, describe, expect, test, vi } from 'vitest';
 import { SessionEnded } from './providers.js';
-import { continueAsGuest, providerLabel, refreshPurchases, signInStartAddress, signOutPlayer, startSignIn } from './sign-in.js';
+import {
+  continueAsGuest,
+  providerLabel,
+  refreshPurchases,
+  retryEntitlements,
+  signInStartAddress,
+  signOutPlayer,
+  startSignIn,
+} from './sign-in.js';
 
 beforeEach(() => localStorage.clear());
 
@@ -31,7 +39,7 @@ function liveContext(invokeAnswers) {
     provider: {
       mode: 'live',
       exchange: vi.fn(async (code) => ({ username: `p-${code}` })),
-      getEntitlements: vi.fn(async () => ({ x: 'owned' })),
+      loadEntitlements: vi.fn(async () => ({ entitlements: { x: 'owned' }, answered: true })),
       fetchEntitlements: vi.fn(async () => ({ y: 'owned' })),
       signOut: vi.fn(async () => {}),
     },
@@ -49,6 +57,7 @@ function liveContext(invokeAnswers) {
     entitlementLoads: { current: 0 },
     setSession: vi.fn(),
     setEntitlements: vi.fn(),
+    setEntitlementsFailed: vi.fn(),
     setGuest: vi.fn(),
     setView: vi.fn(),
     setSelectedId: vi.fn(),
@@ -187,7 +196,7 @@ describe('a session that ended with an entitlements request', () => {
     {
       name: 'the refresh after a sign-in',
       run: async (context, deliver) => {
-        context.provider.getEntitlements.mockRejectedValue(new SessionEnded(EXPIRED));
+        context.provider.loadEntitlements.mockRejectedValue(new SessionEnded(EXPIRED));
         await startSignIn('qhr', context);
         context.showToast.mockClear();
         await deliver('abc');
@@ -243,6 +252,65 @@ describe('entitlement answers', () => {
     answer.settle({ stale: 'owned' });
     await refresh;
     expect(context.setEntitlements.mock.calls).toEqual([[{}], [{ x: 'owned' }]]);
+  });
+});
+
+// Purchases that the platform did not give are marked, so that the feed loads ask for them again
+// (retryEntitlements); whatever the platform gives clears the mark.
+describe('purchases the platform did not give', () => {
+  const STORED = { entitlements: { stored: 'owned' }, answered: false };
+  const UNREACHABLE = 'Could not reach the Rozavudi platform: timeout';
+  test.each([
+    {
+      name: 'a sign-in whose request fails shows the stored map and marks it',
+      run: async (context, deliver) => {
+        context.provider.loadEntitlements.mockResolvedValue(STORED);
+        await startSignIn('qhr', context);
+        await deliver('abc');
+      },
+      entitlements: [[{ stored: 'owned' }]],
+      failed: [[true]],
+      toast: 'Signed in as p-abc.',
+    },
+    {
+      name: 'an answer to the new try replaces the map and clears the mark',
+      run: (context) => retryEntitlements(context),
+      entitlements: [[{ y: 'owned' }]],
+      failed: [[false]],
+      toast: null,
+    },
+    {
+      name: 'a new try that fails changes nothing and says nothing',
+      run: async (context) => {
+        context.provider.fetchEntitlements.mockRejectedValue(UNREACHABLE);
+        await retryEntitlements(context);
+      },
+      entitlements: [],
+      failed: [],
+      toast: null,
+    },
+    {
+      name: '"Refresh purchases" that answers clears the mark',
+      run: (context) => refreshPurchases(context),
+      entitlements: [[{ y: 'owned' }]],
+      failed: [[false]],
+      toast: 'Purchases refreshed.',
+    },
+  ])('$name', async ({ run, entitlements, failed, toast }) => {
+    const { context, deliver } = liveContext({ begin_sign_in: { port: 5, state: 's' }, open_external: null });
+    await run(context, deliver);
+    expect(context.setEntitlements.mock.calls).toEqual(entitlements);
+    expect(context.setEntitlementsFailed.mock.calls).toEqual(failed);
+    expect(context.showToast.mock.lastCall?.[0] ?? null).toBe(toast);
+  });
+
+  test('a new try that meets an ended session shows the player signed out', async () => {
+    const { context } = liveContext({});
+    context.provider.fetchEntitlements.mockRejectedValue(new SessionEnded('Your Rozavudi session expired. Sign in again.'));
+    await retryEntitlements(context);
+    expect(context.setSession).toHaveBeenCalledWith(null);
+    expect(context.setEntitlementsFailed.mock.calls).toEqual([[false]]);
+    expect(context.setView).toHaveBeenCalledWith('library');
   });
 });
 

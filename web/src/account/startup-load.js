@@ -1,20 +1,28 @@
 // The first load of the page: session and entitlements together.
 import { isMap } from '../lib/is-map.js';
-import { useLatestLoad } from '../state/latest-load.js';
+import { useLatestLoad } from '../loads/latest-load.js';
 import { SessionEnded } from './providers.js';
 
 // A session that cannot be read counts as signed out, so the page never stays on its loading
 // line; so does one that the entitlements request ended, which was read a moment before it went.
-export function useStartupLoad(provider, { setSession, setEntitlements, setLoaded }) {
+// The session goes to onSessionRead as soon as it is read, for the account button, which shows the
+// player while the entitlements request may take its time. Purchases that the platform did not
+// give (the stored map standing in) are marked to be asked for again.
+export function useStartupLoad(provider, { setSession, setEntitlements, setEntitlementsFailed, setLoaded, onSessionRead }) {
   useLatestLoad(
     (run) => {
-      run.apply(Promise.allSettled([provider.getSession(), provider.getEntitlements()]), ([session, entitlements]) => {
+      const sessionRead = provider.getSession();
+      run.apply(sessionRead, (session) => onSessionRead(session ?? null));
+      run.apply(Promise.allSettled([sessionRead, provider.loadEntitlements()]), ([session, entitlements]) => {
         const ended = entitlements.status === 'rejected' && entitlements.reason instanceof SessionEnded;
-        setSession(session.status === 'fulfilled' && !ended ? session.value ?? null : null);
-        setEntitlements(entitlements.status === 'fulfilled' && isMap(entitlements.value) ? entitlements.value : {});
+        const signedIn = session.status === 'fulfilled' && !ended ? session.value ?? null : null;
+        const loaded = entitlements.status === 'fulfilled' ? entitlements.value : null;
+        setSession(signedIn);
+        setEntitlements(isMap(loaded?.entitlements) ? loaded.entitlements : {});
+        setEntitlementsFailed(signedIn != null && loaded?.answered !== true);
         setLoaded(true);
       });
     },
-    [provider, setSession, setEntitlements, setLoaded],
+    [provider, setSession, setEntitlements, setEntitlementsFailed, setLoaded, onSessionRead],
   );
 }

@@ -6,23 +6,58 @@ import { useStartupLoad } from './startup-load.js';
 
 afterEach(cleanup);
 
-test('a session that cannot be read counts as signed out, so loading ends', async () => {
-  const set = { setSession: vi.fn(), setEntitlements: vi.fn(), setLoaded: vi.fn() };
-  const provider = { getSession: async () => { throw new Error('The session file is not valid JSON.'); }, getEntitlements: async () => ({ a: 'owned' }) };
-  renderHook(() => useStartupLoad(provider, set));
+const setters = () => ({ setSession: vi.fn(), setEntitlements: vi.fn(), setEntitlementsFailed: vi.fn(), setLoaded: vi.fn(), onSessionRead: vi.fn() });
+const ADA = { username: 'ada' };
+
+test.each([
+  {
+    name: 'a session with the platform\u2019s purchases',
+    getSession: async () => ADA,
+    loadEntitlements: async () => ({ entitlements: { a: 'owned' }, answered: true }),
+    shown: [ADA, { a: 'owned' }, false],
+  },
+  {
+    name: 'a session whose purchases the platform did not give: marked to be asked again',
+    getSession: async () => ADA,
+    loadEntitlements: async () => ({ entitlements: { stored: 'owned' }, answered: false }),
+    shown: [ADA, { stored: 'owned' }, true],
+  },
+  {
+    name: 'no session: nothing to ask again',
+    getSession: async () => null,
+    loadEntitlements: async () => ({ entitlements: {}, answered: false }),
+    shown: [null, {}, false],
+  },
+  {
+    // The page never stays on its loading line.
+    name: 'a session that cannot be read, which counts as signed out',
+    getSession: async () => { throw new Error('The session file is not valid JSON.'); },
+    loadEntitlements: async () => ({ entitlements: { a: 'owned' }, answered: true }),
+    shown: [null, { a: 'owned' }, false],
+  },
+  {
+    name: 'a session that the entitlements request ended, though it was read',
+    getSession: async () => ADA,
+    loadEntitlements: async () => { throw new SessionEnded('Your Rozavudi session expired. Sign in again.'); },
+    shown: [null, {}, false],
+  },
+])('$name', async ({ getSession, loadEntitlements, shown }) => {
+  const set = setters();
+  renderHook(() => useStartupLoad({ getSession, loadEntitlements }, set));
   await act(async () => {});
-  expect(set.setSession).toHaveBeenCalledWith(null);
-  expect(set.setEntitlements).toHaveBeenCalledWith({ a: 'owned' });
-  expect(set.setLoaded).toHaveBeenCalledWith(true);
+  const [session, entitlements, failed] = shown;
+  expect([set.setSession.mock.calls, set.setEntitlements.mock.calls, set.setEntitlementsFailed.mock.calls, set.setLoaded.mock.calls]).toEqual([
+    [[session]],
+    [[entitlements]],
+    [[failed]],
+    [[true]],
+  ]);
 });
 
-test('a session that the entitlements request ended is not shown, though it was read', async () => {
-  const set = { setSession: vi.fn(), setEntitlements: vi.fn(), setLoaded: vi.fn() };
-  const provider = {
-    getSession: async () => ({ username: 'ada' }),
-    getEntitlements: async () => { throw new SessionEnded('Your Rozavudi session expired. Sign in again.'); },
-  };
-  renderHook(() => useStartupLoad(provider, set));
+test('the session is handed on as soon as it is read, before the entitlements answer', async () => {
+  const set = setters();
+  renderHook(() => useStartupLoad({ getSession: async () => ADA, loadEntitlements: () => new Promise(() => {}) }, set));
   await act(async () => {});
-  expect([set.setSession.mock.calls, set.setEntitlements.mock.calls, set.setLoaded.mock.calls]).toEqual([[[null]], [[{}]], [[true]]]);
+  expect(set.onSessionRead.mock.calls).toEqual([[ADA]]);
+  expect(set.setLoaded).not.toHaveBeenCalled();
 });

@@ -1,11 +1,12 @@
-// The account area of the page state: the provider, who is signed in, what they own, whether the
-// start-up load has answered and whether the player goes on as a guest; with signing in and out,
-// guest mode and "Refresh purchases".
-import { useEffect, useRef, useState } from 'react';
-import { invokeCommand, isDesktopShell, subscribeSignInCode } from '../lib/native.js';
+// The account area of the page state: the provider, who is signed in, what they own (and whether
+// the platform failed to say so, `entitlementsFailed`), whether the start-up load has answered
+// and whether the player goes on as a guest; with signing in and out, guest mode, "Refresh
+// purchases" and the feed loads' new try at purchases that failed.
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { invokeCommand, isDesktopShell, subscribeSignInCode } from '../bridge/calls.js';
 import { demoProvider, liveProvider } from './providers.js';
 import { storedGuest } from './storage.js';
-import { continueAsGuest, refreshPurchases, signOutPlayer, startSignIn } from './sign-in.js';
+import { continueAsGuest, refreshPurchases, retryEntitlements, signOutPlayer, startSignIn } from './sign-in.js';
 import { useStartupLoad } from './startup-load.js';
 
 function createProvider() {
@@ -18,13 +19,18 @@ export function useAccount({ setView, setSelectedId, showToast }) {
   const [provider] = useState(createProvider);
   const [session, setSession] = useState(null);
   const [entitlements, setEntitlements] = useState({});
+  // The purchases shown are no answer of the platform (the stored map, or none, stands in): the
+  // feed loads ask for them again until one comes.
+  const [entitlementsFailed, setEntitlementsFailed] = useState(false);
   const [loaded, setLoaded] = useState(false);
   const [guest, setGuest] = useState(storedGuest);
+  // The session as the start-up load read it, before its entitlements request has answered.
+  const [sessionRead, setSessionRead] = useState(null);
   // The sign-in attempt under way: a new one ends it, and so does App's removal.
   const signInAttempt = useRef(null);
   useEffect(() => () => signInAttempt.current?.close(), []);
   const entitlementLoads = useRef(0);
-  useStartupLoad(provider, { setSession, setEntitlements, setLoaded });
+  useStartupLoad(provider, { setSession, setEntitlements, setEntitlementsFailed, setLoaded, onSessionRead: setSessionRead });
 
   // What the sign-in operations read and change.
   const signInContext = {
@@ -35,17 +41,30 @@ export function useAccount({ setView, setSelectedId, showToast }) {
     entitlementLoads,
     setSession,
     setEntitlements,
+    setEntitlementsFailed,
     setGuest,
     setView,
     setSelectedId,
     showToast,
   };
+
+  // Stable, for the feed schedule: called at every feed load, it asks again for purchases that
+  // the platform did not give, while a player is signed in.
+  const retry = useRef(null);
+  retry.current = entitlementsFailed && session != null ? () => retryEntitlements(signInContext) : null;
+  const retryIfFailed = useCallback(() => retry.current?.(), []);
+
   return {
     provider,
     session,
     entitlements,
+    entitlementsFailed,
     loaded,
     guest,
+    // Who the account button shows: the player signed in, or while the start-up load runs, the
+    // player whose session it has read.
+    signedInAs: loaded ? session : sessionRead,
+    retryIfFailed,
     startSignIn: (providerName) => startSignIn(providerName, signInContext),
     signOut: () => signOutPlayer(signInContext),
     continueAsGuest: () => continueAsGuest(signInContext),

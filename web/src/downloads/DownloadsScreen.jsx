@@ -6,9 +6,10 @@
 import { useState } from 'react';
 import { ProductThumb } from '../frame/ProductThumb.jsx';
 import { formatBytes, formatEta, formatShortDate, formatSpeed } from '../lib/format.js';
-import { errorText } from '../lib/native.js';
+import { errorText } from '../bridge/calls.js';
 import { productById } from '../products/table.js';
-import { downloadFraction, isActive, isFinished, remainingSeconds } from './queue.js';
+import { downloadFraction, isActive, isFinished } from '../state/queue-entries.js';
+import { remainingSeconds } from './queue.js';
 
 const NOT_AVAILABLE = 'Not available in this version of the launcher';
 const KIND_LABELS = { update: 'Update', reinstall: 'Reinstall', install: 'Install' };

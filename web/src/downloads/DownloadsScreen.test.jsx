@@ -2,7 +2,7 @@
 import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, expect, test, vi } from 'vitest';
 import { DownloadsScreen } from './DownloadsScreen.jsx';
-import { newQueueEntry } from './queue.js';
+import { newQueueEntry } from '../state/queue-entries.js';
 
 afterEach(cleanup);
 

@@ -1,5 +1,5 @@
 // The downloads area's loads: the install-progress subscription and the install root.
-import { useLatestLoad } from '../state/latest-load.js';
+import { useLatestLoad } from '../loads/latest-load.js';
 
 // Subscribed for as long as the page lives, inside the shell.
 export function useInstallProgress(inShell, subscribeInstallProgress, onProgress) {

@@ -3,11 +3,12 @@
 // previews, installs, queue, debDownloads (the product ids whose .deb download is under way),
 // inShell, and the functions setQueue, setInstalls, setDebDownloads (all three take an updater of
 // the current value), showToast and invoke (the command wrapper).
-import { errorText, openExternal } from '../lib/native.js';
+import { errorText, openExternal } from '../bridge/calls.js';
 import { macAccountDownload } from '../products/rows.js';
 import { artifactFor, installedChannel, releaseFor } from '../products/releases.js';
 import { productById } from '../products/table.js';
-import { activeEntryFor, enqueue, newQueueEntry, updateEntry } from './queue.js';
+import { activeEntryFor, newQueueEntry } from '../state/queue-entries.js';
+import { enqueue, updateEntry } from './queue.js';
 
 export const NO_INSTALLER = 'No verified installer is published for this platform yet.';
 export const NO_PACKAGE = 'No verified package is published for this system yet.';

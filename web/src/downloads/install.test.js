@@ -1,7 +1,7 @@
 import { describe, expect, test, vi } from 'vitest';
 import { productById } from '../products/table.js';
 import { downloadDeb, enqueueInstall, runQueuedInstall, startInstall } from './install.js';
-import { newQueueEntry } from './queue.js';
+import { newQueueEntry } from '../state/queue-entries.js';
 
 const appimage = { name: 'QHRClient_2.11.0_amd64.AppImage', kind: 'appimage', url: 'https://github.com/q.AppImage', size: 9, sha256: 'ab' };
 const deb = { name: 'q.deb', kind: 'deb', url: 'https://github.com/q.deb', size: 9, sha256: 'cd' };

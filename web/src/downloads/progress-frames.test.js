@@ -1,6 +1,7 @@
 import { describe, expect, test } from 'vitest';
 import { applyProgressBatch, collectPerFrame, LONGEST_WAIT_MS } from './progress-frames.js';
-import { applyProgress, newQueueEntry } from './queue.js';
+import { applyProgress } from './queue.js';
+import { newQueueEntry } from '../state/queue-entries.js';
 
 // A page whose frames and clock the test moves by hand.
 function page() {

@@ -1,42 +1,11 @@
-// The download queue: plain entries in the order they were added, changed only through new
-// lists so that answers arriving in any order each touch only their own entry.
-
-export function newQueueEntry(id, title, kind, version, channel = 'full') {
-  return {
-    id,
-    title,
-    kind,
-    version,
-    channel: channel ?? 'full',
-    status: 'queued',
-    downloaded: 0,
-    total: null,
-    speed: null,
-    sampleAt: null,
-    error: null,
-    finishedAt: null,
-  };
-}
-
-export const isActive = (entry) => entry.status === 'queued' || entry.status === 'running';
-export const isFinished = (entry) => entry.status === 'done' || entry.status === 'failed';
-
-export function activeDownloads(queue) {
-  return queue.filter(isActive);
-}
-
-export function activeEntryFor(queue, id) {
-  return queue.find((entry) => entry.id === id && isActive(entry)) ?? null;
-}
+// The download queue: plain entries (state/queue-entries.js) in the order they were added,
+// changed only through new lists so that answers arriving in any order each touch only their own
+// entry.
+import { activeEntryFor, isActive } from '../state/queue-entries.js';
 
 export function nextDownload(queue) {
   if (queue.some((entry) => entry.status === 'running')) return null;
   return queue.find((entry) => entry.status === 'queued')?.id ?? null;
-}
-
-export function downloadFraction(entry) {
-  if (entry.total == null || !(entry.total > 0)) return null;
-  return Math.min(1, entry.downloaded / entry.total);
 }
 
 export function remainingSeconds(entry) {

@@ -1,8 +1,6 @@
 import { describe, expect, test } from 'vitest';
-import {
-  activeDownloads, applyProgress, cancelEntry, clearFinished, downloadFraction, enqueue, newQueueEntry, nextDownload,
-  progressQueue, remainingSeconds,
-} from './queue.js';
+import { activeDownloads, downloadFraction, newQueueEntry } from '../state/queue-entries.js';
+import { applyProgress, cancelEntry, clearFinished, enqueue, nextDownload, progressQueue, remainingSeconds } from './queue.js';
 
 const entry = (id, status, extra = {}) => ({ ...newQueueEntry(id, id, 'install', '1.0.0'), status, ...extra });
 

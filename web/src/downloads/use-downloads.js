@@ -1,7 +1,7 @@
 // The downloads area of the page state: the download queue, the .deb downloads under way beside
 // it and the install root; with the install actions, and the queue's start of its next entry.
 import { useEffect, useRef, useState } from 'react';
-import { invokeCommand, subscribeInstallProgress } from '../lib/native.js';
+import { invokeCommand, subscribeInstallProgress } from '../bridge/calls.js';
 import { productById } from '../products/table.js';
 import { DEMO_QUEUE } from '../state/demo.js';
 import { useInstallProgress, useInstallRoot } from './download-loads.js';

@@ -1,7 +1,9 @@
 // The launcher's navigation: brand, the four tabs and the account button.
 //
-// Props: view, session, activeCount (queued and running downloads), onTab(view),
-//        onAccount() (signed in: the account view; signed out: the sign-in screen).
+// Props: view, session (the player the account button shows, or null), loading (the start-up
+//        load has not answered: without a player there is no account button yet), activeCount
+//        (queued and running downloads), onTab(view), onAccount() (signed in: the account view;
+//        signed out: the sign-in screen).
 import { LOGO_URL } from './logo.js';
 
 export const TABS = [
@@ -11,7 +13,7 @@ export const TABS = [
   { view: 'downloads', label: 'Downloads' },
 ];
 
-export function Sidebar({ view, session, activeCount, onTab, onAccount }) {
+export function Sidebar({ view, session, loading = false, activeCount, onTab, onAccount }) {
   return (
     <header className="top">
       <div className="brand">
@@ -41,9 +43,11 @@ export function Sidebar({ view, session, activeCount, onTab, onAccount }) {
           <span className="acct-name">{session.username}</span>
         </button>
       ) : (
-        <button type="button" className="acct out" onClick={onAccount}>
-          Sign in
-        </button>
+        !loading && (
+          <button type="button" className="acct out" onClick={onAccount}>
+            Sign in
+          </button>
+        )
       )}
     </header>
   );

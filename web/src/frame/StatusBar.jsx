@@ -1,7 +1,7 @@
 // The bottom bar: the download in progress, or that none runs.
 //
 // Props: queue, onDownloads() (opens the Downloads view).
-import { activeDownloads, downloadFraction } from '../downloads/queue.js';
+import { activeDownloads, downloadFraction } from '../state/queue-entries.js';
 import { formatBytes, formatSpeed } from '../lib/format.js';
 
 export function StatusBar({ queue, onDownloads }) {

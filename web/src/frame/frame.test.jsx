@@ -1,10 +1,9 @@
 // @vitest-environment jsdom
 import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, test, vi } from 'vitest';
-import { newQueueEntry } from '../downloads/queue.js';
+import { newQueueEntry } from '../state/queue-entries.js';
 import { Sidebar } from './Sidebar.jsx';
 import { StatusBar } from './StatusBar.jsx';
-import { UpdateBar } from '../launcher/UpdateBar.jsx';
 
 afterEach(cleanup);
 
@@ -31,6 +30,16 @@ describe('Sidebar', () => {
     expect(account.className).toBe('acct on');
     expect(account.textContent).toBe('Éélan');
   });
+
+  // While the start-up load runs, who is signed in may not be known yet: no "Sign in" is offered.
+  test.each([
+    { name: 'loading, no session read', session: null, loading: true, account: null },
+    { name: 'loading, a session read', session: { username: 'ada' }, loading: true, account: 'Aada' },
+    { name: 'loaded, signed out', session: null, loading: false, account: 'Sign in' },
+  ])('the account button while $name', ({ session, loading, account }) => {
+    render(<Sidebar view="home" session={session} loading={loading} activeCount={0} onTab={() => {}} onAccount={() => {}} />);
+    expect(screen.queryByRole('banner').querySelector('.acct')?.textContent ?? null).toBe(account);
+  });
 });
 
 describe('StatusBar', () => {
@@ -53,18 +62,5 @@ describe('StatusBar', () => {
   ])('$name', ({ queue, text }) => {
     const { container } = render(<StatusBar queue={queue} onDownloads={() => {}} />);
     expect(container.textContent).toBe(text);
-  });
-});
-
-describe('UpdateBar', () => {
-  test.each([
-    { updating: false, progress: null, label: 'Update and restart' },
-    { updating: true, progress: null, label: 'Downloading...' },
-    { updating: true, progress: 0.426, label: 'Installing 43%' },
-  ])('reads "$label" while updating is $updating', ({ updating, progress, label }) => {
-    render(<UpdateBar update={{ version: '1.0.0', notes: 'Faster start.', date: null }} updating={updating} progress={progress} onInstall={() => {}} onLater={() => {}} />);
-    expect(screen.getByRole('button', { name: label }).disabled).toBe(updating);
-    expect(screen.getByRole('button', { name: 'Later' }).disabled).toBe(updating);
-    expect(screen.getByRole('status').textContent).toContain('Rozavudi 1.0.0 is available. Faster start.');
   });
 });

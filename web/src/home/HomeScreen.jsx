@@ -13,8 +13,8 @@
 //   onPlay(row), onUpdate(row), onOpenGame(productId), onLibrary(), onAccount()
 
 import { useEffect, useState } from 'react';
-import { accentClass, feedCodeOf } from './feed.js';
-import { coverArt } from './feed-art.js';
+import { accentClass } from './feed.js';
+import { coverArt, feedCodeOf } from '../products/game-art.js';
 import { composeShow } from './feed-show.js';
 import { NOW_PLAYING, OPENING } from '../products/rows.js';
 import { FeaturedStories } from './FeaturedStories.jsx';

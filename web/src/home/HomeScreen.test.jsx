@@ -9,7 +9,7 @@ import { playerState } from './feed-show.js';
 import { continueList, noNotesText } from './sections.js';
 import { appimage, installed, owning, pageOf, release } from '../../test/page-state.js';
 
-vi.mock('../lib/native.js', () => ({ isDesktopShell: false, invokeCommand: vi.fn() }));
+vi.mock('../bridge/calls.js', () => ({ isDesktopShell: false, invokeCommand: vi.fn() }));
 
 const IN_WINDOW = new Date('2026-11-20T12:00:00Z');
 const OFF = { on: false, endsAt: null };

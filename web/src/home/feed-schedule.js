@@ -6,7 +6,7 @@
 
 import { useEffect } from 'react';
 import { loadHomeFeed } from './feed.js';
-import { loadFreeAccess } from './free-access.js';
+import { loadFreeAccess } from './free-access-load.js';
 
 export const FEED_PERIOD = 600_000;
 export const FEED_THROTTLE = 60_000;

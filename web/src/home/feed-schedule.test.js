@@ -2,7 +2,7 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { FEED_PERIOD, startFeedSchedule } from './feed-schedule.js';
 
-vi.mock('../lib/native.js', () => ({ isDesktopShell: false, invokeCommand: vi.fn() }));
+vi.mock('../bridge/calls.js', () => ({ isDesktopShell: false, invokeCommand: vi.fn() }));
 
 let stop;
 beforeEach(() => {

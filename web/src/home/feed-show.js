@@ -1,10 +1,11 @@
 // What the home screen's show holds at a given moment: the slides and events chosen from the
 // feed for this player, the buttons their actions become, and what a button does.
 
-import { feedProductIds, readFeedEvent, readFeedSlide } from './feed.js';
+import { feedProductIds } from '../products/game-art.js';
+import { readFeedEvent, readFeedSlide } from './feed.js';
 import { platformAddress } from '../products/hosts.js';
 import { NOW_PLAYING, OPENING } from '../products/rows.js';
-import { freeAccessText } from './free-access.js';
+import { freeAccessText } from '../state/free-access.js';
 
 // rows: the library rows. A code whose product has no library row has no entry.
 export function playerState(rows) {

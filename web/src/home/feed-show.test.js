@@ -1,11 +1,21 @@
 import { describe, expect, test, vi } from 'vitest';
 import { fallbackFeed } from './feed.js';
-import { composeShow, eventButtons, playerState, resolveFeedAction, runFeedAction, secondaryLink, selectEvents, selectSlides, siteLink } from './feed-show.js';
+import {
+  composeShow,
+  eventButtons,
+  playerState,
+  resolveFeedAction,
+  runFeedAction,
+  secondaryLink,
+  selectEvents,
+  selectSlides,
+  siteLink,
+} from './feed-show.js';
 
-import { newQueueEntry } from '../downloads/queue.js';
+import { newQueueEntry } from '../state/queue-entries.js';
 import { appimage, installed, owning, pageOf, release } from '../../test/page-state.js';
 
-vi.mock('../lib/native.js', () => ({ isDesktopShell: false, invokeCommand: vi.fn() }));
+vi.mock('../bridge/calls.js', () => ({ isDesktopShell: false, invokeCommand: vi.fn() }));
 
 const NOW = Date.parse('2026-12-01T12:00:00Z');
 const OFF = { on: false, endsAt: null };
@@ -24,6 +34,11 @@ describe('playerState', () => {
       // Its desktop app is for Windows only: nothing of it is installed here.
       swd: { owned: false, installed: false, updateAvailable: false, playable: true, installable: false, launching: false, playing: false, displayName: 'Swing District' },
     });
+  });
+
+  test.each(['linux', 'macos', 'windows', 'browser'])('with nothing installed on %s, no game counts as installed', (platform) => {
+    const { libraryRows } = pageOf({ platform, entitlements: owning('qhr-client', 'boardroom-gambit', 'tower-field') });
+    expect(Object.values(playerState(libraryRows)).filter((entry) => entry.installed)).toEqual([]);
   });
 
   test('a code whose product has no library row has no entry', () => {

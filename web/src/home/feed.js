@@ -2,8 +2,10 @@
 // the page reads it again whatever its source (the native reply, the public address in a plain
 // browser, or the built-in fallback), so that nothing it shows has skipped these rules.
 
-import { invokeCommand, isDesktopShell } from '../lib/native.js';
+import { invokeCommand, isDesktopShell } from '../bridge/calls.js';
+import { isMap } from '../lib/is-map.js';
 import { PLATFORM_HOST, platformAddress } from '../products/hosts.js';
+import { HERO_KEYS, heroKeyOf } from '../products/game-art.js';
 
 export const FEED_CODES = ['qhr', 'bg', 'lr', 'swd', 'kw', 'studio'];
 
@@ -16,21 +18,7 @@ export const feedGameNames = {
   studio: 'Rozavudi Games',
 };
 
-// Codes without a product (kw, studio) have no player state.
-export const feedProductIds = { qhr: 'qhr', bg: 'boardroom-gambit', lr: 'vadu-zodid', swd: 'ballotwright' };
-
-export const HERO_KEYS = ['qhr', 'bg', 'lr', 'swd', 'alpha'];
-const heroKeyOfCode = { qhr: 'qhr', bg: 'bg', lr: 'lr', swd: 'swd', studio: 'alpha' };
-
 const ACCENTED_CODES = ['qhr', 'bg', 'lr', 'swd', 'kw'];
-
-export function feedCodeOf(productId) {
-  return Object.keys(feedProductIds).find((code) => feedProductIds[code] === productId) ?? null;
-}
-
-export function heroKeyOf(code) {
-  return heroKeyOfCode[code] ?? null;
-}
 
 // The studio and a missing code take the brass accent.
 export function accentClass(code) {
@@ -45,10 +33,6 @@ export function bundledArtKey(art, game) {
     return HERO_KEYS.includes(key) ? key : null;
   }
   return null;
-}
-
-function isObject(value) {
-  return value !== null && typeof value === 'object' && !Array.isArray(value);
 }
 
 // Lengths are UTF-16 code units, as the string reports them. Angle brackets are refused so that
@@ -87,7 +71,7 @@ function isSiteTarget(target) {
 }
 
 export function readFeedLink(value) {
-  if (!isObject(value) || !LINK_TYPES.includes(value.type) || !isFeedText(value.target, 200)) return null;
+  if (!isMap(value) || !LINK_TYPES.includes(value.type) || !isFeedText(value.target, 200)) return null;
   const site = value.type === 'store' || value.type === 'news';
   if (site ? !isSiteTarget(value.target) : !FEED_CODES.includes(value.target) || value.target === 'studio') return null;
   const link = { type: value.type, target: value.target };
@@ -108,7 +92,7 @@ function isPercent(value) {
 }
 
 export function readFeedFocus(value) {
-  if (!isObject(value) || !isPercent(value.x) || !isPercent(value.y)) return null;
+  if (!isMap(value) || !isPercent(value.x) || !isPercent(value.y)) return null;
   return { x: value.x, y: value.y };
 }
 
@@ -126,7 +110,7 @@ const textOf = (limit) => (value) => (isFeedText(value, limit) ? value : null);
 const SLIDE_KINDS = ['release', 'update', 'free', 'pack', 'news'];
 
 export function readFeedSlide(value) {
-  if (!isObject(value)) return null;
+  if (!isMap(value)) return null;
   const valid =
     isFeedText(value.id, 80) &&
     SLIDE_KINDS.includes(value.kind) &&
@@ -165,7 +149,7 @@ export function readFeedSlide(value) {
 const EVENT_KINDS = ['countdown', 'offer', 'free'];
 
 export function readFeedEvent(value) {
-  if (!isObject(value)) return null;
+  if (!isMap(value)) return null;
   const valid =
     isFeedText(value.id, 80) &&
     EVENT_KINDS.includes(value.kind) &&
@@ -273,7 +257,7 @@ async function fetchHomeFeed() {
 }
 
 function isUsableFeed(value) {
-  return isObject(value) && value.version === 1 && Array.isArray(value.slides) && value.slides.length > 0;
+  return isMap(value) && value.version === 1 && Array.isArray(value.slides) && value.slides.length > 0;
 }
 
 // Never fails and never shows an error: a missing or unusable feed gives the fallback feed.

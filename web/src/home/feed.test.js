@@ -3,7 +3,6 @@ import {
   accentClass,
   bundledArtKey,
   fallbackFeed,
-  feedCodeOf,
   isFeedArt,
   isFeedDate,
   isFeedText,
@@ -14,9 +13,10 @@ import {
   readFeedLink,
   readFeedSlide,
 } from './feed.js';
+import { feedCodeOf } from '../products/game-art.js';
 
 const shell = vi.hoisted(() => ({ inside: false, invokeCommand: null }));
-vi.mock('../lib/native.js', () => ({
+vi.mock('../bridge/calls.js', () => ({
   get isDesktopShell() {
     return shell.inside;
   },

@@ -2,7 +2,7 @@ import { describe, expect, test, vi } from 'vitest';
 import { homeScreenProps, playContinueTile } from './home-props.js';
 import { installed, owning, pageOf, rowOf } from '../../test/page-state.js';
 
-vi.mock('../lib/native.js', () => ({ isDesktopShell: false, invokeCommand: vi.fn() }));
+vi.mock('../bridge/calls.js', () => ({ isDesktopShell: false, invokeCommand: vi.fn() }));
 
 // Builds the props as App does, from a page with Rarod Aruruz installed and patch notes of two
 // games; `changes` replaces page-state fields.

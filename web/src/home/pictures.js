@@ -1,8 +1,8 @@
 // Which picture a featured slide shows.
 
 import { HERO_ART } from '../assets/index.js';
-import { bundledArtKey, heroKeyOf } from './feed.js';
-import { heroPicture } from './feed-art.js';
+import { bundledArtKey } from './feed.js';
+import { heroKeyOf, heroPicture } from '../products/game-art.js';
 import { HERO_WIDTH, renditionSrcSet } from '../lib/renditions.js';
 
 // failed: whether this slide's own picture has already failed to load once.

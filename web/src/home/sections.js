@@ -1,7 +1,7 @@
 // The home screen's lower sections: the games to jump back into, the newest release note of each
 // game, and the account summary.
 
-import { entitlementLabel } from '../store/catalog.js';
+import { entitlementLabel } from '../products/catalog.js';
 
 const DAY = 86_400_000;
 

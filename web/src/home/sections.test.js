@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest';
-import { fallbackCatalog } from '../store/catalog.js';
+import { fallbackCatalog } from '../products/catalog.js';
 import { accountSummary, continueList, noNotesText, noteSummary, relativeDay, versionTag, whatChanged } from './sections.js';
 import { installed, owning, pageOf } from '../../test/page-state.js';
 

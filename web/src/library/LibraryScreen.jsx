@@ -7,11 +7,13 @@
 //   the sign-in screen shows.
 
 import { useState } from 'react';
-import { coverArt } from '../home/feed-art.js';
+import { coverArt } from '../products/game-art.js';
 import { primaryButton } from '../products/rows.js';
 import { playtimeText } from './game/texts.js';
 import { chipCounts, FILTERS, shownRows } from './filter.js';
 import './library.css';
+
+const UNKNOWN_COUNT = 'Some installed games have not been checked for updates.';
 
 function GameCard({ row, onOpenGame, onPrimaryAction }) {
   const open = () => onOpenGame(row.product.id);
@@ -67,8 +69,15 @@ export function LibraryScreen({ rows, signedIn, onOpenGame, onPrimaryAction, onS
         </div>
         <div className="library-tools">
           {FILTERS.map(([name, label]) => (
-            <button key={name} type="button" className={filter === name ? 'chip on' : 'chip'} aria-pressed={filter === name} onClick={() => setFilter(name)}>
-              {label} {counts[name]}
+            <button
+              key={name}
+              type="button"
+              className={filter === name ? 'chip on' : 'chip'}
+              aria-pressed={filter === name}
+              title={counts[name] == null ? UNKNOWN_COUNT : undefined}
+              onClick={() => setFilter(name)}
+            >
+              {label} {counts[name] ?? '?'}
             </button>
           ))}
           <input

@@ -28,6 +28,33 @@ describe('filter and search', () => {
     expect(chipCounts(ROWS)).toEqual({ all: 5, installed: 1, updates: 1, browser: 3 });
   });
 
+  // Long Reign's desktop app 1.3.0 and Boardroom Gambit 1.9.0 installed; the manifest's and the
+  // account lookups' answers as each case says.
+  const LONG_REIGN = { 'vadu-zodid-desktop': release('1.4.0', { 'linux-x64': appimage() }) };
+  const BOARDROOM = { 'boardroom-gambit': release('1.9.0', { 'linux-x64': appimage() }) };
+  test.each([
+    { name: 'every installed game checked', releases: { ...LONG_REIGN, ...BOARDROOM }, updates: 1 },
+    { name: 'the manifest failed', releases: BOARDROOM, manifestChecked: false, manifestFailed: true, updates: null },
+    { name: 'the manifest not answered yet', releases: BOARDROOM, manifestChecked: false, updates: null },
+    { name: 'a failed account lookup', releases: LONG_REIGN, releaseFailed: { 'boardroom-gambit': { full: true } }, updates: null },
+    { name: 'an account lookup not answered yet', releases: LONG_REIGN, updates: null },
+    { name: 'an account lookup that found no build', releases: LONG_REIGN, releaseChecked: { 'boardroom-gambit': true }, updates: 1 },
+    { name: 'the manifest failed, with nothing installed', releases: {}, installs: {}, manifestChecked: false, manifestFailed: true, updates: 0 },
+  ])('the Updates chip with $name counts $updates', ({ name, updates, ...changes }) => {
+    const { libraryRows } = pageOf({
+      session: { username: 'ada', provider: 'qhr' },
+      entitlements: owning('boardroom-gambit'),
+      installs: { 'vadu-zodid-desktop': installed('1.3.0'), 'boardroom-gambit': installed('1.9.0') },
+      ...changes,
+    });
+    expect(chipCounts(libraryRows).updates).toBe(updates);
+  });
+
+  test.each(['linux', 'macos', 'windows', 'browser'])('with nothing installed on %s, the Installed chip counts none', (platform) => {
+    const { libraryRows } = pageOf({ platform, entitlements: owning('qhr-client', 'boardroom-gambit', 'tower-field') });
+    expect(chipCounts(libraryRows).installed).toBe(0);
+  });
+
   test.each([
     { filter: 'all', search: '', shown: ['qhr', 'ballotwright', 'boardroom-gambit', 'tower-field', 'vadu-zodid'] },
     { filter: 'installed', search: '', shown: ['qhr'] },
@@ -79,6 +106,14 @@ describe('LibraryScreen', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Details for Swing District' }));
     fireEvent.click(within(tower).getByRole('button', { name: 'Tower Field' }));
     expect(handlers.onOpenGame.mock.calls).toEqual([['ballotwright'], ['tower-field']]);
+  });
+
+  test('an Updates chip whose count is not known says so, rather than a number', () => {
+    const { libraryRows } = pageOf({ installs: { 'vadu-zodid-desktop': installed('1.3.0') }, manifestChecked: false, manifestFailed: true });
+    renderLibrary({ rows: libraryRows });
+    const chip = screen.getByRole('button', { name: 'Updates ?' });
+    expect(chip.title).toBe('Some installed games have not been checked for updates.');
+    expect(screen.getByRole('button', { name: 'Installed 1' }).title).toBe('');
   });
 
   test('chips and search narrow the cards; no match says so', () => {

@@ -6,6 +6,14 @@ import { productById } from '../products/table.js';
 
 export const isAccountGated = (productId) => Boolean(productById(productId)?.authenticatedDownload);
 
+// The toast that ends a check with a failure: it may come long after the click, on another game's
+// page, so it names the game, as its page does (a desktop app by the game it belongs to).
+export function checkFailureText(productId, failure) {
+  const product = productById(productId);
+  const game = (product?.companionOf && productById(product.companionOf)) || product;
+  return `Could not check builds of ${game?.title ?? productId}: ${failure}`;
+}
+
 // Calls done(failure) once `count` lookups have come back: the text of the first that failed, or
 // null when all of them answered. Each lookup reports once, through answered() or failed(text).
 export function lookupOutcomes(count, done) {

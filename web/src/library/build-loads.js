@@ -2,9 +2,9 @@
 // and the patch notes. Each writes the area's state through the setters it is given.
 import { useRef } from 'react';
 import { isMap } from '../lib/is-map.js';
-import { errorText } from '../lib/native.js';
+import { errorText } from '../bridge/calls.js';
 import { productById } from '../products/table.js';
-import { useLatestLoad } from '../state/latest-load.js';
+import { useLatestLoad } from '../loads/latest-load.js';
 import { isAccountGated, lookupOutcomes } from './build-checks.js';
 import { accountGatedProducts, mergeManifest, withEntry, withLookupOutcome, withoutIds } from './release-maps.js';
 

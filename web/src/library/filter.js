@@ -12,9 +12,13 @@ export function passesFilter(row, filter) {
   return entry ? entry[2](row) : true;
 }
 
-// The chip counts ignore the search text, so they do not jump while the player types.
+// The chip counts ignore the search text, so they do not jump while the player types. The number
+// of updates is not known (null) while an installed game's releases have not answered: a count
+// would claim that game has none.
 export function chipCounts(rows) {
-  return Object.fromEntries(FILTERS.map(([name, , test]) => [name, rows.filter(test).length]));
+  const counts = Object.fromEntries(FILTERS.map(([name, , test]) => [name, rows.filter(test).length]));
+  if (rows.some((row) => row.updateUnknown)) counts.updates = null;
+  return counts;
 }
 
 export function matchesSearch(row, search) {

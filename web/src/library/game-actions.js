@@ -3,17 +3,19 @@
 // (the installs hook's), and checking for builds (the builds hook's). They run with their hook's
 // setters, passed in with the bridge they use.
 
-import { errorText, isDesktopShell as inDesktopShell } from '../lib/native.js';
+import { errorText, isDesktopShell as inDesktopShell } from '../bridge/calls.js';
 import { executableFor } from '../products/platform-rules.js';
 
 // The native side starts the game and counts its play time; the page learns that it runs only
 // through the play-time poll. busyIds covers the launch request itself, which may wait seconds for
 // the platform's handoff code; a launch that answered goes to setLaunches, so that the game counts
 // as running until the poll has been asked again. busyIds: the product ids whose launch is under
-// way when the player asked; a game is not launched a second time meanwhile.
+// way when the player asked; a game is not launched a second time meanwhile. A launch of an
+// installed game that fails has most often found its files gone ("That game is not installed
+// yet."): rereadInstalls asks what is installed again, so that the page shows what is there.
 export async function launchGame(
   product,
-  { invokeCommand, busyIds = [], setBusyIds, setLaunches, showToast, platform, isDesktopShell = inDesktopShell },
+  { invokeCommand, busyIds = [], setBusyIds, setLaunches, rereadInstalls = () => {}, showToast, platform, isDesktopShell = inDesktopShell },
 ) {
   if (busyIds.includes(product.id)) return;
   let command;
@@ -45,6 +47,7 @@ export async function launchGame(
     showToast(`Launched ${product.title}.`);
   } catch (failure) {
     showToast(errorText(failure));
+    if (command === 'launch_product') rereadInstalls();
   } finally {
     setBusyIds((current) => current.filter((id) => id !== product.id));
   }

@@ -1,7 +1,7 @@
 import { describe, expect, test, vi } from 'vitest';
 import { checkForBuilds, launchGame, openInstallFolder, playInBrowser, uninstallProduct } from './game-actions.js';
 
-vi.mock('../lib/native.js', async (importOriginal) => ({ ...(await importOriginal()), isDesktopShell: false }));
+vi.mock('../bridge/calls.js', async (importOriginal) => ({ ...(await importOriginal()), isDesktopShell: false }));
 
 const boardroom = {
   id: 'boardroom-gambit',
@@ -62,6 +62,23 @@ describe('launchGame', () => {
     expect(busy).toEqual([['boardroom-gambit'], []]);
     expect(launched.list).toEqual([]);
     expect(deps.showToast.mock.calls).toEqual([['This game is not installed.']]);
+  });
+
+  // What the launcher installed is read again after its launch failed; a desktop app with its own
+  // setup is not among what it installed.
+  test.each([
+    { name: 'an installed game whose files are gone', product: boardroom, failure: 'That game is not installed yet.', rereads: 1 },
+    { name: 'an installed game that did not start', product: longReign, failure: 'Could not start the game: Permission denied', rereads: 1 },
+    { name: 'a desktop app', product: swingApp, failure: 'That app is not installed on this computer.', rereads: 0 },
+    { name: 'an installed game that started', product: boardroom, failure: null, rereads: 0 },
+  ])('after the launch of $name, what is installed is read again $rereads times', async ({ product, failure, rereads }) => {
+    const { deps } = setUp(async () => {
+      if (failure) throw failure;
+      return null;
+    });
+    const rereadInstalls = vi.fn();
+    await launchGame(product, { ...deps, rereadInstalls });
+    expect(rereadInstalls).toHaveBeenCalledTimes(rereads);
   });
 
   test.each([

@@ -2,9 +2,9 @@
 // apps with a setup of their own), the details of each install, and play time. Each writes the
 // area's state through the setters it is given.
 import { isMap } from '../lib/is-map.js';
-import { PRODUCTS } from '../products/table.js';
-import { useLatestLoad } from '../state/latest-load.js';
-import { startPoll } from '../state/poll.js';
+import { PRODUCTS, productById } from '../products/table.js';
+import { useLatestLoad } from '../loads/latest-load.js';
+import { startPoll } from '../loads/poll.js';
 
 export const PLAYTIME_PERIOD = 5_000;
 
@@ -31,16 +31,24 @@ export function usePlaytimePoll(inShell, invoke, setPlaytimes, launches = NO_LAU
   );
 }
 
-export function useInstalledProducts(inShell, { invoke, setInstalls }) {
+// Asked at start and again whenever `rereads` changes (a launch that found its game gone). The
+// native side's answer holds the games it installed whose executables are still there; the desktop
+// apps found through the Windows registry are kept beside them.
+export function useInstalledProducts(inShell, rereads, { invoke, setInstalls }) {
   useLatestLoad(
     (run) => {
       if (!inShell) return;
       run.apply(invoke('installed_products'), (installs) => {
-        if (isMap(installs)) setInstalls(installs);
+        if (isMap(installs)) setInstalls((current) => ({ ...registryApps(current), ...installs }));
       });
     },
     [inShell, invoke, setInstalls],
+    [rereads],
   );
+}
+
+function registryApps(installs) {
+  return Object.fromEntries(Object.entries(installs).filter(([id]) => productById(id)?.registryApp));
 }
 
 // Desktop apps with a setup of their own are found through the Windows registry.

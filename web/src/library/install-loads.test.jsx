@@ -2,7 +2,7 @@
 import { act, cleanup, renderHook } from '@testing-library/react';
 import { afterEach, expect, test, vi } from 'vitest';
 import { deferredInvoke } from '../../test/deferred-invoke.js';
-import { usePlaytimePoll } from './install-loads.js';
+import { useInstalledProducts, usePlaytimePoll } from './install-loads.js';
 
 afterEach(() => {
   cleanup();
@@ -35,4 +35,20 @@ test('the play-time poll asks every five seconds, and never outside the shell', 
   renderHook(() => usePlaytimePoll(false, outside.invoke, () => {}));
   act(() => vi.advanceTimersByTime(10_000));
   expect(outside.calls).toHaveLength(0);
+});
+
+test('what is installed is read again when asked, keeping the desktop apps found in the registry', async () => {
+  const { invoke, calls } = deferredInvoke();
+  let installs = { 'revaz-avovuvod': { version: '3.0.0', executable: 'C:\\Ballotwright', installedAt: 0 } };
+  const setInstalls = (change) => {
+    installs = change(installs);
+  };
+  const { rerender } = renderHook(({ rereads }) => useInstalledProducts(true, rereads, { invoke, setInstalls }), { initialProps: { rereads: 0 } });
+  await act(async () => calls[0].resolve({ qhr: { version: '2.10.4', executable: 'q', installedAt: 1 } }));
+  expect(Object.keys(installs)).toEqual(['revaz-avovuvod', 'qhr']);
+  rerender({ rereads: 1 });
+  expect(calls.map((call) => call.name)).toEqual(['installed_products', 'installed_products']);
+  // The game's executable went away: the native side no longer lists it.
+  await act(async () => calls[1].resolve({}));
+  expect(Object.keys(installs)).toEqual(['revaz-avovuvod']);
 });

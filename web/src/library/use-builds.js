@@ -4,11 +4,12 @@
 // `notesFailed`), and the players' checks for builds (`checkingIds`); with "Check for builds" and
 // the retry of the loads that failed.
 import { useCallback, useMemo, useRef, useState } from 'react';
-import { invokeCommand } from '../lib/native.js';
+import { invokeCommand } from '../bridge/calls.js';
 import { visibleProducts } from '../products/ownership.js';
 import { releaseFor } from '../products/releases.js';
 import { productById } from '../products/table.js';
 import { DEMO_PATCH_NOTES, DEMO_RELEASES } from '../state/demo.js';
+import { checkFailureText } from './build-checks.js';
 import { useAccountReleases, usePatchNotes, useReleaseManifest } from './build-loads.js';
 import { checkForBuilds } from './game-actions.js';
 
@@ -52,7 +53,7 @@ export function useBuilds({ inShell, isDemo, username, entitlements, installs, v
   const endCheck = useCallback(
     (productId, failure) => {
       setCheckingIds((current) => current.filter((id) => id !== productId));
-      if (failure != null) showToast(failure);
+      if (failure != null) showToast(checkFailureText(productId, failure));
     },
     [showToast],
   );

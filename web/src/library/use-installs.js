@@ -2,7 +2,7 @@
 // time (`playtimes`), the launches under way (`busyIds`) and just answered (`launchedIds`); with
 // the game operations of the library and the game page that start or remove what is installed.
 import { useCallback, useMemo, useRef, useState } from 'react';
-import { invokeCommand } from '../lib/native.js';
+import { invokeCommand } from '../bridge/calls.js';
 import { DEMO_INSTALLS } from '../state/demo.js';
 import { launchGame, openInstallFolder, playInBrowser, uninstallProduct } from './game-actions.js';
 import { useDesktopAppDetection, useInstallDetails, useInstalledProducts, usePlaytimePoll } from './install-loads.js';
@@ -25,12 +25,16 @@ export function useInstalls({ inShell, isDemo, platform, capabilities, showToast
   }, []);
   const launchesForPoll = useMemo(() => ({ answered: () => answeredLaunches.current, seen: pollTakesOver }), [pollTakesOver]);
 
+  // Changes when what is installed is to be read again.
+  const [installReads, setInstallReads] = useState(0);
+
   usePlaytimePoll(inShell, invokeCommand, setPlaytimes, launchesForPoll);
-  useInstalledProducts(inShell, { invoke: invokeCommand, setInstalls });
+  useInstalledProducts(inShell, installReads, { invoke: invokeCommand, setInstalls });
   useDesktopAppDetection(inShell, platform, { invoke: invokeCommand, setInstalls });
   useInstallDetails(capabilities, installs, { invoke: invokeCommand, setInstallDetails });
 
-  const gameContext = { invokeCommand, busyIds, setBusyIds, setLaunches, setInstalls, showToast, platform };
+  const rereadInstalls = () => setInstallReads((count) => count + 1);
+  const gameContext = { invokeCommand, busyIds, setBusyIds, setLaunches, setInstalls, rereadInstalls, showToast, platform };
   return {
     installs,
     installDetails,

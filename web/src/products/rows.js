@@ -7,7 +7,7 @@
 // or null), releaseChecked, releaseFailed, manifestChecked, manifestFailed, busyIds, launchedIds,
 // freeIds and freeText.
 import { formatBytes } from '../lib/format.js';
-import { activeEntryFor, downloadFraction } from '../downloads/queue.js';
+import { activeEntryFor, downloadFraction } from '../state/queue-entries.js';
 import { libraryProducts, ownsNative, visibleProducts } from './ownership.js';
 import { executableFor, kindInstallable } from './platform-rules.js';
 import { formatPrice } from './price.js';
@@ -144,6 +144,9 @@ export function buildRow(product, state) {
     releaseAnswer: hasDesktop ? releaseAnswerOf(desktop, state) : 'answered',
   };
   const badge = stateBadge(inputs);
+  // Owned and installed, with no update in sight: whether there is none, its releases have not
+  // said yet in this session (the badge says so in place of "Up to date").
+  const updateUnknown = owned && installedVersion != null && !updateAvailable && inputs.releaseAnswer !== 'answered';
   let action = primaryAction(inputs);
   if (hasDesktop && !entry && awaitingAccountBuild(desktop, state)) {
     action = { kind: 'none', label: awaitingBuildLabel(desktop, state) };
@@ -186,6 +189,7 @@ export function buildRow(product, state) {
     installedVersion,
     latestVersion,
     updateAvailable,
+    updateUnknown,
     owned,
     hasWeb,
     // Its desktop product's launch is under way: every Play of the game waits for it.

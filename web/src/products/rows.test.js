@@ -1,13 +1,11 @@
 import { describe, expect, test } from 'vitest';
-import { newQueueEntry } from '../downloads/queue.js';
+import { newQueueEntry } from '../state/queue-entries.js';
 import { formatPrice } from './price.js';
 import { artifactFor, installedChannel, releaseFor } from './releases.js';
 import { buildRow, libraryRows, primaryButton, productRows } from './rows.js';
 import { productById } from './table.js';
 import { executableFor, kindInstallable } from './platform-rules.js';
 import { appimage, owning, pageOf, release } from '../../test/page-state.js';
-import { chipCounts } from '../library/filter.js';
-import { playerState } from '../home/feed-show.js';
 
 const CATALOG = {
   products: [
@@ -275,10 +273,8 @@ describe('buildRow: figures', () => {
 
 describe('rows of the page', () => {
   test.each(['linux', 'macos', 'windows', 'browser'])('with nothing installed on %s, no row has an installed version', (platform) => {
-    const { rows, libraryRows: library } = pageOf({ platform, entitlements: owning('qhr-client', 'boardroom-gambit', 'tower-field') });
+    const { rows } = pageOf({ platform, entitlements: owning('qhr-client', 'boardroom-gambit', 'tower-field') });
     expect(rows.map((row) => [row.product.id, row.installedVersion])).toEqual(rows.map((row) => [row.product.id, null]));
-    expect(chipCounts(library).installed).toBe(0);
-    expect(Object.values(playerState(library)).filter((entry) => entry.installed)).toEqual([]);
   });
 
   test('every main product has a row, and the library keeps owned and browser games', () => {

@@ -1,6 +1,6 @@
 // What the page shows in a plain browser, where there is no native side: a demo player and
 // sample releases, installs, a download and patch notes.
-import { fallbackCatalog } from '../store/catalog.js';
+import { fallbackCatalog } from '../products/catalog.js';
 import { platformAddress } from '../products/hosts.js';
 
 export const DEMO_USER = Object.freeze({ username: 'demo-player', email: 'demo-player@example.com', provider: 'demo', avatarUrl: null });

@@ -1,5 +1,5 @@
 // Values computed from the page state on every render, never stored beside it.
-import { freeAccessOff, freeAccessText } from '../home/free-access.js';
+import { freeAccessOff, freeAccessText } from './free-access.js';
 import { visibleProducts } from '../products/ownership.js';
 import { libraryRows, productRows } from '../products/rows.js';
 import { PRODUCTS } from '../products/table.js';

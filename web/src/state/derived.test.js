@@ -1,6 +1,5 @@
 import { describe, expect, test } from 'vitest';
 import { activeFreeAccess, effectiveEntitlementsFor, freeIdsFor, showSignInFor } from './derived.js';
-import { mergeManifest, withEntry } from '../library/release-maps.js';
 
 describe('free access', () => {
   test('is off for a signed-out player', () => {
@@ -34,13 +33,4 @@ test.each([
   { loaded: true, session: { username: 'a' }, guest: false, shown: false },
 ])('sign-in screen with loaded $loaded, session $session, guest $guest: $shown', ({ loaded, session, guest, shown }) => {
   expect(showSignInFor(loaded, session, guest)).toBe(shown);
-});
-
-test('the manifest replaces every release but those of account-gated games', () => {
-  const current = { qhr: { version: '1' }, 'boardroom-gambit': { version: 'acct' } };
-  const manifest = { qhr: { version: '2' }, 'tower-field': { version: 'manifest' }, 'vadu-zodid-desktop': { version: '3' } };
-  expect(mergeManifest(current, manifest)).toEqual({ qhr: { version: '2' }, 'vadu-zodid-desktop': { version: '3' }, 'boardroom-gambit': { version: 'acct' } });
-  expect(mergeManifest(current, null)).toEqual({ 'boardroom-gambit': { version: 'acct' } });
-  expect(withEntry({ a: 1 }, 'a', null)).toEqual({});
-  expect(withEntry({}, 'a', 2)).toEqual({ a: 2 });
 });

@@ -3,11 +3,11 @@
 // Props: products, catalog, entitlements, ownership (reallyOwned's), freeForEveryone, signedIn,
 //        onBuy(product), onSignIn().
 
-import { addonsOf, catalogProduct, tiersGranting } from './catalog.js';
-import { addonRows } from './catalog-prices.js';
+import { addonsOf, catalogProduct, tiersGranting } from '../products/catalog.js';
+import { addonRows } from '../products/catalog-prices.js';
 import { formatPrice } from '../products/price.js';
 import { FreeCell, FreePrice } from './FreeCells.jsx';
-import { OfferTable } from './OfferTable.jsx';
+import { OfferTable } from '../frame/OfferTable.jsx';
 import { ACTIONS_COLUMN, PRICE_COLUMN, detailColumn, nameColumn } from './store-columns.jsx';
 import { isPaid, reallyOwned } from './store-rows.js';
 

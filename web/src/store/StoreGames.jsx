@@ -4,7 +4,7 @@
 //        freeForEveryone, signedIn, onBuy(product), onSignIn(), onOpenGame(product).
 
 import { ProductThumb } from '../frame/ProductThumb.jsx';
-import { storePriceText } from './catalog-prices.js';
+import { storePriceText } from '../products/catalog-prices.js';
 import { FreePrice, SignInToPlay } from './FreeCells.jsx';
 import { isPaid, platformNames, reallyOwned, storeOwnership, strikePrice } from './store-rows.js';
 

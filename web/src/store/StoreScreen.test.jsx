@@ -1,13 +1,13 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
-import { fallbackCatalog } from './catalog.js';
+import { fallbackCatalog } from '../products/catalog.js';
 import { PRODUCTS as TABLE } from '../products/table.js';
 import { StoreScreen } from './StoreScreen.jsx';
 import { EURO_CATALOG, owning, pageOf } from '../../test/page-state.js';
 import { reallyOwned, storeOwnership, strikePrice } from './store-rows.js';
 
-vi.mock('../lib/native.js', () => ({ isDesktopShell: false, invokeCommand: vi.fn() }));
+vi.mock('../bridge/calls.js', () => ({ isDesktopShell: false, invokeCommand: vi.fn() }));
 
 afterEach(cleanup);
 

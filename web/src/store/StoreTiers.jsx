@@ -2,10 +2,10 @@
 //
 // Props: catalog, onOpenUrl(address).
 
-import { tierDescription } from './catalog.js';
-import { tierPriceText } from './catalog-prices.js';
+import { tierDescription } from '../products/catalog.js';
+import { tierPriceText } from '../products/catalog-prices.js';
 import { platformAddress } from '../products/hosts.js';
-import { OfferTable } from './OfferTable.jsx';
+import { OfferTable } from '../frame/OfferTable.jsx';
 import { ACTIONS_COLUMN, PRICE_COLUMN, detailColumn, nameColumn } from './store-columns.jsx';
 
 const COLUMNS = [nameColumn('Tier'), detailColumn('What it gives'), PRICE_COLUMN, ACTIONS_COLUMN];

@@ -1,8 +1,8 @@
 // The store catalogue of the page state (`catalog`: { catalog, live }, or null before the first
 // answer): loaded once at start, and asked again while the page shows the built-in one.
 import { useCallback, useRef, useState } from 'react';
-import { useLatestLoad } from '../state/latest-load.js';
-import { loadCatalog } from './catalog.js';
+import { useLatestLoad } from '../loads/latest-load.js';
+import { loadCatalog } from './catalog-load.js';
 
 export function useCatalog() {
   const [catalog, setCatalog] = useState(null);

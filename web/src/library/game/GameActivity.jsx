@@ -8,9 +8,9 @@
 // new identity or another game starts with an empty panel.
 
 import { useState } from 'react';
-import { invokeCommand, isDesktopShell } from '../../lib/native.js';
-import { useLatestLoad } from '../../state/latest-load.js';
-import { startPoll } from '../../state/poll.js';
+import { invokeCommand, isDesktopShell } from '../../bridge/calls.js';
+import { useLatestLoad } from '../../loads/latest-load.js';
+import { startPoll } from '../../loads/poll.js';
 import {
   achievementsCommand,
   achievementsCount,

@@ -4,7 +4,7 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { GameActivity } from './GameActivity.jsx';
 
 const shell = vi.hoisted(() => ({ inside: true, invokeCommand: null }));
-vi.mock('../../lib/native.js', () => ({
+vi.mock('../../bridge/calls.js', () => ({
   get isDesktopShell() {
     return shell.inside;
   },

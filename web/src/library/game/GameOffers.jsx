@@ -4,11 +4,11 @@
 // Props: product, catalog (the catalogue, or null), entitlements (effectiveEntitlements),
 //        onBuy(product), onOpenUrl(address).
 
-import { addonsOf, catalogProduct, tierDescription } from '../../store/catalog.js';
-import { addonRows, tierPriceText } from '../../store/catalog-prices.js';
+import { addonsOf, catalogProduct, tierDescription } from '../../products/catalog.js';
+import { addonRows, tierPriceText } from '../../products/catalog-prices.js';
 import { platformAddress } from '../../products/hosts.js';
 import { formatPrice } from '../../products/price.js';
-import { OfferTable } from '../../store/OfferTable.jsx';
+import { OfferTable } from '../../frame/OfferTable.jsx';
 
 const COLUMNS = [
   {

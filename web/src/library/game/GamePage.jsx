@@ -17,8 +17,8 @@
 //   onBuy(product), onOpenUrl(address), onOpenFolder(productId), onCheckForBuilds(product),
 //   onInstall(product, channel), onUninstall(product)
 
-import { isActive } from '../../downloads/queue.js';
-import { isDesktopShell } from '../../lib/native.js';
+import { isActive } from '../../state/queue-entries.js';
+import { isDesktopShell } from '../../bridge/calls.js';
 import { primaryButton } from '../../products/rows.js';
 import { CheckForBuilds, DesktopBuilds } from './DesktopBuilds.jsx';
 import { GameActivity } from './GameActivity.jsx';

@@ -1,15 +1,15 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
-import { fallbackCatalog } from '../../store/catalog.js';
-import { newQueueEntry } from '../../downloads/queue.js';
+import { fallbackCatalog } from '../../products/catalog.js';
+import { newQueueEntry } from '../../state/queue-entries.js';
 import { productById } from '../../products/table.js';
 import { EURO_CATALOG, appimage, deb, installed, owning, pageOf, release } from '../../../test/page-state.js';
 import { buildOptions, canReinstall } from './build-options.js';
 import { GamePage } from './GamePage.jsx';
 
 const shell = vi.hoisted(() => ({ inside: true }));
-vi.mock('../../lib/native.js', () => ({
+vi.mock('../../bridge/calls.js', () => ({
   get isDesktopShell() {
     return shell.inside;
   },

@@ -1,6 +1,6 @@
 // The Full and Preview builds that a game page offers to install, switch to or reinstall.
 
-import { isDesktopShell } from '../../lib/native.js';
+import { isDesktopShell } from '../../bridge/calls.js';
 import { kindInstallable } from '../../products/platform-rules.js';
 import { artifactFor, installedChannel, releaseFor } from '../../products/releases.js';
 import { canInstall, macAccountDownload } from '../../products/rows.js';

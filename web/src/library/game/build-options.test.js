@@ -2,7 +2,7 @@ import { describe, expect, test, vi } from 'vitest';
 import { installed, owning, pageOf } from '../../../test/page-state.js';
 import { buildOptions, canReinstall } from './build-options.js';
 
-vi.mock('../../lib/native.js', () => ({ isDesktopShell: true, invokeCommand: vi.fn() }));
+vi.mock('../../bridge/calls.js', () => ({ isDesktopShell: true, invokeCommand: vi.fn() }));
 
 const artifact = (kind, sha256 = 'ab12') => ({ name: 'file', kind, url: 'https://x.test/f', size: 1, sha256 });
 const release = (version, artifacts) => ({ name: 'Rarod Aruruz', version, artifacts });

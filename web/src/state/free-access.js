@@ -1,8 +1,5 @@
-// The platform's free-access status ("everything is free until ...") as the page keeps it, its
-// loader and the one text that every screen shows for it.
-
-import { invokeCommand, isDesktopShell } from '../lib/native.js';
-import { platformAddress } from '../products/hosts.js';
+// The platform's free-access status ("everything is free until ...") as the page keeps it, and
+// the one text that every screen shows for it.
 
 export const freeAccessOff = Object.freeze({ on: false, endsAt: null });
 
@@ -14,32 +11,6 @@ function readsAsDate(value) {
 export function normalizeFreeAccess(value) {
   if (value === null || typeof value !== 'object' || value.on !== true) return freeAccessOff;
   return { on: true, endsAt: readsAsDate(value.endsAt) ? value.endsAt : null };
-}
-
-// The launcher answers a platform that gave an unexpected status with `on` false alone, without
-// the `endsAt` that every status it read carries: no status came, as when the platform was out of
-// reach.
-const isStatusReply = (value) => value === null || typeof value !== 'object' || Object.hasOwn(value, 'endsAt');
-
-export async function fetchFreeAccess() {
-  if (isDesktopShell) {
-    const reply = await invokeCommand('free_access_status');
-    if (!isStatusReply(reply)) throw new Error('The platform gave no free-access status.');
-    return normalizeFreeAccess(reply);
-  }
-  const response = await fetch(platformAddress('/account/api/free-access'));
-  if (!response.ok) throw new Error(`The free-access status returned ${response.status}`);
-  return normalizeFreeAccess(await response.json());
-}
-
-// Never fails: gives null when no status could be had, so that the page keeps the one it has
-// (off until the first answer).
-export async function loadFreeAccess() {
-  try {
-    return await fetchFreeAccess();
-  } catch {
-    return null;
-  }
 }
 
 // The platform announces its free periods in the studio's own time zone, whatever the player's.

@@ -23,10 +23,10 @@ function once(load) {
   };
 }
 
-const loadCore = once(() => import('../desktop/core.js'));
-const loadEvents = once(() => import('../desktop/event.js'));
-const loadUpdater = once(() => import('../desktop/updater.js'));
-const loadProcess = once(() => import('../desktop/process.js'));
+const loadCore = once(() => import('./framework/core.js'));
+const loadEvents = once(() => import('./framework/event.js'));
+const loadUpdater = once(() => import('./framework/updater.js'));
+const loadProcess = once(() => import('./framework/process.js'));
 
 export async function invokeCommand(name, args = {}) {
   if (!isDesktopShell) throw new Error(NEEDS_LAUNCHER);

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { fakeShell } from '../../test/fake-shell.js';
 
-const CHUNKS = { core: '../desktop/core.js', event: '../desktop/event.js', updater: '../desktop/updater.js', process: '../desktop/process.js' };
+const CHUNKS = { core: './framework/core.js', event: './framework/event.js', updater: './framework/updater.js', process: './framework/process.js' };
 
 // Counts how often each bridge chunk is loaded; the real chunks run behind the count.
 let loads;
@@ -15,12 +15,12 @@ function countChunkLoads() {
   }
 }
 
-// native.js reads the bridge object once, when it is first evaluated, as the page does at start.
+// calls.js reads the bridge object once, when it is first evaluated, as the page does at start.
 async function loadNative(window) {
   vi.resetModules();
   countChunkLoads();
   vi.stubGlobal('window', window);
-  return import('./native.js');
+  return import('./calls.js');
 }
 
 afterEach(() => {

@@ -1,6 +1,6 @@
 // The price texts that the store, the game page and the account screen show from the catalogue.
 
-import { formatPrice } from '../products/price.js';
+import { formatPrice } from './price.js';
 import { addonsOf, catalogProduct } from './catalog.js';
 
 export function tierPriceText(tier) {

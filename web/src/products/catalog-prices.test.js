@@ -1,10 +1,8 @@
-import { describe, expect, test, vi } from 'vitest';
+import { describe, expect, test } from 'vitest';
 import { fallbackCatalog, addonsOf } from './catalog.js';
 import { addonRows, storePriceText, tierPriceText } from './catalog-prices.js';
-import { productById } from '../products/table.js';
+import { productById } from './table.js';
 import { EURO_CATALOG } from '../../test/page-state.js';
-
-vi.mock('../lib/native.js', () => ({ isDesktopShell: false, invokeCommand: vi.fn() }));
 
 const swingDistrict = productById('ballotwright');
 const rarod = productById('qhr');

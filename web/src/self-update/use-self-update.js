@@ -1,10 +1,10 @@
-// The launcher itself: its own update, found once at start, with the update bar's flow; and the
-// optional features that the native side lists (`capabilities`).
+// The launcher's own update, found once at start, with the update bar's flow; and, asked alongside
+// it, the optional features that the native side lists (`capabilities`).
 import { useState } from 'react';
-import { checkLauncherUpdate, errorText, installLauncherUpdate, invokeCommand } from '../lib/native.js';
-import { useLatestLoad } from '../state/latest-load.js';
+import { checkLauncherUpdate, errorText, installLauncherUpdate, invokeCommand } from '../bridge/calls.js';
+import { useLatestLoad } from '../loads/latest-load.js';
 
-function useLauncherChecks(inShell, { setLauncherUpdate, setCapabilities }) {
+function useStartChecks(inShell, { setLauncherUpdate, setCapabilities }) {
   useLatestLoad(
     (run) => {
       if (!inShell) return;
@@ -21,12 +21,12 @@ function useLauncherChecks(inShell, { setLauncherUpdate, setCapabilities }) {
   );
 }
 
-export function useLauncher(inShell, showToast) {
+export function useSelfUpdate(inShell, showToast) {
   const [launcherUpdate, setLauncherUpdate] = useState(null);
   const [updateProgress, setUpdateProgress] = useState(null);
   const [updating, setUpdating] = useState(false);
   const [capabilities, setCapabilities] = useState([]);
-  useLauncherChecks(inShell, { setLauncherUpdate, setCapabilities });
+  useStartChecks(inShell, { setLauncherUpdate, setCapabilities });
 
   // "Update and restart": on success the launcher restarts; a failure keeps the bar.
   const installUpdate = async () => {

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
-import { fakeShell } from '../../test/fake-shell.js';
+import { fakeShell } from '../../../test/fake-shell.js';
 import { invoke } from './core.js';
 import { listen } from './event.js';
 import { exit, relaunch } from './process.js';

@@ -1,16 +1,14 @@
 // The store catalogue as the page holds it: the platform's catalogue read leniently, or the
 // built-in one when the platform's cannot be used, and the lookups every screen makes in it.
 
-import { invokeCommand, isDesktopShell } from '../lib/native.js';
-import { platformAddress } from '../products/hosts.js';
+import { isMap } from '../lib/is-map.js';
 
-const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
 const isNumber = (value) => typeof value === 'number' && !Number.isNaN(value);
 const isString = (value) => typeof value === 'string';
 const trimmedText = (value) => (isString(value) && value.trim() !== '' ? value.trim() : undefined);
 
 function readProduct(entry) {
-  if (!isObject(entry) || entry.listed === false) return null;
+  if (!isMap(entry) || entry.listed === false) return null;
   if (!isString(entry.id) || !isString(entry.name) || !isNumber(entry.priceCents)) return null;
   return {
     id: entry.id,
@@ -23,7 +21,7 @@ function readProduct(entry) {
 }
 
 function readTier(entry) {
-  if (!isObject(entry) || !isString(entry.id) || !isString(entry.name) || !isNumber(entry.priceCents)) return null;
+  if (!isMap(entry) || !isString(entry.id) || !isString(entry.name) || !isNumber(entry.priceCents)) return null;
   const tier = {
     id: entry.id,
     name: entry.name,
@@ -41,7 +39,7 @@ const present = (value) => value !== null;
 
 // Gives null unless the value is an object with a products array; drops every entry it cannot use.
 export function normalizeCatalog(value) {
-  if (!isObject(value) || !Array.isArray(value.products)) return null;
+  if (!isMap(value) || !Array.isArray(value.products)) return null;
   const catalog = {
     products: value.products.map(readProduct).filter(present),
     subscriptions: Array.isArray(value.subscriptions) ? value.subscriptions.map(readTier).filter(present) : [],
@@ -146,24 +144,6 @@ export const fallbackCatalog = Object.freeze({
   subscriptionsAvailable: true,
   tiersNote: 'Store subscriptions and Patreon tiers are the same tiers; join either way.',
 });
-
-export async function fetchCatalog() {
-  if (isDesktopShell) return invokeCommand('fetch_live_catalog');
-  const response = await fetch(platformAddress('/account/api/catalog'));
-  if (!response.ok) throw new Error(`The store catalog returned ${response.status}`);
-  return response.json();
-}
-
-// Never fails: a catalogue without one usable product gives the fallback, marked not live.
-export async function loadCatalog() {
-  try {
-    const catalog = normalizeCatalog(await fetchCatalog());
-    if (catalog && catalog.products.length > 0) return { catalog, live: true };
-  } catch {
-    // The fallback below stands in for a catalogue that could not be fetched.
-  }
-  return { catalog: fallbackCatalog, live: false };
-}
 
 export function catalogProduct(catalog, id) {
   if (!catalog || id == null) return null;
