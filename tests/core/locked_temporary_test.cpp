@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -313,9 +314,10 @@ TEST(TemporariesInUse, TheExitRemovesWhatIsInUseAndNothingThatIsNoLongerAnItem) 
 }
 
 TEST(TemporariesInUse, AnExitAmidUsersTakesTheirItemsAndNeverTheirFinishedFiles) {
-  // Users make items, write into them and either move them to a final name (files) or remove
-  // them, over and over, when the exit comes: afterwards every final file is whole, and nothing
-  // of the naming is left.
+  // Users make items, write into them and move them to a final name (files, every other round)
+  // or keep them in use until their next item is made, over and over, when the exit comes:
+  // afterwards the items that were in use are gone, every final file is whole, and nothing of
+  // the naming is left.
   for (const TemporaryKind kind : {TemporaryKind::file, TemporaryKind::folder}) {
     const TempDir folder;
     TemporariesInUse in_use;
@@ -324,15 +326,19 @@ TEST(TemporariesInUse, AnExitAmidUsersTakesTheirItemsAndNeverTheirFinishedFiles)
     std::atomic<int> rounds = 0;
     std::atomic<int> failures = 0;
     std::vector<std::vector<std::string>> finished(4);
+    std::vector<std::optional<LockedTemporary>> at_exit(4);  // what each had in use when it came
     std::vector<std::thread> users;
     for (int user = 0; user < 4; ++user) {
       users.emplace_back([&, user] {
+        std::optional<LockedTemporary> in_hand;  // the round before's, still in use
         for (int round = 0;; ++round, ++rounds) {
           auto item = items.make(in_use, subject);
           if (!item) {
             if (item.error() != "Operation canceled") ++failures;
+            if (in_hand) at_exit[user].emplace(std::move(*in_hand));
             return;
           }
+          in_hand.reset();
           const std::string name = "final-" + std::to_string(user) + "-" + std::to_string(round);
           const int writer = files ? ::fcntl(item->fd(), F_DUPFD_CLOEXEC, 0)
                                    : ::openat(item->fd(), "piece", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -343,6 +349,8 @@ TEST(TemporariesInUse, AnExitAmidUsersTakesTheirItemsAndNeverTheirFinishedFiles)
           if (files && round % 2 == 0 && ::rename(item->path().c_str(), (folder / name).c_str()) == 0) {
             finished[user].push_back(name);
             item->keep();
+          } else {
+            in_hand.emplace(std::move(*item));
           }
         }
       });
@@ -352,6 +360,9 @@ TEST(TemporariesInUse, AnExitAmidUsersTakesTheirItemsAndNeverTheirFinishedFiles)
     for (std::thread& user : users) user.join();
 
     EXPECT_EQ(failures, 0) << kind_name(kind);
+    for (const auto& item : at_exit) {
+      if (item) EXPECT_FALSE(fs::exists(item->path())) << kind_name(kind) << ": an item in use outlived the exit";
+    }
     std::vector<std::string> expected;
     for (const auto& names : finished) expected.insert(expected.end(), names.begin(), names.end());
     std::ranges::sort(expected);
