@@ -4,9 +4,10 @@
 // to the download folder, the self-update's download folder and its copy beside the launcher all
 // follow this one rule.
 //
-// Every name carries a mark of ours ("rozavudi-launcher-") right before its six random letters,
-// and a clean-up takes only names of its sort's exact shape, so that nothing a person or another
-// program named is ever taken, however much it looks like a temporary file.
+// Every naming has a mark of its user's (the launcher's all hold "rozavudi-launcher-") right
+// before the six random letters, and a clean-up takes only names of its sort's exact shape, so
+// that nothing a person or another program named is ever taken, however much it looks like a
+// temporary file.
 //
 // Why a leftover can be told from an item in use, with no race between a maker and a clean-up in
 // another process: the maker makes the item under a fresh name, locks it (waiting), and then
@@ -20,6 +21,10 @@
 // Where the file system refuses the lock (NFS refuses an exclusive lock on a folder, which cannot
 // be opened for writing; some file systems keep no locks at all), the item is made and used
 // unlocked: a clean-up on that file system cannot lock it either, and so never removes it.
+//
+// The exit removes what is still in use (TemporariesInUse) by name, after the same check that
+// the name still leads to the item; a folder is emptied through its descriptor, which is sound
+// because no user ever moves a folder item, while a file item may be renamed to its final place.
 #pragma once
 
 #include <sys/types.h>
