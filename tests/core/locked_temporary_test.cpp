@@ -361,7 +361,8 @@ TEST(TemporariesInUse, AnExitAmidUsersTakesTheirItemsAndNeverTheirFinishedFiles)
 
     EXPECT_EQ(failures, 0) << kind_name(kind);
     for (const auto& item : at_exit) {
-      if (item) EXPECT_FALSE(fs::exists(item->path())) << kind_name(kind) << ": an item in use outlived the exit";
+      if (!item) continue;
+      EXPECT_FALSE(fs::exists(item->path())) << kind_name(kind) << ": an item in use outlived the exit";
     }
     std::vector<std::string> expected;
     for (const auto& names : finished) expected.insert(expected.end(), names.begin(), names.end());
