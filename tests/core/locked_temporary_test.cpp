@@ -34,26 +34,6 @@ TemporaryItems items_in(const fs::path& folder, TemporaryKind kind) {
   return {.folder = folder, .naming = naming, .kind = kind};
 }
 
-// Every entry below `folder`, relative and sorted.
-std::vector<std::string> tree_of(const fs::path& folder) {
-  std::vector<std::string> entries;
-  std::error_code error;
-  for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
-       it.increment(error))
-    entries.push_back(it->path().lexically_relative(folder).string());
-  std::ranges::sort(entries);
-  return entries;
-}
-
-// Whether another open file description could lock the item now.
-bool lockable(const fs::path& item) {
-  const int fd = ::open(item.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-  ::close(fd);
-  return locked;
-}
-
 const char* kind_name(TemporaryKind kind) { return kind == TemporaryKind::file ? "file" : "folder"; }
 
 TEST(TemporaryNaming, MatchesItsMarkSixLettersOrDigitsAndItsSuffixAfterAnySubject) {

@@ -26,13 +26,6 @@ namespace {
 
 const std::string old_launcher = "#!/bin/sh\necho old launcher\n";
 
-std::vector<std::string> names_in(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::ranges::sort(names);
-  return names;
-}
-
 // The launcher's folder with its executable, and a downloaded package elsewhere.
 struct Layout {
   TempDir root;

@@ -38,15 +38,6 @@ std::uintmax_t size_of(const fs::path& file) {
   return error ? 0 : size;
 }
 
-// The names in `folder`, sorted.
-std::vector<std::string> names_in(const fs::path& folder) {
-  std::vector<std::string> names;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(folder, error)) names.push_back(entry.path().filename().string());
-  std::ranges::sort(names);
-  return names;
-}
-
 // The entry of `folder` whose name starts with `prefix` and that holds at least `bytes`.
 std::optional<fs::path> entry_holding(const fs::path& folder, const std::string& prefix, std::uintmax_t bytes,
                                       const std::string& inside = "") {

@@ -20,7 +20,8 @@ inline std::map<std::string, std::string> without_locks(const std::string& error
   environment["ROZAVUDI_REFUSED_FLOCK_FOLDERS"] = list;
   environment["ROZAVUDI_REFUSED_FLOCK_ERROR"] = error;
   // A build with AddressSanitizer wants its run-time loaded first; the stand-in replaces flock only.
-  const char* sanitizer = std::getenv("ASAN_OPTIONS");
-  environment["ASAN_OPTIONS"] = std::string(sanitizer != nullptr ? sanitizer : "") + ":verify_asan_link_order=0";
+  const char* given = std::getenv("ASAN_OPTIONS");
+  const std::string options = given != nullptr ? given : "";
+  environment["ASAN_OPTIONS"] = options + (options.empty() ? "" : ":") + "verify_asan_link_order=0";
   return environment;
 }

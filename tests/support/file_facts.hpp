@@ -1,5 +1,5 @@
-// What a test reads of a file beyond its bytes: its permission bits, and the descriptors that a
-// process holds open on it.
+// What a test reads of a file beyond its bytes: its permission bits, whether someone holds it
+// locked, and the descriptors that a process holds open on it.
 #pragma once
 
 #include <sys/types.h>
@@ -11,6 +11,10 @@
 // The permission bits (with set-id and sticky) of what is at `path`, without following a link;
 // 0 when nothing is there.
 mode_t mode_of(const std::filesystem::path& path);
+
+// Whether another open file description could take an exclusive flock on what is at `path` now
+// (without waiting, and letting go at once); false when it cannot be opened.
+bool lockable(const std::filesystem::path& path);
 
 struct OpenDescriptor {
   int number = -1;

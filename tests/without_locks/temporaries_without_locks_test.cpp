@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/locked_temporary.hpp"
+#include "support/file_facts.hpp"
 #include "support/temp_dir.hpp"
 
 using namespace core;
@@ -35,22 +36,6 @@ class RefusedLocks {
   RefusedLocks(const RefusedLocks&) = delete;
   RefusedLocks& operator=(const RefusedLocks&) = delete;
 };
-
-std::vector<std::string> names_in(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::ranges::sort(names);
-  return names;
-}
-
-// Whether another open file description could lock the item, where locks are kept.
-bool lockable(const fs::path& item) {
-  const int fd = ::open(item.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-  ::close(fd);
-  return locked;
-}
 
 TEST(TemporariesWithoutLocks, AreMadeUsedAndRemovedButNeverSwept) {
   struct Row {

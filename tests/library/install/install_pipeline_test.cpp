@@ -25,15 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Whether another open file description could lock the file now.
-bool can_lock(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-  ::close(fd);
-  return locked;
-}
-
 // $HOME for one test, back as it was afterwards.
 class HomeFolder {
  public:
@@ -148,7 +139,7 @@ TEST(DownloadFile, WritesBesideTheTargetLockedAndOnCommitKeepsWhatHasTheName) {
   ASSERT_TRUE(file->write("bytes"));
   ASSERT_TRUE(file->finish());
   // Locked from its making until it has its final name, the write's end included.
-  EXPECT_FALSE(can_lock(file->path()));
+  EXPECT_FALSE(lockable(file->path()));
   EXPECT_EQ(dir.read("Game.deb"), "Game.deb");
   const auto committed = file->commit();
   ASSERT_TRUE(committed) << committed.error();
