@@ -47,8 +47,8 @@ TEST(TemporaryNaming, MatchesItsMarkSixLettersOrDigitsAndItsSuffixAfterAnySubjec
       {&naming, ".Game.deb.mark-a1B2c3.part", true},
       {&naming, ".Other.deb.mark-000000.part", true},  // a sweep takes every subject
       {&naming, ".x.mark-a1B2c3.part", true},
-      {&naming, "...mark-a1B2c3.part", true},        // the subject "."
-      {&naming, "..mark-a1B2c3.part", false},        // no subject
+      {&naming, "...mark-a1B2c3.part", true},  // the subject "."
+      {&naming, "..mark-a1B2c3.part", false},  // no subject
       {&naming, ".mark-a1B2c3.part", false},
       {&naming, ".Game.deb.mark-a1B2c.part", false},
       {&naming, ".Game.deb.mark-a1B2c3d.part", false},
@@ -156,10 +156,10 @@ TEST(UnlockedLeftovers, OnlyUnlockedItemsOfTheNamingAndKindGo) {
     }
     // Names of other shapes: among them the player's own hidden files, and what an earlier
     // naming without the mark made.
-    for (const char* name : {".Game.deb.mark-abc12.part", ".Game.deb.mark-abc1234.part", "Game.deb",
-                             ".Game.deb.mark-a1b2c3", ".mark-a1b2c3.part", "Game.deb.mark-a1b2c3.part",
-                             ".Game.deb.a1b2c3.part", ".notes.backup.part", ".thesis.draft1.part",
-                             ".photos.tar.2024ab.part"})
+    for (const char* name :
+         {".Game.deb.mark-abc12.part", ".Game.deb.mark-abc1234.part", "Game.deb", ".Game.deb.mark-a1b2c3",
+          ".mark-a1b2c3.part", "Game.deb.mark-a1b2c3.part", ".Game.deb.a1b2c3.part", ".notes.backup.part",
+          ".thesis.draft1.part", ".photos.tar.2024ab.part"})
       folder.write(name, "kept");
     // Another user's, where the test may hand one over.
     if (::geteuid() == 0) {
@@ -229,9 +229,9 @@ TEST(LockedTemporary, IsMadeUnderOneNameOnly) {
   TemporariesInUse in_use;
   const TemporaryItems named = items_in(folder.path(), TemporaryKind::file);
   const TemporaryItems unnamed{.folder = folder.path(), .naming = {.mark = "mark-"}};
-  for (const auto& [items, text] : {std::pair{&named, std::string()}, std::pair{&named, std::string("sub/Game.deb")},
-                                    std::pair{&named, std::string("Game\0deb", 8)},
-                                    std::pair{&unnamed, std::string("Game.deb")}}) {
+  for (const auto& [items, text] :
+       {std::pair{&named, std::string()}, std::pair{&named, std::string("sub/Game.deb")},
+        std::pair{&named, std::string("Game\0deb", 8)}, std::pair{&unnamed, std::string("Game.deb")}}) {
     const auto made = items->make(in_use, text);
     ASSERT_FALSE(made) << text;
     EXPECT_EQ(made.error(), "Invalid argument") << text;

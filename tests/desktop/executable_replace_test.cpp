@@ -92,7 +92,9 @@ TEST(ReplaceExecutable, LeavesTheOldExecutableWhenAStepFails) {
   };
   const Row rows[] = {
       {"package changed after verification",
-       [&](const Layout& l) { return replace_executable(l.target, l.package, blake2b("what was verified"), l.in_use).error(); },
+       [&](const Layout& l) {
+         return replace_executable(l.target, l.package, blake2b("what was verified"), l.in_use).error();
+       },
        [](const Layout&) {
          return std::string("Could not install the update: the downloaded package changed after it was verified.");
        }},

@@ -58,22 +58,26 @@ Json package_install(const std::string& path, const std::string& name, const std
 // Installing Tower Field's AppImage from `path` on the download host: staged in the temporary
 // folder.
 Json appimage_install(const std::string& path, const std::string& bytes) {
-  return Json{{"productId", "tower-field"},  {"version", "1.0.0"}, {"url", standin::Server::url(storage, path)},
-              {"sha256", sha256_hex(bytes)}, {"fileName", "TowerField.AppImage"}, {"kind", "appimage"}};
+  return Json{{"productId", "tower-field"},
+              {"version", "1.0.0"},
+              {"url", standin::Server::url(storage, path)},
+              {"sha256", sha256_hex(bytes)},
+              {"fileName", "TowerField.AppImage"},
+              {"kind", "appimage"}};
 }
 
 // Hidden files of the player's own in the downloads folder, some shaped as part files of other
 // programs or of an earlier launcher: no sweep may take them.
 const std::vector<std::string> players_files = {
-    ".notes.backup.part",                          // the player's backup of notes
-    ".thesis.draft1.part",                         // a draft
-    ".photos.tar.2024ab.part",                     // part of an archive
-    ".own_1.0.0_amd64.deb.a1B2c3.part",            // the shape of an earlier launcher's part files
-    ".rozavudi.notes.abcdef.part",                 // our name, not our mark
+    ".notes.backup.part",                                 // the player's backup of notes
+    ".thesis.draft1.part",                                // a draft
+    ".photos.tar.2024ab.part",                            // part of an archive
+    ".own_1.0.0_amd64.deb.a1B2c3.part",                   // the shape of an earlier launcher's part files
+    ".rozavudi.notes.abcdef.part",                        // our name, not our mark
     ".own_1.0.0_amd64.deb.rozavudi-launcher-a1B2c.part",  // our mark, five random letters
     "own_1.0.0_amd64.deb.rozavudi-launcher-a1B2c3.part",  // our mark, not hidden
-    ".rozavudi-launcher-a1B2c3.part",              // our mark, named after nothing
-    "own_1.0.0_amd64.deb.Xy12Ab.part",             // a browser's part file
+    ".rozavudi-launcher-a1B2c3.part",                     // our mark, named after nothing
+    "own_1.0.0_amd64.deb.Xy12Ab.part",                    // a browser's part file
 };
 
 // The player's files, each holding its own name, in `folder`.
@@ -219,8 +223,8 @@ TEST(QuitMidDownload, TheLauncherRemovesWhatItHasUnderWayBeforeItEnds) {
   std::optional<fs::path> part_file, staging_folder, update_folder;
   ASSERT_TRUE(wait_until([&] {
     part_file = entry_holding(downloads.path(), "." + package + ".", DownloadValve::piece);
-    staging_folder = entry_holding(temporary.path(), "rozavudi-launcher-downloads-", DownloadValve::piece,
-                                   "TowerField.AppImage");
+    staging_folder =
+        entry_holding(temporary.path(), "rozavudi-launcher-downloads-", DownloadValve::piece, "TowerField.AppImage");
     update_folder = entry_holding(temporary.path(), "rozavudi-launcher-update-", DownloadValve::piece, "package");
     return part_file && staging_folder && update_folder;
   }));
@@ -249,8 +253,7 @@ TEST(FoldersWithoutLocks, DownloadsAndInstallsWhereTheFileSystemRefusesLocks) {
         {"config/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"" + downloads.path().string() + "\"\n"}};
     DrivenLauncher launcher(
         home.path(), temporary.path(),
-        without_locks(error, {downloads.path(), temporary.path()}, {{"PATH", file_manager.path_variable()}}),
-        settings);
+        without_locks(error, {downloads.path(), temporary.path()}, {{"PATH", file_manager.path_variable()}}), settings);
     ASSERT_NO_FATAL_FAILURE(launcher.connect());
     ASSERT_NO_FATAL_FAILURE(launcher.start_install(appimage_install("/own/TowerField.AppImage", bytes)));
     EXPECT_EQ(launcher.outcome(), "install") << error;

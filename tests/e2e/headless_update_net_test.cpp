@@ -149,8 +149,9 @@ TEST_F(HeadlessUpdate, InstallsWhereTheFileSystemRefusesLocks) {
                  without_locks(error, {temporary.path(), launcher_copy_.executable().parent_path()},
                                {{"TMPDIR", temporary.path().string()}}));
     ASSERT_EQ(exit_code_, 0) << error << ": " << standard_error_;
-    EXPECT_EQ(without_progress(lines_of(standard_output_)),
-              (std::vector<std::string>{"update-available 0.9.1", "update-download-finished", "update-installed 0.9.1"}))
+    EXPECT_EQ(
+        without_progress(lines_of(standard_output_)),
+        (std::vector<std::string>{"update-available 0.9.1", "update-download-finished", "update-installed 0.9.1"}))
         << error;
     EXPECT_TRUE(update_errors(standard_error_).empty()) << error << ": " << standard_error_;
     EXPECT_TRUE(launcher_copy_.current() == bytes) << error;

@@ -44,8 +44,8 @@ TEST(TemporariesWithoutLocks, AreMadeUsedAndRemovedButNeverSwept) {
     bool locked;  // whether its maker holds a lock all the same
   };
   const Row rows[] = {
-      {"EBADF", TemporaryKind::folder, false}, {"EBADF", TemporaryKind::file, true},
-      {"ENOLCK", TemporaryKind::folder, false}, {"ENOLCK", TemporaryKind::file, false},
+      {"EBADF", TemporaryKind::folder, false},      {"EBADF", TemporaryKind::file, true},
+      {"ENOLCK", TemporaryKind::folder, false},     {"ENOLCK", TemporaryKind::file, false},
       {"EOPNOTSUPP", TemporaryKind::folder, false}, {"EOPNOTSUPP", TemporaryKind::file, false},
   };
   for (const Row& row : rows) {

@@ -84,7 +84,7 @@ core::Result<void> verify_update_signature(const MinisignPublicKey& key, std::st
 }  // namespace
 
 core::Result<void> Updater::install(const Update& update, const DownloadedPackage& package,
-                                   core::TemporariesInUse& in_use) const {
+                                    core::TemporariesInUse& in_use) const {
   TRY_VOID(verify_update_signature(key_, update.package.signature, package.prehash));
   if (!config_.own_executable)
     return core::fail("Could not install the update: the launcher could not find its own executable file.");
