@@ -82,9 +82,9 @@ class Runtime {
     }
   }
 
+  core::TemporariesInUse temporaries_;  // first made, last gone: the pools' tasks may use it to their end
   ThreadPool workers_;
   ThreadPool blocking_;
-  core::TemporariesInUse temporaries_;
 };
 
 }  // namespace desktop
