@@ -36,8 +36,9 @@ core::Result<void> headless_update(const desktop::AppHandle& app) {
           },
       .finished = [] { print_line(stdout, "update-download-finished"); },
   };
-  const desktop::DownloadedPackage package = TRY(updater.download(*update, observer));
-  TRY_VOID(updater.install(*update, package));
+  core::TemporariesInUse& in_use = app->runtime().temporaries();
+  const desktop::DownloadedPackage package = TRY(updater.download(*update, observer, in_use));
+  TRY_VOID(updater.install(*update, package, in_use));
   print_line(stdout, "update-installed " + version);
   return {};
 }

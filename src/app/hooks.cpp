@@ -51,8 +51,12 @@ void setup_headless_update(const desktop::AppHandle& app) {
 }
 
 void on_run_event(const desktop::AppHandle& app, desktop::RunEvent event) {
-  // The last event of the loop: whatever ran until now is credited and written.
-  if (event == desktop::RunEvent::exit) library::activity::flush(*app);
+  if (event != desktop::RunEvent::exit) return;
+  // The last event of the loop: whatever ran until now is credited and written. The downloads
+  // still under way end with the process: their part files and folders go first, rather than
+  // wait in the player's folders for a later start.
+  library::activity::flush(*app);
+  app->runtime().temporaries().remove_all();
 }
 
 void present_main_window(const desktop::AppHandle& app) {

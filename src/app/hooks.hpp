@@ -21,10 +21,13 @@ std::vector<std::unique_ptr<desktop::Plugin>> launcher_plugins(std::optional<std
 // and asks the application to exit with code 0.
 desktop::PageLoadHook report_smoke_loaded();
 
-// Loads the play-time ledger; removes staging folders that killed downloads left, on a worker.
+// Loads the play-time ledger; removes the staging folders and part files that killed downloads
+// left, on a worker.
 void setup_launcher(const desktop::AppHandle& app);
 // setup_launcher, then the headless self-update on the async run time; returns at once.
 void setup_headless_update(const desktop::AppHandle& app);
+// At the exit event: flushes the play-time ledger, then removes the temporary items that
+// downloads and updates still under way have made (the run time's TemporariesInUse).
 void on_run_event(const desktop::AppHandle& app, desktop::RunEvent event);
 // A second start on the same folders asked for the window: `main` is brought to the front where
 // the desktop allows it.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -40,13 +41,11 @@ Result<std::string> random_letters() {
 // The names in a folder, without "." and "..". Read whole before anything is removed: which
 // entries a listing still shows once entries go while it is read is left open.
 std::vector<std::string> entry_names(int folder) {
-  const int listing_fd = ::dup(folder);  // fdopendir takes this one over
-  if (listing_fd < 0) return {};
-  const std::unique_ptr<DIR, int (*)(DIR*)> listing(::fdopendir(listing_fd), ::closedir);
-  if (!listing) {
-    ::close(listing_fd);
-    return {};
-  }
+  UniqueFd listing_fd = duplicate(folder);
+  if (!listing_fd) return {};
+  const std::unique_ptr<DIR, int (*)(DIR*)> listing(::fdopendir(listing_fd.get()), ::closedir);
+  if (!listing) return {};
+  static_cast<void>(listing_fd.release());  // the listing owns it now
   ::rewinddir(listing.get());  // the duplicate shares the original's position
   std::vector<std::string> names;
   while (const dirent* entry = ::readdir(listing.get())) {
@@ -106,6 +105,10 @@ int lock_waiting(int fd) {
   return locked;
 }
 
+// The file system keeps no locks, or none on this item: NFS refuses an exclusive lock on what is
+// not open for writing (EBADF: a folder cannot be), others refuse every lock.
+bool lock_refused(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == EBADF; }
+
 int unlink_flags(TemporaryKind kind) { return kind == TemporaryKind::folder ? AT_REMOVEDIR : 0; }
 
 void remove_if_leftover(int parent, const std::string& name, TemporaryKind kind) {
@@ -120,7 +123,9 @@ void remove_if_leftover(int parent, const std::string& name, TemporaryKind kind)
   struct stat opened {};
   if (::fstat(item.get(), &opened) != 0 || opened.st_uid != ::geteuid()) return;
   if (kind == TemporaryKind::file && (!S_ISREG(opened.st_mode) || opened.st_nlink != 1)) return;
-  if (::flock(item.get(), LOCK_EX | LOCK_NB) != 0) return;  // in use right now
+  // In use right now, or on a file system that refuses locks, where its maker could not lock it
+  // either: only what this lock holds is ever removed.
+  if (::flock(item.get(), LOCK_EX | LOCK_NB) != 0) return;
   if (kind == TemporaryKind::folder && entry_names(item.get()).empty()) return;
   // The name may have been given to something else since it was opened: only this item goes.
   if (!still_named(parent, name.c_str(), item.get())) return;
@@ -128,62 +133,132 @@ void remove_if_leftover(int parent, const std::string& name, TemporaryKind kind)
   ::unlinkat(parent, name.c_str(), unlink_flags(kind));
 }
 
-}  // namespace
-
-bool TemporaryNaming::matches(std::string_view name) const {
-  if (name.size() != prefix.size() + random_length + suffix.size()) return false;
-  if (!name.starts_with(prefix) || !name.ends_with(suffix)) return false;
-  return std::ranges::all_of(name.substr(prefix.size(), random_length), is_ascii_alnum);
+// Removes `item`, open as `fd`, at `path` when the path still leads to it. A folder that gains an
+// entry while it is emptied (its user still writes) is emptied again, a few times at most.
+void remove_named(const fs::path& path, int fd, TemporaryKind kind) {
+  constexpr int most_rounds = 4;
+  for (int round = 0; round < most_rounds; ++round) {
+    if (!still_named(AT_FDCWD, path.c_str(), fd)) return;
+    if (kind == TemporaryKind::folder) remove_contents(fd, deepest_walk);
+    if (::unlinkat(AT_FDCWD, path.c_str(), unlink_flags(kind)) == 0 || errno != ENOTEMPTY) return;
+  }
 }
 
-Result<LockedTemporary> LockedTemporary::create(const fs::path& folder, const TemporaryNaming& naming,
-                                                TemporaryKind kind, mode_t file_mode) {
-  const UniqueFd parent(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}  // namespace
+
+// An item from its making until it is removed or kept. Its LockedTemporary and TemporariesInUse
+// share it; the mutex keeps the one from closing the descriptor while the other removes through it.
+struct LockedTemporary::Held {
+  Held(fs::path path, UniqueFd item, TemporaryKind kind) : path(std::move(path)), item(std::move(item)), kind(kind) {}
+
+  std::mutex mutex;
+  const fs::path path;
+  UniqueFd item;  // holds the lock; closed only by the owner
+  const TemporaryKind kind;
+  bool done = false;  // removed or kept: no longer this process's to remove
+};
+
+std::string TemporaryNaming::name(std::string_view subject, std::string_view random) const {
+  std::string made = before_subject ? *before_subject + std::string(subject) : std::string();
+  return made + mark + std::string(random) + suffix;
+}
+
+bool TemporaryNaming::matches(std::string_view name) const {
+  const std::size_t tail = mark.size() + random_length + suffix.size();
+  const std::size_t lead = before_subject ? before_subject->size() + 1 : 0;  // a subject has a byte at least
+  if (before_subject ? name.size() < lead + tail : name.size() != tail) return false;
+  if (before_subject && !name.starts_with(*before_subject)) return false;
+  const std::string_view ending = name.substr(name.size() - tail);
+  if (!ending.starts_with(mark) || !ending.ends_with(suffix)) return false;
+  return std::ranges::all_of(ending.substr(mark.size(), random_length), is_ascii_alnum);
+}
+
+fs::path TemporaryItems::where() const { return folder.empty() ? temporary_folder() : folder; }
+
+Result<LockedTemporary> TemporaryItems::make(TemporariesInUse& in_use, std::string_view subject) const {
+  // A subject is one name: never a path, never cut short by a zero byte.
+  const bool named = naming.before_subject.has_value();
+  if (named == subject.empty() || subject.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos)
+    return fail(system_error_text(EINVAL));
+  const fs::path parent_path = where();
+  const UniqueFd parent(::open(parent_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!parent) return fail(system_error_text(errno));
   for (int attempt = 0; attempt < most_attempts; ++attempt) {
-    const std::string name = naming.prefix + TRY(random_letters()) + naming.suffix;
+    const std::string name = naming.name(subject, TRY(random_letters()));
     UniqueFd item = make_item(parent.get(), name, kind, file_mode);
     if (!item && errno == EEXIST) continue;
     if (!item) return fail(system_error_text(errno));
     // Waits only while a clean-up looks at the new item (see the header).
-    if (lock_waiting(item.get()) != 0) {
+    if (lock_waiting(item.get()) != 0 && !lock_refused(errno)) {
       const int error = errno;
       ::unlinkat(parent.get(), name.c_str(), unlink_flags(kind));
       return fail(system_error_text(error));
     }
     struct stat made {};
-    if (::fstat(item.get(), &made) != 0) return fail(system_error_text(errno));
+    if (::fstat(item.get(), &made) != 0) {
+      const int error = errno;
+      ::unlinkat(parent.get(), name.c_str(), unlink_flags(kind));
+      return fail(system_error_text(error));
+    }
     if (made.st_nlink == 0) continue;  // a clean-up took it before the lock: it is gone
-    return LockedTemporary(folder / name, std::move(item), kind);
+    auto held = std::make_shared<LockedTemporary::Held>(parent_path / name, std::move(item), kind);
+    LockedTemporary temporary(held);
+    if (!in_use.add(held)) return fail(system_error_text(ECANCELED));  // removed with `temporary`
+    return temporary;
   }
   return fail(system_error_text(EEXIST));
 }
 
-LockedTemporary::LockedTemporary(LockedTemporary&& other) noexcept
-    : path_(std::move(other.path_)), item_(std::move(other.item_)), kind_(other.kind_) {}
-
-void LockedTemporary::remove() {
-  if (!item_) return;
-  if (still_named(AT_FDCWD, path_.c_str(), item_.get())) {
-    if (kind_ == TemporaryKind::folder) remove_contents(item_.get(), deepest_walk);
-    ::unlinkat(AT_FDCWD, path_.c_str(), unlink_flags(kind_));
-  }
-  item_.reset();  // the lock goes last, once nothing is left to clean
-}
-
-void LockedTemporary::keep() { item_.reset(); }
-
-void remove_unlocked_leftovers(const fs::path& folder, TemporaryKind kind,
-                               const std::function<bool(std::string_view name)>& is_ours) {
-  const UniqueFd parent(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+void TemporaryItems::remove_leftovers() const {
+  const UniqueFd parent(::open(where().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!parent) return;
   for (const std::string& name : entry_names(parent.get())) {
-    if (is_ours(name)) remove_if_leftover(parent.get(), name, kind);
+    if (naming.matches(name)) remove_if_leftover(parent.get(), name, kind);
   }
 }
 
-void remove_unlocked_leftovers(const fs::path& folder, TemporaryKind kind, const TemporaryNaming& naming) {
-  remove_unlocked_leftovers(folder, kind, [&](std::string_view name) { return naming.matches(name); });
+const fs::path& LockedTemporary::path() const { return held_->path; }
+
+int LockedTemporary::fd() const { return held_->item.get(); }
+
+void LockedTemporary::remove() {
+  if (!held_) return;
+  const std::lock_guard lock(held_->mutex);
+  if (!held_->done && held_->item) remove_named(held_->path, held_->item.get(), held_->kind);
+  held_->done = true;
+  held_->item.reset();  // the lock goes last, once nothing is left to clean
+}
+
+void LockedTemporary::keep() {
+  if (!held_) return;
+  const std::lock_guard lock(held_->mutex);
+  held_->done = true;
+  held_->item.reset();
+}
+
+bool TemporariesInUse::add(const std::shared_ptr<LockedTemporary::Held>& held) {
+  const std::lock_guard lock(mutex_);
+  if (closed_) return false;
+  std::erase_if(items_, [](const std::weak_ptr<LockedTemporary::Held>& item) { return item.expired(); });
+  items_.push_back(held);
+  return true;
+}
+
+void TemporariesInUse::remove_all() {
+  std::vector<std::shared_ptr<LockedTemporary::Held>> live;
+  {
+    const std::lock_guard lock(mutex_);
+    closed_ = true;
+    for (const auto& item : items_)
+      if (auto held = item.lock()) live.push_back(std::move(held));
+    items_.clear();
+  }
+  for (const auto& held : live) {
+    const std::lock_guard lock(held->mutex);
+    if (held->done || !held->item) continue;
+    remove_named(held->path, held->item.get(), held->kind);
+    held->done = true;
+  }
 }
 
 fs::path temporary_folder() {

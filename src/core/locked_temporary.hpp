@@ -1,7 +1,13 @@
-// Temporary files and folders that a process locks (flock) for as long as it uses them, and the
-// clean-up of those that a killed process left: the game downloads' staging folders, the part
-// files of packages saved to the download folder, the self-update's download folder and its copy
-// beside the launcher all follow this one rule.
+// Temporary files and folders that a process locks (flock) for as long as it uses them, the
+// clean-up of those that a killed process left, and the removal at exit of those that the
+// process still has in use: the game downloads' staging folders, the part files of packages saved
+// to the download folder, the self-update's download folder and its copy beside the launcher all
+// follow this one rule.
+//
+// Every naming has a mark of its user's (the launcher's all hold "rozavudi-launcher-") right
+// before the six random letters, and a clean-up takes only names of its sort's exact shape, so
+// that nothing a person or another program named is ever taken, however much it looks like a
+// temporary file.
 //
 // Why a leftover can be told from an item in use, with no race between a maker and a clean-up in
 // another process: the maker makes the item under a fresh name, locks it (waiting), and then
@@ -11,14 +17,25 @@
 // item is gone, finds it nameless and makes another; if the maker's came first, the clean-up
 // cannot lock it and leaves it. A folder that holds nothing is never removed as well: it costs
 // nothing, and a launcher of an earlier version locks its new folder without that last check.
+//
+// Where the file system refuses the lock (NFS refuses an exclusive lock on a folder, which cannot
+// be opened for writing; some file systems keep no locks at all), the item is made and used
+// unlocked: a clean-up on that file system cannot lock it either, and so never removes it.
+//
+// The exit removes what is still in use (TemporariesInUse) by name, after the same check that
+// the name still leads to the item; a folder is emptied through its descriptor, which is sound
+// because no user ever moves a folder item, while a file item may be renamed to its final place.
 #pragma once
 
 #include <sys/types.h>
 
 #include <filesystem>
-#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/result.hpp"
 #include "core/unique_fd.hpp"
@@ -27,30 +44,59 @@ namespace core {
 
 enum class TemporaryKind { file, folder };
 
-// Names of the form prefix + six random letters and digits + suffix.
+// How the items of one sort are named: for a sort named after what its items hold (a package's
+// part file, ".NAME.rozavudi-launcher-XXXXXX.part"), `before_subject` and that name first; then
+// `mark`, six random letters and digits, and `suffix`.
 struct TemporaryNaming {
-  std::string prefix;
+  std::optional<std::string> before_subject;  // none: the items are not named after anything
+  std::string mark;                           // ours, and ends right before the random letters
   std::string suffix;
 
+  // The name of an item that holds `subject` (ignored for a sort not named after anything).
+  std::string name(std::string_view subject, std::string_view random) const;
+  // Whether `name` has this naming; for a sort named after what its items hold, with any
+  // subject of at least one byte.
   bool matches(std::string_view name) const;
+};
+
+class TemporariesInUse;
+class LockedTemporary;
+
+// One sort of temporary item: its folder, naming and kind in one value, which both makes the
+// items and removes their leftovers, so that the maker and the clean-up of a sort never disagree.
+struct TemporaryItems {
+  std::filesystem::path folder;  // empty: the system's temporary folder
+  TemporaryNaming naming;
+  TemporaryKind kind = TemporaryKind::file;
+  mode_t file_mode = 0600;  // a file's, less the umask; a folder is made with mode 0700
+
+  // `folder`, or the system's temporary folder when it is empty.
+  std::filesystem::path where() const;
+
+  // Makes a new item, named after `subject` for a sort named so, and locks it; it counts among
+  // `in_use` until it is removed or kept. A file is opened for reading and writing. Neither is
+  // made through a link. The error is the system's text ("Operation canceled" once `in_use` has
+  // removed what it held at exit).
+  Result<LockedTemporary> make(TemporariesInUse& in_use, std::string_view subject = {}) const;
+
+  // Removes the items of this sort that processes killed while using them left: names of this
+  // naming, entries of this user reached without following a link, that no one holds locked;
+  // files only when regular and with no other link, folders only when they hold something.
+  // Nothing else in the folder is touched. Failures are ignored: a leftover costs only space.
+  void remove_leftovers() const;
 };
 
 class LockedTemporary {
  public:
-  // Makes a new item in `folder`, named by `naming`, and locks it. A file is made with `file_mode`
-  // (less the umask) and opened for reading and writing; a folder is made with mode 0700. Neither
-  // is made through a link. The error is the system's text.
-  static Result<LockedTemporary> create(const std::filesystem::path& folder, const TemporaryNaming& naming,
-                                        TemporaryKind kind, mode_t file_mode = 0600);
-
-  LockedTemporary(LockedTemporary&& other) noexcept;
+  LockedTemporary(LockedTemporary&& other) noexcept = default;
   LockedTemporary& operator=(LockedTemporary&&) = delete;
   ~LockedTemporary() { remove(); }
 
-  const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& path() const;
   // The item, open: a folder for the *at calls, a file to write. Every duplicate of it holds the
   // lock as well, so a writer may close its own duplicate to learn whether its data went out.
-  int fd() const { return item_.get(); }
+  // It stays open until this is removed, kept or dropped, even once the exit took the item.
+  int fd() const;
 
   // Removes the item (a folder with all it holds, links removed as links, never followed), then
   // lets go of the lock. Failures are ignored: a leftover costs only space until the next clean-up.
@@ -59,21 +105,37 @@ class LockedTemporary {
   void keep();
 
  private:
-  LockedTemporary(std::filesystem::path path, UniqueFd item, TemporaryKind kind)
-      : path_(std::move(path)), item_(std::move(item)), kind_(kind) {}
+  friend struct TemporaryItems;
+  friend class TemporariesInUse;
+  struct Held;
+  explicit LockedTemporary(std::shared_ptr<Held> held) : held_(std::move(held)) {}
 
-  std::filesystem::path path_;
-  UniqueFd item_;  // holds the lock
-  TemporaryKind kind_;
+  std::shared_ptr<Held> held_;  // shared with TemporariesInUse, which may remove it at exit
 };
 
-// Removes in `folder` the items of `kind` that processes killed while using them left: names that
-// `is_ours` accepts, entries of this user reached without following a link, that no one holds
-// locked; files only when regular and with no other link, folders only when they hold something.
-// Nothing else in the folder is touched. Failures are ignored.
-void remove_unlocked_leftovers(const std::filesystem::path& folder, TemporaryKind kind,
-                               const std::function<bool(std::string_view name)>& is_ours);
-void remove_unlocked_leftovers(const std::filesystem::path& folder, TemporaryKind kind, const TemporaryNaming& naming);
+// The temporary items that one run has in use, owned by its run time: its exit removes them
+// before the process ends, since the workers that use them are cut off then, and whatever they
+// had made would stay until a later start. Safe from any thread.
+class TemporariesInUse {
+ public:
+  TemporariesInUse() = default;
+  TemporariesInUse(const TemporariesInUse&) = delete;
+  TemporariesInUse& operator=(const TemporariesInUse&) = delete;
+
+  // Removes every item in use that still has its name, as LockedTemporary::remove does, while
+  // their users may still be writing: their descriptors stay open, so that no number a user
+  // holds is ever given to another file. From now on no new item is made.
+  void remove_all();
+
+ private:
+  friend struct TemporaryItems;
+  // False once remove_all() has run: the item must not be made.
+  bool add(const std::shared_ptr<LockedTemporary::Held>& held);
+
+  std::mutex mutex_;
+  std::vector<std::weak_ptr<LockedTemporary::Held>> items_;  // an item's owner keeps it alive
+  bool closed_ = false;
+};
 
 // The system's temporary folder: $TMPDIR, else /tmp.
 std::filesystem::path temporary_folder();

@@ -1,6 +1,7 @@
 // Owners for POSIX file descriptors, a write loop, and the system's text for an error number.
 #pragma once
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -34,10 +35,16 @@ class UniqueFd {
   void reset() {
     if (fd_ >= 0) ::close(std::exchange(fd_, -1));
   }
+  // Hands the descriptor to a new owner (fdopendir, say).
+  int release() { return std::exchange(fd_, -1); }
 
  private:
   int fd_ = -1;
 };
+
+// A second descriptor of the open file behind `fd`, close-on-exec from its making, so that no
+// program the launcher starts (a game, the file manager) inherits it; none on failure (errno).
+inline UniqueFd duplicate(int fd) { return UniqueFd(::fcntl(fd, F_DUPFD_CLOEXEC, 0)); }
 
 // Writes all of `bytes`, retrying short and interrupted writes; false with errno set on failure.
 inline bool write_all(int fd, std::string_view bytes) {

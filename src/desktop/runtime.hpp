@@ -1,5 +1,6 @@
-// The async run time: worker threads for command bodies and network traffic, and a blocking pool
-// for file work. Workers grow on demand, so several long downloads never starve other commands.
+// The async run time: worker threads for command bodies and network traffic, a blocking pool for
+// file work, and the temporary items that its tasks have in use. Workers grow on demand, so
+// several long downloads never starve other commands.
 #pragma once
 
 #include <future>
@@ -8,6 +9,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "core/locked_temporary.hpp"
 #include "core/result.hpp"
 #include "desktop/thread_pool.hpp"
 
@@ -28,6 +30,10 @@ class Runtime {
 
   // Starts a detached task on a worker thread. Nothing waits for it.
   void spawn(ThreadPool::Task task);
+
+  // The part files, staging and download folders that tasks are writing: the exit hook removes
+  // them, since the tasks are cut off when the process ends.
+  core::TemporariesInUse& temporaries() { return temporaries_; }
 
   // Runs `work` on the blocking pool and waits for it. When the task cannot run there or ends by
   // an exception, gives "background task failed" after `step`, the phrase of the step that the
@@ -76,6 +82,7 @@ class Runtime {
     }
   }
 
+  core::TemporariesInUse temporaries_;  // first made, last gone: the pools' tasks may use it to their end
   ThreadPool workers_;
   ThreadPool blocking_;
 };

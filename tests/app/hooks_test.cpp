@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "library/install/download_file.hpp"
 #include "support/fake_host.hpp"
+#include "support/temp_dir.hpp"
 #include "support/wait_until.hpp"
 
 using namespace desktop;
@@ -30,6 +32,21 @@ TEST(HeadlessSetup, ReturnsAtOnceAndEndsTheRunWithExitCodeZero) {
   ASSERT_TRUE(ended) << standard_error;
   EXPECT_EQ(host->exit_code(), 0);
   EXPECT_EQ(standard_error, "update-error The self-updater is not set up.\n");
+}
+
+// A download under way when the loop ends is cut off with the process: the exit hook removes
+// its part file first, and only at the loop's last event.
+TEST(ExitHook, RemovesThePartFileOfADownloadUnderWay) {
+  const auto host = make_fake_host();
+  const TempDir downloads;
+  auto file = library::DownloadFile::create({downloads.path(), "Game.deb"}, host->runtime().temporaries());
+  ASSERT_TRUE(file) << file.error();
+  ASSERT_TRUE(file->write("a quarter"));
+  on_run_event(host, RunEvent::exit_requested);
+  EXPECT_TRUE(std::filesystem::exists(file->path()));
+  on_run_event(host, RunEvent::exit);
+  EXPECT_FALSE(std::filesystem::exists(file->path()));
+  EXPECT_TRUE(std::filesystem::is_empty(downloads.path()));
 }
 
 }  // namespace

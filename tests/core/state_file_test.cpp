@@ -7,18 +7,13 @@
 
 #include <string>
 
+#include "support/file_facts.hpp"
 #include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
 using namespace core;
 
 namespace {
-
-mode_t mode_of(const fs::path& path) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) return 0;
-  return info.st_mode & 07777;
-}
 
 ino_t inode_of(const fs::path& path) {
   struct stat info {};

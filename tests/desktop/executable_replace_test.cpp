@@ -15,6 +15,7 @@
 #include "desktop/plugins/updater/updater_plugin.hpp"
 #include "minisign_test_signer.hpp"
 #include "support/fake_host.hpp"
+#include "support/file_facts.hpp"
 #include "support/temp_dir.hpp"
 #include "support/wait_until.hpp"
 
@@ -25,22 +26,10 @@ namespace {
 
 const std::string old_launcher = "#!/bin/sh\necho old launcher\n";
 
-mode_t mode_of(const fs::path& path) {
-  struct stat info {};
-  ::stat(path.c_str(), &info);
-  return info.st_mode & 07777;
-}
-
-std::vector<std::string> names_in(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::ranges::sort(names);
-  return names;
-}
-
 // The launcher's folder with its executable, and a downloaded package elsewhere.
 struct Layout {
   TempDir root;
+  mutable core::TemporariesInUse in_use;  // the run time's, in the launcher
   fs::path folder = root / "bin";
   fs::path target = folder / "rozavudi-launcher";
   fs::path package;
@@ -86,7 +75,7 @@ TEST(ReplaceExecutable, PutsTheVerifiedPackageInPlaceWithTheOldPermissions) {
   for (const Row& row : rows) {
     const std::string package_bytes = std::string(row.size, 'n');
     const Layout layout(package_bytes, row.old_mode);
-    const auto replaced = replace_executable(layout.target, layout.package, blake2b(package_bytes));
+    const auto replaced = replace_executable(layout.target, layout.package, blake2b(package_bytes), layout.in_use);
     ASSERT_TRUE(replaced) << replaced.error();
     EXPECT_EQ(read_file_bytes(layout.target), package_bytes) << row.size;
     EXPECT_EQ(mode_of(layout.target), row.new_mode) << std::oct << row.old_mode;
@@ -103,14 +92,16 @@ TEST(ReplaceExecutable, LeavesTheOldExecutableWhenAStepFails) {
   };
   const Row rows[] = {
       {"package changed after verification",
-       [&](const Layout& l) { return replace_executable(l.target, l.package, blake2b("what was verified")).error(); },
+       [&](const Layout& l) {
+         return replace_executable(l.target, l.package, blake2b("what was verified"), l.in_use).error();
+       },
        [](const Layout&) {
          return std::string("Could not install the update: the downloaded package changed after it was verified.");
        }},
       {"package gone",
        [&](const Layout& l) {
          fs::remove(l.package);
-         return replace_executable(l.target, l.package, blake2b(package_bytes)).error();
+         return replace_executable(l.target, l.package, blake2b(package_bytes), l.in_use).error();
        },
        [](const Layout&) {
          return std::string(
@@ -119,7 +110,7 @@ TEST(ReplaceExecutable, LeavesTheOldExecutableWhenAStepFails) {
       {"executable gone",
        [&](const Layout& l) {
          const fs::path missing = l.folder / "elsewhere";
-         return replace_executable(missing, l.package, blake2b(package_bytes)).error();
+         return replace_executable(missing, l.package, blake2b(package_bytes), l.in_use).error();
        },
        [](const Layout& l) {
          return "Could not install the update: the launcher's executable file " + (l.folder / "elsewhere").string() +
@@ -132,7 +123,7 @@ TEST(ReplaceExecutable, LeavesTheOldExecutableWhenAStepFails) {
          ::chmod(l.package.c_str(), 0644);
          ::chmod(l.folder.c_str(), 0555);
          return as_unprivileged([&] {
-           const auto replaced = replace_executable(l.target, l.package, blake2b(package_bytes));
+           const auto replaced = replace_executable(l.target, l.package, blake2b(package_bytes), l.in_use);
            return replaced ? std::string("replaced") : replaced.error();
          });
        },
@@ -154,26 +145,34 @@ TEST(UpdateLeftovers, RemovesOnlyUnlockedCopiesOfOurOwnNaming) {
   const Layout layout("package");
   const fs::path elsewhere = layout.root.write("elsewhere/file", "not ours");
   struct Row {
-    const char* name;
+    std::string name;
     std::function<void(const fs::path&)> make;
     bool removed;
   };
   const auto file = [](const fs::path& path) { ::close(::open(path.c_str(), O_WRONLY | O_CREAT, 0600)); };
+  const std::string ours = ".rozavudi-launcher.rozavudi-launcher-update-";
   const Row rows[] = {
-      {".rozavudi-launcher.update-Ab3xY9", file, true},
-      {".rozavudi-launcher.update-000000", file, true},
-      {".rozavudi-launcher.update-Ab3xY", file, false},
-      {".rozavudi-launcher.update-Ab3xY9Z", file, false},
-      {".rozavudi-launcher.update-Ab3x-9", file, false},
-      {"rozavudi-launcher.update-Ab3xY9", file, false},
-      {".rozavudi-launcher.Update-Ab3xY9", file, false},
+      {ours + "Ab3xY9", file, true},
+      {ours + "000000", file, true},
+      // Another launcher's, installed under another name in the same folder: the mark says so.
+      {".rozavudi-beta.rozavudi-launcher-update-Ab3xY9", file, true},
+      {ours + "Ab3xY", file, false},
+      {ours + "Ab3xY9Z", file, false},
+      {ours + "Ab3x-9", file, false},
+      {ours.substr(1) + "Ab3xY9", file, false},
+      {".rozavudi-launcher.Rozavudi-launcher-update-Ab3xY9", file, false},
+      {".rozavudi-launcher-update-Ab3xY9", file, false},
+      // Names without the mark may be anyone's in a folder the player shares with other
+      // programs, the shape of an earlier launcher's copies among them.
+      {".rozavudi-launcher.update-Ab3xY9", file, false},
       {".other-program.update-Ab3xY9", file, false},
-      {".rozavudi-launcher.update-Link01", [&](const fs::path& path) { fs::create_symlink(elsewhere, path); }, false},
-      {".rozavudi-launcher.update-Dir001", [](const fs::path& path) { fs::create_directory(path); }, false},
+      {".backup.update-2024ab", file, false},
+      {ours + "Link01", [&](const fs::path& path) { fs::create_symlink(elsewhere, path); }, false},
+      {ours + "Dir001", [](const fs::path& path) { fs::create_directory(path); }, false},
   };
   for (const Row& row : rows) row.make(layout.folder / row.name);
   // Another launcher writing its copy right now holds it locked.
-  const fs::path being_written = layout.folder / ".rozavudi-launcher.update-Held01";
+  const fs::path being_written = layout.folder / (ours + "Held01");
   const int writer = ::open(being_written.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_EQ(::flock(writer, LOCK_EX), 0);
 
@@ -200,7 +199,7 @@ TEST(UpdateLeftovers, AKilledUpdatesCopyStaysWhileItRunsAndGoesAtTheNextUpdate) 
   std::fflush(nullptr);
   const pid_t updater = ::fork();
   if (updater == 0) {
-    (void)replace_executable(layout.target, fifo, blake2b(package_bytes));
+    (void)replace_executable(layout.target, fifo, blake2b(package_bytes), layout.in_use);
     ::_exit(0);
   }
   const int feed = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);  // waits for the updater to open it
@@ -217,6 +216,11 @@ TEST(UpdateLeftovers, AKilledUpdatesCopyStaysWhileItRunsAndGoesAtTheNextUpdate) 
     return names.size() == 1 && fs::file_size(layout.folder / names[0]) == first_piece.size();
   }));
 
+  // Every descriptor that the updater holds on its copy stays out of what it might start.
+  const std::vector<OpenDescriptor> held = descriptors_on(layout.folder / copies()[0], updater);
+  EXPECT_EQ(held.size(), 2u) << "the locked copy and its writer";
+  for (const OpenDescriptor& open : held) EXPECT_TRUE(open.close_on_exec) << "descriptor " << open.number;
+
   remove_update_leftovers(layout.target);
   EXPECT_EQ(copies().size(), 1u) << "the copy being written was removed";
 
@@ -227,14 +231,15 @@ TEST(UpdateLeftovers, AKilledUpdatesCopyStaysWhileItRunsAndGoesAtTheNextUpdate) 
   ASSERT_EQ(copies().size(), 1u);
   EXPECT_EQ(read_file_bytes(layout.target), old_launcher);
 
-  ASSERT_TRUE(replace_executable(layout.target, layout.package, blake2b(package_bytes)));
+  ASSERT_TRUE(replace_executable(layout.target, layout.package, blake2b(package_bytes), layout.in_use));
   EXPECT_EQ(names_in(layout.folder), std::vector<std::string>{"rozavudi-launcher"});
   EXPECT_EQ(read_file_bytes(layout.target), package_bytes);
 }
 
 TEST(UpdateLeftovers, AreRemovedAtStart) {
   const Layout layout("package");
-  const fs::path leftover = layout.root.write("bin/.rozavudi-launcher.update-k1LLed", std::string(4096, 'x'));
+  const fs::path leftover =
+      layout.root.write("bin/.rozavudi-launcher.rozavudi-launcher-update-k1LLed", std::string(4096, 'x'));
   const auto host = make_fake_host();
   UpdaterPlugin plugin{layout.target};
   plugin.setup(host, AppContext{});

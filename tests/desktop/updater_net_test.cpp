@@ -256,6 +256,7 @@ TEST(UpdaterSetUp, RefusesAnUnusableConfiguration) {
 TEST(PackageDownload, ReportsEveryPieceAndTheEnd) {
   standin::Server server;
   const TempDir temp;
+  core::TemporariesInUse in_use;
   const std::string package = package_bytes(700 * 1024 + 3);
   struct Row {
     const char* name;
@@ -272,7 +273,7 @@ TEST(PackageDownload, ReportsEveryPieceAndTheEnd) {
     Reports reports;
     fs::path folder;
     {
-      auto downloaded = download_package(package_url, reports.observer(), {.temp_parent = temp.path()});
+      auto downloaded = download_package(package_url, reports.observer(), in_use, {.temp_parent = temp.path()});
       ASSERT_TRUE(downloaded) << row.name << ": " << downloaded.error();
       const std::string expected = row.body.content;
       EXPECT_EQ(read_file_bytes(downloaded->file), expected) << row.name;
@@ -301,6 +302,7 @@ TEST(PackageDownload, FailsWithoutFinishingOrLeavingAnything) {
   standin::Server server;
   const standin::Pacer pacer;
   const TempDir temp;
+  core::TemporariesInUse in_use;
   const std::string package = package_bytes(200 * 1024);
   struct Row {
     const char* name;
@@ -325,7 +327,8 @@ TEST(PackageDownload, FailsWithoutFinishingOrLeavingAnything) {
   for (const Row& row : rows) {
     server.route(platform, package_path, row.reply);
     Reports reports;
-    const auto downloaded = download_package(row.url, reports.observer(), {.limits = row.limits, .temp_parent = temp.path()});
+    const auto downloaded =
+        download_package(row.url, reports.observer(), in_use, {.limits = row.limits, .temp_parent = temp.path()});
     ASSERT_FALSE(downloaded) << row.name;
     EXPECT_EQ(downloaded.error(), row.error) << row.name;
     EXPECT_EQ(std::ranges::count(reports.order, "finished"), 0) << row.name;
@@ -369,10 +372,11 @@ TEST(UpdaterInstall, ReplacesTheLauncherOnlyWithAPackageSignedByItsKey) {
     ASSERT_TRUE(update && *update) << row.name;
     fs::path folder;
     {
-      const auto downloaded = updater.download(**update, {});
+      core::TemporariesInUse in_use;
+      const auto downloaded = updater.download(**update, {}, in_use);
       ASSERT_TRUE(downloaded) << row.name << ": " << downloaded.error();
       folder = downloaded->folder.path();
-      const auto installed = updater.install(**update, *downloaded);
+      const auto installed = updater.install(**update, *downloaded, in_use);
       if (row.error.empty()) {
         EXPECT_TRUE(installed) << row.name << ": " << installed.error();
       } else {
@@ -397,9 +401,10 @@ TEST(UpdaterInstall, NeedsTheLaunchersOwnFile) {
   ASSERT_TRUE(updater);
   const auto update = updater->check();
   ASSERT_TRUE(update && *update);
-  const auto downloaded = updater->download(**update, {});
+  core::TemporariesInUse in_use;
+  const auto downloaded = updater->download(**update, {}, in_use);
   ASSERT_TRUE(downloaded);
-  EXPECT_EQ(updater->install(**update, *downloaded).error(),
+  EXPECT_EQ(updater->install(**update, *downloaded, in_use).error(),
             "Could not install the update: the launcher could not find its own executable file.");
 }
 

@@ -9,6 +9,7 @@
 #include "support/launcher_process.hpp"
 #include "support/standin/standin_server.hpp"
 #include "test_keyed_launcher.hpp"
+#include "without_locks.hpp"
 
 namespace fs = std::filesystem;
 
@@ -76,8 +77,11 @@ class HeadlessUpdate : public testing::Test {
     server.route(update_host, package_path,
                  Reply{.headers = {{"Content-Type", "application/octet-stream"}}, .body = body});
   }
-  void run_launcher(std::vector<std::string> arguments = {"--headless-update"}) {
-    LauncherProcess launcher({.arguments = std::move(arguments), .executable = launcher_copy_.executable()});
+  void run_launcher(std::vector<std::string> arguments = {"--headless-update"},
+                    std::map<std::string, std::string> environment = {}) {
+    LauncherProcess launcher({.arguments = std::move(arguments),
+                              .environment = std::move(environment),
+                              .executable = launcher_copy_.executable()});
     exit_code_ = launcher.wait(90s);
     standard_output_ = launcher.standard_output();
     standard_error_ = launcher.standard_error();
@@ -129,6 +133,33 @@ TEST_F(HeadlessUpdate, InstallsANewerSignedPackageWithoutRestarting) {
   EXPECT_EQ(std::distance(fs::directory_iterator(launcher_copy_.executable().parent_path()), fs::directory_iterator()),
             1);
   EXPECT_FALSE(restarted());
+}
+
+TEST_F(HeadlessUpdate, InstallsWhereTheFileSystemRefusesLocks) {
+  // The temporary folder, where the package downloads, and the launcher's own folder, where its
+  // copy is written, on a file system that keeps no locks.
+  for (const std::string error : {"EBADF", "ENOLCK"}) {
+    standin::Server server;
+    const std::string bytes = package(200 * 1024);
+    publish(server, bytes, Body::text(""), key_);
+    const TempDir temporary;
+    write_file_bytes(launcher_copy_.executable(), launcher_copy_.original());
+    ::chmod(launcher_copy_.executable().c_str(), 0755);
+    run_launcher({"--headless-update"},
+                 without_locks(error, {temporary.path(), launcher_copy_.executable().parent_path()},
+                               {{"TMPDIR", temporary.path().string()}}));
+    ASSERT_EQ(exit_code_, 0) << error << ": " << standard_error_;
+    EXPECT_EQ(
+        without_progress(lines_of(standard_output_)),
+        (std::vector<std::string>{"update-available 0.9.1", "update-download-finished", "update-installed 0.9.1"}))
+        << error;
+    EXPECT_TRUE(update_errors(standard_error_).empty()) << error << ": " << standard_error_;
+    EXPECT_TRUE(launcher_copy_.current() == bytes) << error;
+    EXPECT_EQ(std::distance(fs::directory_iterator(temporary.path()), fs::directory_iterator()), 0) << error;
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(launcher_copy_.executable().parent_path()), fs::directory_iterator()), 1)
+        << error;
+  }
 }
 
 TEST_F(HeadlessUpdate, ReportsPiecesWithoutATotalWhenNoLengthIsSent) {

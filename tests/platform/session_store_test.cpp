@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/fake_host.hpp"
+#include "support/file_facts.hpp"
 
 using namespace core;
 using namespace platform;
@@ -17,12 +18,6 @@ using namespace platform;
 namespace {
 
 namespace fs = std::filesystem;
-
-mode_t mode_of(const fs::path& path) {
-  struct stat info {};
-  ::stat(path.c_str(), &info);
-  return info.st_mode & 07777;
-}
 
 const StoredSession sample{"secret-token", {"player", std::nullopt, "discord", "https://x/a.png"}};
 

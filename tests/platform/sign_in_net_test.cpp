@@ -16,6 +16,7 @@
 #include "platform/sign_in.hpp"
 #include "platform/sign_in_exchange.hpp"
 #include "support/fake_host.hpp"
+#include "support/file_facts.hpp"
 #include "support/http_environment.hpp"
 #include "support/standin/standin_server.hpp"
 
@@ -41,12 +42,6 @@ class PlatformApi {
   explicit PlatformApi(const std::string& value) { setenv("ROZAVUDI_PLATFORM_API", value.c_str(), 1); }
   ~PlatformApi() { unsetenv("ROZAVUDI_PLATFORM_API"); }
 };
-
-mode_t mode_of(const fs::path& path) {
-  struct stat info {};
-  ::stat(path.c_str(), &info);
-  return info.st_mode & 07777;
-}
 
 // What a browser sends to the callback address; gives the listener's answer.
 std::string browser_visit(std::uint16_t port, const std::string& target) {

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class TempDir {
  public:
@@ -27,5 +28,9 @@ class TempDir {
 };
 
 std::string read_file_bytes(const std::filesystem::path& path);
+// The names of the entries in `folder`, sorted; none when it cannot be read.
+std::vector<std::string> names_in(const std::filesystem::path& folder);
+// Every entry below `folder`, relative and sorted ("a", "a/b.AppImage").
+std::vector<std::string> tree_of(const std::filesystem::path& folder);
 // Writes `content` to a file, creating its parent folders.
 void write_file_bytes(const std::filesystem::path& path, std::string_view content);

@@ -17,21 +17,6 @@ namespace library {
 
 namespace {
 
-constexpr std::string_view part_suffix = ".part";
-
-// ".NAME." + six random letters and digits + ".part".
-core::TemporaryNaming part_naming(std::string_view asset_name) {
-  return {"." + std::string(asset_name) + ".", std::string(part_suffix)};
-}
-
-bool is_part_file_name(std::string_view name) {
-  constexpr std::size_t random_and_suffix = 6 + part_suffix.size();
-  // At least a dot, one byte of name and a dot before the random part.
-  if (name.size() < 3 + random_and_suffix || !name.starts_with('.')) return false;
-  const std::string_view prefix = name.substr(0, name.size() - random_and_suffix);
-  return prefix.ends_with('.') && core::TemporaryNaming{std::string(prefix), std::string(part_suffix)}.matches(name);
-}
-
 std::string in_folder(const fs::path& folder, std::string_view why) {
   return core::path_for_player(folder) + ": " + std::string(why);
 }
@@ -42,13 +27,22 @@ std::unexpected<std::string> cannot_write(const fs::path& folder, std::string_vi
 
 }  // namespace
 
-core::Result<DownloadFile> DownloadFile::create(const DownloadTarget& target) {
+core::TemporaryItems part_files(const fs::path& folder) {
+  // Made as the final file would be (0666 less the umask): the rename keeps what it has.
+  return {.folder = folder,
+          .naming = {.before_subject = ".", .mark = ".rozavudi-launcher-", .suffix = ".part"},
+          .kind = core::TemporaryKind::file,
+          .file_mode = 0666};
+}
+
+core::Result<DownloadFile> DownloadFile::create(const DownloadTarget& target, core::TemporariesInUse& in_use) {
   constexpr int create_flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
   if (!target.folder) {
-    const fs::path temporary = target.temporary.empty() ? core::temporary_folder() : target.temporary;
-    remove_staging_leftovers(temporary);
-    auto folder = StagingFolder::create(temporary);
-    if (!folder) return core::fail("Could not create the download directory: " + in_folder(temporary, folder.error()));
+    const core::TemporaryItems staging = staging_folders(target.temporary);
+    staging.remove_leftovers();
+    auto folder = StagingFolder::create(in_use, target.temporary);
+    if (!folder)
+      return core::fail("Could not create the download directory: " + in_folder(staging.where(), folder.error()));
     core::UniqueFd writer(::openat(folder->fd(), target.asset_name.c_str(), create_flags, 0666));
     if (!writer) return cannot_write(folder->path(), core::system_error_text(errno));
     fs::path folder_path = folder->path();
@@ -59,13 +53,13 @@ core::Result<DownloadFile> DownloadFile::create(const DownloadTarget& target) {
   const fs::path& folder = *target.folder;
   if (auto made = core::make_directories(folder); !made)
     return core::fail("Could not create the download directory: " + in_folder(folder, made.error()));
-  remove_package_leftovers(folder);
-  // Made as the final file would be (0666 less the umask): the rename keeps what it has.
-  auto part = core::LockedTemporary::create(folder, part_naming(target.asset_name), core::TemporaryKind::file, 0666);
+  const core::TemporaryItems parts = part_files(folder);
+  parts.remove_leftovers();
+  auto part = parts.make(in_use, target.asset_name);
   if (!part) return cannot_write(folder, part.error());
   // Written through a duplicate, closed at the end to learn whether the data went out, while
   // `part` keeps the lock until the file has its final name.
-  core::UniqueFd writer(::dup(part->fd()));
+  core::UniqueFd writer = core::duplicate(part->fd());
   if (!writer) return cannot_write(folder, core::system_error_text(errno));
   fs::path working = part->path();
   return DownloadFile(std::move(writer), std::move(working), folder, target.asset_name, std::move(*part), std::nullopt);
@@ -98,10 +92,6 @@ void DownloadFile::discard() {
   writer_.reset();
   if (staging_) staging_->remove();
   if (part_) part_->remove();
-}
-
-void remove_package_leftovers(const fs::path& folder) {
-  core::remove_unlocked_leftovers(folder, core::TemporaryKind::file, is_part_file_name);
 }
 
 }  // namespace library

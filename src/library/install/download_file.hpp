@@ -1,8 +1,9 @@
 // The file a game download is written into, and the folders it goes to.
 //
 // A download never writes at a path that someone else could have prepared: a file saved to the
-// downloads folder is written under a fresh hidden name beside its final one (".NAME.XXXXXX.part",
-// locked while it is written: core/locked_temporary) and renamed only once its digest matched, to
+// downloads folder is written under a fresh hidden name beside its final one, marked as ours
+// (".NAME.rozavudi-launcher-XXXXXX.part", locked while it is written: core/locked_temporary), and
+// renamed only once its digest matched, to
 // a name that nothing holds, so a failed download never destroys an earlier good copy and a
 // finished one never replaces the player's file. A file that is staged (an AppImage on its way
 // into the install root) goes into a new owner-only folder made and locked for this one download
@@ -34,8 +35,9 @@ class DownloadFile {
   // Makes the folder (with every missing parent) and the file, exclusively and without following
   // a link: "Could not create the download directory: {}" or "Could not write the download: {}".
   // Before it, removes what killed downloads left: staging folders in the temporary folder, part
-  // files in the downloads folder.
-  static core::Result<DownloadFile> create(const DownloadTarget& target);
+  // files in the downloads folder. The part file or staging folder counts among `in_use` until
+  // it is committed or removed.
+  static core::Result<DownloadFile> create(const DownloadTarget& target, core::TemporariesInUse& in_use);
 
   // "Could not write the download: {}".
   core::Result<void> write(std::string_view piece);
@@ -72,9 +74,13 @@ class DownloadFile {
   core::UniqueFd writer_;                      // closed first, before the file goes
 };
 
-// Removes, in a downloads folder, the part files that killed downloads left: hidden files named
-// ".NAME.XXXXXX.part", regular, of this user, with no other link and that no one holds locked.
-// Nothing else there is touched. Failures are ignored.
-void remove_package_leftovers(const std::filesystem::path& folder);
+// The part files of packages in a downloads folder: ".NAME.rozavudi-launcher-XXXXXX.part".
+core::TemporaryItems part_files(const std::filesystem::path& folder);
+
+// Removes, in a downloads folder, the part files that killed downloads left: hidden files of
+// exactly that naming, of any package name, regular, of this user, with no other link and that
+// no one holds locked. Nothing else there is touched: a name without our mark is the player's or
+// another program's, whatever it looks like. Failures are ignored.
+inline void remove_package_leftovers(const std::filesystem::path& folder) { part_files(folder).remove_leftovers(); }
 
 }  // namespace library

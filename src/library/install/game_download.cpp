@@ -46,7 +46,8 @@ core::Result<DownloadedGame> receive_file(desktop::Host& app, std::string_view p
     stopped = check(head);
     if (stopped) return false;
     total = head.content_length;
-    auto created = app.runtime().blocking([&] { return DownloadFile::create(target); }, "Could not write the download: ");
+    auto created = app.runtime().blocking([&] { return DownloadFile::create(target, app.runtime().temporaries()); },
+                                          "Could not write the download: ");
     if (!created) {
       stopped = created.error();
       return false;

@@ -10,6 +10,7 @@
 #include "core/state_file.hpp"
 #include "core/text.hpp"
 #include "desktop/path_locks.hpp"
+#include "library/folders/config_files.hpp"
 #include "library/folders/install_root.hpp"
 #include "library/folders/install_root_rules.hpp"
 #include "library/folders/safe_join.hpp"

@@ -4,21 +4,12 @@ namespace fs = std::filesystem;
 
 namespace library {
 
-namespace {
-
-const core::TemporaryNaming staging_naming{"rozavudi-launcher-downloads-", ""};
-
-fs::path parent_or_temporary(const fs::path& parent) { return parent.empty() ? core::temporary_folder() : parent; }
-
-}  // namespace
-
-core::Result<StagingFolder> StagingFolder::create(const fs::path& parent) {
-  return StagingFolder(
-      TRY(core::LockedTemporary::create(parent_or_temporary(parent), staging_naming, core::TemporaryKind::folder)));
+core::TemporaryItems staging_folders(const fs::path& parent) {
+  return {.folder = parent, .naming = {.mark = "rozavudi-launcher-downloads-"}, .kind = core::TemporaryKind::folder};
 }
 
-void remove_staging_leftovers(const fs::path& parent) {
-  core::remove_unlocked_leftovers(parent_or_temporary(parent), core::TemporaryKind::folder, staging_naming);
+core::Result<StagingFolder> StagingFolder::create(core::TemporariesInUse& in_use, const fs::path& parent) {
+  return StagingFolder(TRY(staging_folders(parent).make(in_use)));
 }
 
 }  // namespace library

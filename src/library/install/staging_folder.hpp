@@ -12,11 +12,14 @@
 
 namespace library {
 
+// The staging folders in `parent`, the system's temporary folder when it is empty.
+core::TemporaryItems staging_folders(const std::filesystem::path& parent = {});
+
 class StagingFolder {
  public:
-  // In `parent`, or in the system's temporary folder when it is empty. The error is the system's
-  // text.
-  static core::Result<StagingFolder> create(const std::filesystem::path& parent = {});
+  // In `parent`, or in the system's temporary folder when it is empty; counted among `in_use`
+  // until it is removed. The error is the system's text.
+  static core::Result<StagingFolder> create(core::TemporariesInUse& in_use, const std::filesystem::path& parent = {});
 
   const std::filesystem::path& path() const { return folder_.path(); }
   // The folder, open: files are made relative to it, never through its path.
@@ -35,6 +38,8 @@ class StagingFolder {
 // downloads left: folders of exactly our naming, of this user, that no one holds locked and that
 // hold something. Nothing is opened through a link. Failures are ignored: a leftover costs only
 // space until the next start.
-void remove_staging_leftovers(const std::filesystem::path& parent = {});
+inline void remove_staging_leftovers(const std::filesystem::path& parent = {}) {
+  staging_folders(parent).remove_leftovers();
+}
 
 }  // namespace library

@@ -4,8 +4,8 @@
 #include "core/json/record_reader.hpp"
 #include "core/state_file.hpp"
 #include "desktop/path_locks.hpp"
+#include "library/folders/config_files.hpp"
 #include "library/folders/product_folders.hpp"
-#include "library/folders/settings.hpp"
 
 namespace library {
 

@@ -17,6 +17,7 @@
 #include "platform/session_store.hpp"
 #include "support/fake_host.hpp"
 #include "support/fake_opener.hpp"
+#include "support/file_facts.hpp"
 #include "support/standin/body_pacer.hpp"
 #include "support/standin/standin_server.hpp"
 #include "support/temp_dir.hpp"
@@ -67,12 +68,6 @@ const std::string platform(build_config::platform_host);
 const std::string storage(build_config::object_storage_host);
 const std::string code_content(build_config::code_content_host);
 const std::string token = "install-token-456";
-
-mode_t mode_of(const fs::path& path) {
-  struct stat info {};
-  ::lstat(path.c_str(), &info);
-  return info.st_mode & 07777;
-}
 
 std::string read_log(const fs::path& path) { return fs::exists(path) ? read_file_bytes(path) : ""; }
 

@@ -16,6 +16,7 @@
 #include "library/install/package_kinds.hpp"
 #include "library/install/placement.hpp"
 #include "support/fake_host.hpp"
+#include "support/file_facts.hpp"
 
 using namespace core;
 using namespace library;
@@ -23,15 +24,6 @@ using namespace library;
 namespace {
 
 namespace fs = std::filesystem;
-
-// Whether another open file description could lock the file now.
-bool can_lock(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-  ::close(fd);
-  return locked;
-}
 
 // $HOME for one test, back as it was afterwards.
 class HomeFolder {
@@ -50,12 +42,6 @@ class HomeFolder {
  private:
   std::optional<std::string> previous_;
 };
-
-mode_t mode_of(const fs::path& path) {
-  struct stat info {};
-  ::lstat(path.c_str(), &info);
-  return info.st_mode & 07777;
-}
 
 TEST(ReleaseAssetName, TakesTheLastComponent) {
   struct Row {
@@ -138,17 +124,22 @@ TEST(ResolveRedirect, ReadsTheLocationAgainstTheRequestAndChecksTheHost) {
 }
 
 TEST(DownloadFile, WritesBesideTheTargetLockedAndOnCommitKeepsWhatHasTheName) {
+  core::TemporariesInUse in_use;
   const TempDir dir({"Game.deb"});
-  auto file = DownloadFile::create({dir.path(), "Game.deb"});
+  auto file = DownloadFile::create({dir.path(), "Game.deb"}, in_use);
   ASSERT_TRUE(file) << file.error();
   EXPECT_EQ(file->path().parent_path(), dir.path());
-  EXPECT_TRUE(file->path().filename().string().starts_with(".Game.deb.")) << file->path();
+  EXPECT_TRUE(file->path().filename().string().starts_with(".Game.deb.rozavudi-launcher-")) << file->path();
   EXPECT_TRUE(file->path().filename().string().ends_with(".part")) << file->path();
+  // The lock's descriptor and the writer's: neither reaches a program that the launcher starts.
+  const std::vector<OpenDescriptor> open = descriptors_on(file->path());
+  EXPECT_EQ(open.size(), 2u);
+  for (const OpenDescriptor& descriptor : open) EXPECT_TRUE(descriptor.close_on_exec) << descriptor.number;
   ASSERT_TRUE(file->write("new "));
   ASSERT_TRUE(file->write("bytes"));
   ASSERT_TRUE(file->finish());
   // Locked from its making until it has its final name, the write's end included.
-  EXPECT_FALSE(can_lock(file->path()));
+  EXPECT_FALSE(lockable(file->path()));
   EXPECT_EQ(dir.read("Game.deb"), "Game.deb");
   const auto committed = file->commit();
   ASSERT_TRUE(committed) << committed.error();
@@ -159,8 +150,9 @@ TEST(DownloadFile, WritesBesideTheTargetLockedAndOnCommitKeepsWhatHasTheName) {
 }
 
 TEST(DownloadFile, APackageDownloadFirstRemovesThePartFilesThatKilledDownloadsLeft) {
+  core::TemporariesInUse in_use;
   const TempDir dir;
-  auto running = DownloadFile::create({dir.path(), "Other.deb"});
+  auto running = DownloadFile::create({dir.path(), "Other.deb"}, in_use);
   ASSERT_TRUE(running) << running.error();
   ASSERT_TRUE(running->write("a quarter"));
   struct Row {
@@ -168,20 +160,26 @@ TEST(DownloadFile, APackageDownloadFirstRemovesThePartFilesThatKilledDownloadsLe
     bool removed;
   };
   const Row rows[] = {
-      {".Game.deb.k1LLed.part", true},
-      {".long-reign_0.7.2_amd64.deb.a1b2c3.part", true},
-      {".a.000000.part", true},
-      {"Game.deb.k1LLed.part", false},  // not hidden: not of our naming
-      {"..k1LLed.part", false},
-      {".Game.deb.k1LLe.part", false},
-      {".Game.deb-k1LLed.part", false},
-      {".Game.deb.k1LLed.partial", false},
+      {".Game.deb.rozavudi-launcher-k1LLed.part", true},
+      {".long-reign_0.7.2_amd64.deb.rozavudi-launcher-a1b2c3.part", true},
+      {".a.rozavudi-launcher-000000.part", true},
+      // Without our mark a name is the player's or another program's, however it looks: the
+      // shape of an earlier launcher's part files among them.
+      {".Game.deb.k1LLed.part", false},
+      {".notes.backup.part", false},
+      {".thesis.draft1.part", false},
+      {".photos.tar.2024ab.part", false},
+      {"Game.deb.rozavudi-launcher-k1LLed.part", false},  // not hidden
+      {".rozavudi-launcher-k1LLed.part", false},          // named after nothing
+      {".Game.deb.rozavudi-launcher-k1LLe.part", false},
+      {".Game.deb.rozavudi-launcher-k1LLed.partial", false},
+      {".Game.deb.rozavudi-k1LLed.part", false},
       {"Game.deb", false},
       {"Game.deb.part", false},
   };
   for (const Row& row : rows) dir.write(row.name, "left");
 
-  auto next = DownloadFile::create({dir.path(), "Game.deb"});
+  auto next = DownloadFile::create({dir.path(), "Game.deb"}, in_use);
   ASSERT_TRUE(next) << next.error();
 
   for (const Row& row : rows) EXPECT_EQ(fs::exists(dir / row.name), !row.removed) << row.name;
@@ -189,19 +187,39 @@ TEST(DownloadFile, APackageDownloadFirstRemovesThePartFilesThatKilledDownloadsLe
   EXPECT_TRUE(fs::exists(next->path()));
 }
 
+TEST(DownloadFile, TheExitTakesTheFileOfADownloadUnderWay) {
+  core::TemporariesInUse in_use;
+  const TempDir downloads, temporary;
+  auto part = DownloadFile::create({downloads.path(), "Game.deb"}, in_use);
+  auto staged = DownloadFile::create({std::nullopt, "Game.AppImage", temporary.path()}, in_use);
+  ASSERT_TRUE(part && staged);
+  ASSERT_TRUE(part->write("a quarter"));
+  ASSERT_TRUE(staged->write("a quarter"));
+
+  in_use.remove_all();
+  EXPECT_EQ(tree_of(downloads.path()), std::vector<std::string>{});
+  EXPECT_EQ(tree_of(temporary.path()), std::vector<std::string>{});
+  // The download may go on writing until the process ends; nothing of it lands.
+  EXPECT_TRUE(part->write("more"));
+  EXPECT_TRUE(part->finish());
+  EXPECT_FALSE(part->commit());
+  EXPECT_EQ(tree_of(downloads.path()), std::vector<std::string>{});
+}
+
 TEST(DownloadFile, ItsSentencesNameTheFolderFromTheHomeFolder) {
+  core::TemporariesInUse in_use;
   const TempDir home;
   const HomeFolder in_home(home.path());
 
   home.write("Downloads", "a file where the folder should be");
-  const auto blocked = DownloadFile::create({home / "Downloads", "Game.deb"});
+  const auto blocked = DownloadFile::create({home / "Downloads", "Game.deb"}, in_use);
   ASSERT_FALSE(blocked);
   EXPECT_TRUE(blocked.error().starts_with("Could not create the download directory: ~/Downloads: ")) << blocked.error();
   EXPECT_GT(blocked.error().size(), std::string("Could not create the download directory: ~/Downloads: ").size());
 
   // A write that the system refuses: past the largest file this process may write.
   fs::remove(home / "Downloads");
-  auto file = DownloadFile::create({home / "Downloads", "Game.deb"});
+  auto file = DownloadFile::create({home / "Downloads", "Game.deb"}, in_use);
   ASSERT_TRUE(file) << file.error();
   rlimit limit{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
@@ -216,16 +234,17 @@ TEST(DownloadFile, ItsSentencesNameTheFolderFromTheHomeFolder) {
 
   // Outside the home folder, the folder is named in full.
   const TempDir temporary;
-  const auto unstaged = DownloadFile::create({std::nullopt, "Game.AppImage", temporary / "missing"});
+  const auto unstaged = DownloadFile::create({std::nullopt, "Game.AppImage", temporary / "missing"}, in_use);
   ASSERT_FALSE(unstaged);
   EXPECT_EQ(unstaged.error(), "Could not create the download directory: " + (temporary / "missing").string() +
                                   ": No such file or directory");
 }
 
 TEST(DownloadFile, DroppingItLeavesNothing) {
+  core::TemporariesInUse in_use;
   const TempDir dir({"Game.deb"});
   {
-    auto file = DownloadFile::create({dir.path(), "Game.deb"});
+    auto file = DownloadFile::create({dir.path(), "Game.deb"}, in_use);
     ASSERT_TRUE(file);
     ASSERT_TRUE(file->write("partial"));
   }
@@ -234,19 +253,21 @@ TEST(DownloadFile, DroppingItLeavesNothing) {
 }
 
 TEST(DownloadFile, MakesTheFolderAndReportsWhatItCannotMake) {
+  core::TemporariesInUse in_use;
   const TempDir dir({"file"});
-  auto made = DownloadFile::create({dir / "new/folder", "G.deb"});
+  auto made = DownloadFile::create({dir / "new/folder", "G.deb"}, in_use);
   ASSERT_TRUE(made) << made.error();
   made->discard();
   EXPECT_TRUE(fs::is_directory(dir / "new/folder"));
-  const auto blocked = DownloadFile::create({dir / "file/sub", "G.deb"});
+  const auto blocked = DownloadFile::create({dir / "file/sub", "G.deb"}, in_use);
   ASSERT_FALSE(blocked);
   EXPECT_TRUE(blocked.error().starts_with("Could not create the download directory: ")) << blocked.error();
 }
 
 TEST(DownloadFile, StagesInAFreshLockedFolderRemovedWithIt) {
+  core::TemporariesInUse in_use;
   const TempDir temporary;
-  auto file = DownloadFile::create({std::nullopt, "Game.AppImage", temporary.path()});
+  auto file = DownloadFile::create({std::nullopt, "Game.AppImage", temporary.path()}, in_use);
   ASSERT_TRUE(file) << file.error();
   const fs::path folder = file->path().parent_path();
   EXPECT_EQ(folder.parent_path(), temporary.path());
@@ -256,7 +277,7 @@ TEST(DownloadFile, StagesInAFreshLockedFolderRemovedWithIt) {
   EXPECT_EQ(file->commit(), file->path()) << "a staged file is placed from where it is";
   ASSERT_TRUE(file->write("part of a game"));
   // The next download cleans up before it stages: a download in progress is no leftover.
-  auto second = DownloadFile::create({std::nullopt, "Game.AppImage", temporary.path()});
+  auto second = DownloadFile::create({std::nullopt, "Game.AppImage", temporary.path()}, in_use);
   ASSERT_TRUE(second);
   EXPECT_NE(second->path().parent_path(), folder);  // one folder per download
   EXPECT_EQ(read_file_bytes(file->path()), "part of a game");

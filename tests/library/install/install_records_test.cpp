@@ -8,6 +8,7 @@
 
 #include "core/clock.hpp"
 #include "support/fake_host.hpp"
+#include "support/file_facts.hpp"
 
 using namespace core;
 using namespace library;
@@ -15,12 +16,6 @@ using namespace library;
 namespace {
 
 namespace fs = std::filesystem;
-
-mode_t mode_of(const fs::path& path) {
-  struct stat info {};
-  ::stat(path.c_str(), &info);
-  return info.st_mode & 07777;
-}
 
 // Places an executable in the host's default install root.
 void place(const FakeHost& host, std::string_view relative) { host.root().write("data/products/" + std::string(relative), "elf"); }

@@ -29,7 +29,8 @@ TEST(StagingLeftovers, OnlyUnlockedFoldersOfOursThatHoldSomethingGo) {
   temporary.write(ours + "a1B2c3/inner/deeper/piece", "x");
   fs::create_directory_symlink(elsewhere / "saves", temporary / (ours + "a1B2c3/inner/saves"));
   // In use by a download that is still running.
-  auto running = StagingFolder::create(temporary.path());
+  core::TemporariesInUse in_use;
+  auto running = StagingFolder::create(in_use, temporary.path());
   ASSERT_TRUE(running) << running.error();
   write_file_bytes(running->path() / "Game.AppImage", "a quarter of a game");
   // Just made, about to be locked: nothing is in it yet.
@@ -65,6 +66,7 @@ TEST(StagingLeftovers, AFolderBeingMadeIsNeverTakenFromItsDownload) {
   // Downloads make, fill and remove their folders while another launcher cleans up over and over:
   // a folder that is made but not yet locked must never be cleared away under its download.
   const TempDir temporary;
+  core::TemporariesInUse in_use;
   std::atomic<bool> downloads_done = false;
   std::thread cleaner([&] {
     while (!downloads_done) remove_staging_leftovers(temporary.path());
@@ -74,7 +76,7 @@ TEST(StagingLeftovers, AFolderBeingMadeIsNeverTakenFromItsDownload) {
   for (int download = 0; download < 4; ++download) {
     downloads.emplace_back([&] {
       for (int round = 0; round < 1000; ++round) {
-        auto folder = StagingFolder::create(temporary.path());
+        auto folder = StagingFolder::create(in_use, temporary.path());
         if (!folder) {
           ++lost;
           continue;

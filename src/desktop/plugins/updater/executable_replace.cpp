@@ -7,7 +7,6 @@
 #include <string>
 #include <system_error>
 
-#include "core/locked_temporary.hpp"
 #include "core/text.hpp"
 #include "core/unique_fd.hpp"
 
@@ -17,11 +16,13 @@ namespace desktop {
 
 namespace {
 
-core::TemporaryNaming copy_naming(const fs::path& target) {
-  return {"." + target.filename().string() + ".update-", ""};
+// In the executable's folder, named after the executable; a file of the executable's mode only
+// once it is whole.
+core::TemporaryItems update_copies(const fs::path& target) {
+  return {.folder = target.has_parent_path() ? target.parent_path() : fs::path("."),
+          .naming = {.before_subject = ".", .mark = ".rozavudi-launcher-update-"},
+          .kind = core::TemporaryKind::file};
 }
-
-fs::path folder_of(const fs::path& target) { return target.has_parent_path() ? target.parent_path() : fs::path("."); }
 
 std::unexpected<std::string> install_failed(const std::string& why) {
   return core::fail("Could not install the update: " + why + ".");
@@ -30,7 +31,7 @@ std::unexpected<std::string> install_failed(const std::string& why) {
 }  // namespace
 
 core::Result<void> replace_executable(const fs::path& target, const fs::path& package,
-                                      const Blake2bDigest& verified_prehash) {
+                                      const Blake2bDigest& verified_prehash, core::TemporariesInUse& in_use) {
   struct stat old_file {};
   if (::stat(target.c_str(), &old_file) != 0)
     return install_failed("the launcher's executable file " + core::path_to_text(target) + " cannot be found (" +
@@ -40,16 +41,17 @@ core::Result<void> replace_executable(const fs::path& target, const fs::path& pa
   core::UniqueFd source(::open(package.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
   if (!source) return install_failed("the downloaded package cannot be read (" + core::system_error_text(errno) + ")");
 
-  remove_update_leftovers(target);
+  const core::TemporaryItems copies = update_copies(target);
+  copies.remove_leftovers();
   // Locked from its making until it has become the launcher (or is removed, with this), so that
   // another launcher's clean-up leaves it alone.
-  auto made = core::LockedTemporary::create(folder_of(target), copy_naming(target), core::TemporaryKind::file);
+  auto made = copies.make(in_use, target.filename().string());
   if (!made)
     return install_failed("the launcher's folder " + core::path_to_text(folder) + " cannot be written (" +
                           made.error() + ")");
   // Written through a duplicate, closed to learn whether the writes reached the disk while
   // `made` keeps the lock through the rename.
-  core::UniqueFd copy(::dup(made->fd()));
+  core::UniqueFd copy = core::duplicate(made->fd());
   if (!copy) return install_failed("writing beside the launcher failed (" + core::system_error_text(errno) + ")");
 
   Blake2bHasher hasher;
@@ -82,8 +84,6 @@ core::Result<void> replace_executable(const fs::path& target, const fs::path& pa
   return {};
 }
 
-void remove_update_leftovers(const fs::path& target) {
-  core::remove_unlocked_leftovers(folder_of(target), core::TemporaryKind::file, copy_naming(target));
-}
+void remove_update_leftovers(const fs::path& target) { update_copies(target).remove_leftovers(); }
 
 }  // namespace desktop

@@ -14,23 +14,15 @@ namespace fs = std::filesystem;
 
 namespace desktop {
 
-namespace {
-
-const core::TemporaryNaming folder_naming{"rozavudi-launcher-update-", ""};
-
-fs::path parent_or_temporary(const fs::path& parent) { return parent.empty() ? core::temporary_folder() : parent; }
-
-}  // namespace
-
-void remove_update_download_leftovers(const fs::path& parent) {
-  core::remove_unlocked_leftovers(parent_or_temporary(parent), core::TemporaryKind::folder, folder_naming);
+core::TemporaryItems update_download_folders(const fs::path& parent) {
+  return {.folder = parent, .naming = {.mark = "rozavudi-launcher-update-"}, .kind = core::TemporaryKind::folder};
 }
 
 core::Result<DownloadedPackage> download_package(const std::string& url, const DownloadObserver& observer,
-                                                 const DownloadOptions& options) {
-  const fs::path parent = parent_or_temporary(options.temp_parent);
-  remove_update_download_leftovers(parent);
-  auto folder = core::LockedTemporary::create(parent, folder_naming, core::TemporaryKind::folder);
+                                                 core::TemporariesInUse& in_use, const DownloadOptions& options) {
+  const core::TemporaryItems folders = update_download_folders(options.temp_parent);
+  folders.remove_leftovers();
+  auto folder = folders.make(in_use);
   if (!folder) return core::fail("Could not create a temporary folder: " + folder.error() + ".");
   const fs::path file = folder->path() / "package";
   core::UniqueFd fd(::openat(folder->fd(), "package", O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));

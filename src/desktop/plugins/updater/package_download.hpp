@@ -41,14 +41,20 @@ struct DownloadOptions {
                                       // temporary folder
 };
 
+// The self-update's download folders in `parent`, the system's temporary folder when it is empty.
+core::TemporaryItems update_download_folders(const std::filesystem::path& parent = {});
+
 // Follows up to 10 redirects; any answer but 2xx fails with the status text. On failure nothing
-// is left on disk. Removes the leftovers of killed downloads first.
+// is left on disk. Removes the leftovers of killed downloads first. The folder counts among
+// `in_use` until the package is dropped.
 core::Result<DownloadedPackage> download_package(const std::string& url, const DownloadObserver& observer,
-                                                 const DownloadOptions& options = {});
+                                                 core::TemporariesInUse& in_use, const DownloadOptions& options = {});
 
 // Removes, in `parent` (the system's temporary folder when empty), the download folders that
 // launchers killed during a self-update left: of our naming, of this user, unlocked, holding
 // something. Failures are ignored.
-void remove_update_download_leftovers(const std::filesystem::path& parent = {});
+inline void remove_update_download_leftovers(const std::filesystem::path& parent = {}) {
+  update_download_folders(parent).remove_leftovers();
+}
 
 }  // namespace desktop

@@ -64,8 +64,9 @@ core::Result<std::optional<Update>> Updater::check_address(const std::string& ad
   });
 }
 
-core::Result<DownloadedPackage> Updater::download(const Update& update, const DownloadObserver& observer) const {
-  return download_package(update.package.url, observer);
+core::Result<DownloadedPackage> Updater::download(const Update& update, const DownloadObserver& observer,
+                                                  core::TemporariesInUse& in_use) const {
+  return download_package(update.package.url, observer, in_use);
 }
 
 namespace {
@@ -82,11 +83,12 @@ core::Result<void> verify_update_signature(const MinisignPublicKey& key, std::st
 
 }  // namespace
 
-core::Result<void> Updater::install(const Update& update, const DownloadedPackage& package) const {
+core::Result<void> Updater::install(const Update& update, const DownloadedPackage& package,
+                                    core::TemporariesInUse& in_use) const {
   TRY_VOID(verify_update_signature(key_, update.package.signature, package.prehash));
   if (!config_.own_executable)
     return core::fail("Could not install the update: the launcher could not find its own executable file.");
-  return replace_executable(*config_.own_executable, package.file, package.prehash);
+  return replace_executable(*config_.own_executable, package.file, package.prehash, in_use);
 }
 
 core::Result<Updater> configured_updater(Host& app) {

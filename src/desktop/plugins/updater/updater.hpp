@@ -49,11 +49,15 @@ class Updater {
   // update unless the manifest's version is strictly newer than the launcher's.
   core::Result<std::optional<Update>> check() const;
 
-  core::Result<DownloadedPackage> download(const Update& update, const DownloadObserver& observer) const;
+  // The package's folder, and then the copy that install() writes beside the executable, count
+  // among `in_use` (the run time's) while they exist.
+  core::Result<DownloadedPackage> download(const Update& update, const DownloadObserver& observer,
+                                           core::TemporariesInUse& in_use) const;
 
   // Verifies the package's signature with the configured key, then replaces the launcher's own
   // executable with it. Nothing is installed when any check fails.
-  core::Result<void> install(const Update& update, const DownloadedPackage& package) const;
+  core::Result<void> install(const Update& update, const DownloadedPackage& package,
+                             core::TemporariesInUse& in_use) const;
 
  private:
   Updater(UpdaterConfig config, MinisignPublicKey key, UpdateVersion current, core::TargetSystem system)

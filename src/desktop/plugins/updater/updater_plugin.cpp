@@ -36,8 +36,9 @@ core::Result<core::Json> download_and_install(const AppHandle& app, const std::s
             report(core::Json{{"event", "Finished"}});
           },
   };
-  const DownloadedPackage package = TRY(updater.download(*update, observer));
-  TRY_VOID(updater.install(*update, package));
+  core::TemporariesInUse& in_use = app->runtime().temporaries();
+  const DownloadedPackage package = TRY(updater.download(*update, observer, in_use));
+  TRY_VOID(updater.install(*update, package, in_use));
   return core::Json(nullptr);
 }
 

@@ -1,0 +1,56 @@
+// The launcher's JSON files in its config folder: where one is, and how one is replaced whole.
+#include "library/folders/config_files.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/fake_host.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ConfigFile, NamesAFileInTheConfigFolder) {
+  auto host = make_fake_host();
+  EXPECT_EQ(library::config_file(*host, "played.json").value(), host->config_dir() / "played.json");
+  host->dirs_unavailable = true;
+  EXPECT_EQ(library::config_file(*host, "played.json").error(),
+            "Could not resolve the app config directory: no home directory is set");
+}
+
+TEST(WriteJsonFile, ReplacesTheFileThroughItsTemporaryName) {
+  const TempDir dir;
+  const fs::path target = dir / "deep/er/played.json";
+  ASSERT_TRUE(library::write_json_file(target, "{\"a\":1}"));
+  EXPECT_EQ(read_file_bytes(target), "{\"a\":1}");
+  ASSERT_TRUE(library::write_json_file(target, "{}"));
+  EXPECT_EQ(read_file_bytes(target), "{}");
+  EXPECT_FALSE(fs::exists(dir / "deep/er/played.json.tmp"));
+}
+
+TEST(WriteJsonFile, SaysWhichStepFailed) {
+  const TempDir dir({"file"});
+  // A parent that is a file cannot become a folder.
+  const auto no_folder = library::write_json_file(dir / "file/settings.json", "{}");
+  ASSERT_FALSE(no_folder);
+  EXPECT_TRUE(no_folder.error().starts_with("Could not create the settings folder: ")) << no_folder.error();
+
+  // A folder in the target's place cannot be renamed over.
+  fs::create_directories(dir / "taken.json/inside");
+  const auto no_rename = library::write_json_file(dir / "taken.json", "{}");
+  ASSERT_FALSE(no_rename);
+  EXPECT_TRUE(no_rename.error().starts_with("Could not save settings: ")) << no_rename.error();
+  EXPECT_TRUE(fs::exists(dir / "taken.json.tmp"));  // left for the next write to replace
+
+  if (::geteuid() != 0) {  // root writes anywhere
+    fs::create_directories(dir / "locked");
+    ::chmod((dir / "locked").c_str(), 0500);
+    const auto no_write = library::write_json_file(dir / "locked/settings.json", "{}");
+    ASSERT_FALSE(no_write);
+    EXPECT_TRUE(no_write.error().starts_with("Could not write settings: ")) << no_write.error();
+  }
+}
+
+}  // namespace

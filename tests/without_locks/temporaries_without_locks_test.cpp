@@ -1,0 +1,96 @@
+// Temporary items on a file system that refuses locks: NFS refuses an exclusive lock on what is
+// not open for writing (a folder cannot be), others refuse every lock. This program's flock is the
+// stand-in of support/refused_flock, which refuses locks below the folder that a test names, so
+// the program stands apart from the layers' own.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/locked_temporary.hpp"
+#include "support/file_facts.hpp"
+#include "support/temp_dir.hpp"
+
+using namespace core;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Locks below `folder` refused with `error` for the life of this.
+class RefusedLocks {
+ public:
+  RefusedLocks(const fs::path& folder, const char* error) {
+    ::setenv("ROZAVUDI_REFUSED_FLOCK_FOLDERS", fs::canonical(folder).c_str(), 1);
+    ::setenv("ROZAVUDI_REFUSED_FLOCK_ERROR", error, 1);
+  }
+  ~RefusedLocks() {
+    ::unsetenv("ROZAVUDI_REFUSED_FLOCK_FOLDERS");
+    ::unsetenv("ROZAVUDI_REFUSED_FLOCK_ERROR");
+  }
+  RefusedLocks(const RefusedLocks&) = delete;
+  RefusedLocks& operator=(const RefusedLocks&) = delete;
+};
+
+TEST(TemporariesWithoutLocks, AreMadeUsedAndRemovedButNeverSwept) {
+  struct Row {
+    const char* error;
+    TemporaryKind kind;
+    bool locked;  // whether its maker holds a lock all the same
+  };
+  const Row rows[] = {
+      {"EBADF", TemporaryKind::folder, false},      {"EBADF", TemporaryKind::file, true},
+      {"ENOLCK", TemporaryKind::folder, false},     {"ENOLCK", TemporaryKind::file, false},
+      {"EOPNOTSUPP", TemporaryKind::folder, false}, {"EOPNOTSUPP", TemporaryKind::file, false},
+  };
+  for (const Row& row : rows) {
+    const std::string name = std::string(row.error) + (row.kind == TemporaryKind::file ? " file" : " folder");
+    const TempDir folder;
+    TemporariesInUse in_use;
+    const TemporaryItems items{.folder = folder.path(), .naming = {.mark = "ours-"}, .kind = row.kind};
+    const auto fill = [&](const fs::path& item) {
+      if (row.kind == TemporaryKind::file) write_file_bytes(item, "bytes");
+      else write_file_bytes(item / "piece", "bytes");
+    };
+    {
+      const RefusedLocks refused(folder.path(), row.error);
+      auto item = items.make(in_use, {});
+      ASSERT_TRUE(item) << name << ": " << item.error();
+      fill(item->path());
+      // Left by a process killed on such a file system: made and filled, as unlocked as ours.
+      const fs::path leftover = folder / "ours-k1LLed";
+      fill(leftover);
+
+      // A clean-up cannot tell either from an item in use there, and takes neither.
+      std::vector<std::string> both = {item->path().filename().string(), "ours-k1LLed"};
+      std::ranges::sort(both);
+      items.remove_leftovers();
+      EXPECT_EQ(names_in(folder.path()), both) << name;
+
+      // Its user removes it, and so does an exit.
+      const fs::path removed = item->path();
+      item->remove();
+      EXPECT_FALSE(fs::exists(removed)) << name;
+      auto in_use_at_exit = items.make(in_use, {});
+      ASSERT_TRUE(in_use_at_exit) << name;
+      fill(in_use_at_exit->path());
+      in_use.remove_all();
+      EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"ours-k1LLed"}) << name;
+    }
+    // Where the file system keeps locks after all, the item was made without one, or with one.
+    TemporariesInUse later;
+    auto item = [&] {
+      const RefusedLocks refused(folder.path(), row.error);
+      return items.make(later, {});
+    }();
+    ASSERT_TRUE(item) << name;
+    EXPECT_EQ(lockable(item->path()), !row.locked) << name;
+  }
+}
+
+}  // namespace
