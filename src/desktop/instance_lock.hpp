@@ -23,11 +23,16 @@ class InstanceLock {
   // Names the descriptor that a restarting launcher keeps open across its exec for the next run.
   static constexpr std::string_view handover_variable = "ROZAVUDI_INSTANCE_LOCK_FD";
 
-  // Takes the lock of `config_dir`, creating the folder and the file (owner-only) when missing.
-  // The lock is only ever taken on a regular file of this user: anything else in the file's place
-  // (a link, a folder, a device, a file of another user or one that this user cannot open) is
-  // moved aside, never followed or opened through, and a fresh file takes its place. A failure
-  // means that the folder itself cannot be written, or the system has no lock to give.
+  // Takes the lock of `config_dir`, creating the folder and the file (owner-only, the folder
+  // owner's) when missing. The lock is only ever taken on the folder's own lock file: a regular
+  // file of the folder's owner (not of the user this start runs as) with no other name. While a
+  // launcher holds whatever stands there, this start is a second start, and nothing is moved. Else
+  // anything in the file's place (a link, a folder, a device, a file of another owner, one with a
+  // second name in another folder or one that cannot be opened) is moved aside to the first free
+  // `launcher.lock.moved-N`, never followed or opened through, and a fresh file takes its place.
+  // The holder writes into its file which folder it came through, which tells its own folder's
+  // starts from those of a copy that links the file. A failure means that the folder itself
+  // cannot be written, or the system has no lock to give.
   static core::Result<LockAttempt> try_acquire(const std::filesystem::path& config_dir);
 
   // Takes over the lock that the run before this one (this process, before its exec) kept open.
