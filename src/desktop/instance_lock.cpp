@@ -62,10 +62,10 @@ bool is_folder_owners(const struct stat& status, const Folder& folder) {
 
 // The holder writes into its lock file which folder it took the lock through. A file with a second
 // name elsewhere (a copy made with cp -al, or by a backup or sync tool that links files) is one
-// file under both names: only the mark tells which of the folders it belongs to.
-std::string mark_of(const Folder& folder) {
-  return "folder " + std::to_string(folder.status.st_dev) + " " + std::to_string(folder.status.st_ino) + "\n";
-}
+// file under both names: only the mark tells which of the folders it belongs to. All names of a
+// file are on one file system, so the folder's inode number names it there; the device number
+// is left out, as a network file system gets a new one when it is mounted again.
+std::string mark_of(const Folder& folder) { return "folder " + std::to_string(folder.status.st_ino) + "\n"; }
 
 // A file that cannot take the mark works as a lock all the same, until something links it.
 void write_mark(int fd, const Folder& folder) {
