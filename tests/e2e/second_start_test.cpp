@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <iterator>
+#include <memory>
 
 #include "build_config.hpp"
 #include "support/launcher_page.hpp"
@@ -256,6 +257,28 @@ TEST(SecondStart, AFolderInPlaceOfTheSocketIsMovedAsideAndTheWindowIsAskedFor) {
             "Something other than the launcher's socket stood in its place; it was moved to " + moved.string() + ".\n");
   EXPECT_EQ(read_file_bytes(moved / "kept.txt"), "kept");
   ASSERT_NO_FATAL_FAILURE(expect_asked_forward(home.path(), logs / "first.log"));
+  EXPECT_FALSE(first.wait(0ms)) << first.standard_error();
+}
+
+// Sixteen starts while the launcher is too busy to read fill its socket's queue (ten requests by
+// the system's default): the starts that found it full said that the window could not be asked
+// for, though the launcher had been asked already. The launcher is held still here, so that the
+// queue fills however fast the machine.
+TEST(SecondStart, ManyStartsAtOnceBesideABusyLauncherAllSayItWasAsked) {
+  const TempDir home, logs;
+  LauncherProcess first(start_in(home.path(), logs / "first.log"));
+  ASSERT_NO_FATAL_FAILURE(wait_until_running(first));
+  first.send_signal(SIGSTOP);
+  std::vector<std::unique_ptr<LauncherProcess>> starts;
+  for (int start = 0; start < 16; ++start)
+    starts.push_back(std::make_unique<LauncherProcess>(LauncherOptions{.home = home.path()}));
+  for (const auto& start : starts) {
+    EXPECT_EQ(start->wait(60s), 0) << start->standard_error();
+    EXPECT_EQ(start->standard_error(), asked_forward);
+  }
+  first.send_signal(SIGCONT);
+  EXPECT_TRUE(wait_until([&] { return text_of(logs / "first.log").find(presented) != std::string::npos; }, 60s));
+  ASSERT_NO_FATAL_FAILURE(expect_one_launcher(home.path()));
   EXPECT_FALSE(first.wait(0ms)) << first.standard_error();
 }
 
