@@ -342,23 +342,42 @@ TEST(InstanceLock, OneOfManyStartsAtOnceTakesTheLock) {
   struct Row {
     std::string name;
     std::function<void(const fs::path& folder)> make;
+    std::size_t moved;       // entries moved aside by all the starts together
+    bool root_only = false;  // only root can give a file or a folder away
   };
   const Row rows[] = {
-      {"nothing", [](const fs::path&) {}},
-      {"a link", [](const fs::path& folder) { fs::create_symlink("elsewhere", folder / "launcher.lock"); }},
-      {"a folder", [](const fs::path& folder) { fs::create_directories(folder / "launcher.lock"); }},
+      {"nothing", [](const fs::path&) {}, 0},
+      {"nothing, in another user's folder",
+       [](const fs::path& folder) { ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0); }, 0, true},
+      {"a link", [](const fs::path& folder) { fs::create_symlink("elsewhere", folder / "launcher.lock"); }, 1},
+      {"a folder", [](const fs::path& folder) { fs::create_directories(folder / "launcher.lock"); }, 1},
       {"a file with a second name",
        [](const fs::path& folder) {
          write_file_bytes(folder / "elsewhere", "");
          fs::create_hard_link(folder / "elsewhere", folder / "launcher.lock");
-       }},
+       },
+       1},
+      {"a read-only file",
+       [](const fs::path& folder) {
+         write_file_bytes(folder / "launcher.lock", "");
+         fs::permissions(folder / "launcher.lock", fs::perms::owner_read);
+       },
+       root() ? 0u : 1u},  // root writes it all the same
+      {"another user's file",
+       [](const fs::path& folder) {
+         write_file_bytes(folder / "launcher.lock", "");
+         ASSERT_EQ(::chown((folder / "launcher.lock").c_str(), 65534, 65534), 0);
+       },
+       1, true},
   };
   for (const Row& row : rows) {
+    if (row.root_only && !root()) continue;
     for (int round = 0; round < 20; ++round) {
       const TempDir home;
       fs::create_directories(home / "app");
       row.make(home / "app");
       EXPECT_EQ(race_for_the_lock(home / "app", 6), "HHHHHL") << row.name << ", round " << round;
+      EXPECT_EQ(moved_entries(home / "app").size(), row.moved) << row.name << ", round " << round;
     }
   }
 }
