@@ -49,8 +49,14 @@ std::variant<InstanceClaim, SecondStart> claim_instance(const RunModes& modes,
     if (!acquired->lock) return leave_beside(modes, *config_dir);
     claim.lock = std::move(acquired->lock);
   }
-  if (auto socket = desktop::bind_present_socket(*config_dir)) claim.present_socket = std::move(*socket);
-  else say("Later starts cannot ask this launcher for its window: " + socket.error());
+  if (auto socket = desktop::bind_present_socket(*config_dir)) {
+    if (socket->set_aside)
+      say("Something other than the launcher's socket stood in its place; it was moved to " +
+          socket->set_aside->string() + ".");
+    claim.present_socket = std::move(socket->fd);
+  } else {
+    say("Later starts cannot ask this launcher for its window: " + socket.error());
+  }
   return claim;
 }
 

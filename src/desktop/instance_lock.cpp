@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <string>
 #include <system_error>
+
+#include "desktop/set_aside.hpp"
 
 namespace fs = std::filesystem;
 
@@ -19,7 +22,6 @@ namespace {
 // Each pass ends with the lock, a holder found, or the entry in the lock file's place changed
 // (made, moved aside, replaced under this start); only an entry that keeps changing uses them up.
 constexpr int passes = 16;
-constexpr int set_aside_names = 1000;
 
 // Without waiting: a start that finds the lock taken is a second start.
 int lock_now(int fd) {
@@ -43,63 +45,124 @@ std::string reason() { return core::system_error_text(errno) + "."; }
 
 const char* lock_name() { return InstanceLock::file_name.data(); }
 
-// What stands in the lock file's place. `usable` holds it open.
+// The config folder, open, and what it is: its owner tells whose files it holds, and its identity
+// is what a holder marks its lock file with.
+struct Folder {
+  int fd;
+  struct stat status;
+};
+
+// Whose files the folder holds is told by the folder's owner, not by the user that this start runs
+// as: on a network file system whose owners do not map (NFSv4 without an id mapping, sshfs without
+// one, CIFS mounted without uid=) every file shows an owner that is not the effective user, and a
+// start as root with the player's home (sudo -E) is not the player.
+bool is_folder_owners(const struct stat& status, const Folder& folder) {
+  return S_ISREG(status.st_mode) && status.st_uid == folder.status.st_uid;
+}
+
+// The holder writes into its lock file which folder it took the lock through. A file with a second
+// name elsewhere (a copy made with cp -al, or by a backup or sync tool that links files) is one
+// file under both names: only the mark tells which of the folders it belongs to. All names of a
+// file are on one file system, so the folder's inode number names it there; the device number
+// is left out, as a network file system gets a new one when it is mounted again.
+std::string mark_of(const Folder& folder) { return "folder " + std::to_string(folder.status.st_ino) + "\n"; }
+
+// A file that cannot take the mark works as a lock all the same, until something links it.
+void write_mark(int fd, const Folder& folder) {
+  const std::string mark = mark_of(folder);
+  if (::pwrite(fd, mark.data(), mark.size(), 0) == static_cast<ssize_t>(mark.size()))
+    (void)!::ftruncate(fd, static_cast<off_t>(mark.size()));
+}
+
+bool has_mark_of(int fd, const Folder& folder) {
+  const std::string mark = mark_of(folder);
+  char bytes[64];
+  const ssize_t read = ::pread(fd, bytes, sizeof(bytes), 0);
+  return read >= 0 && std::string_view(bytes, static_cast<std::size_t>(read)) == mark;
+}
+
+// Whether a launcher holds the file open on `fd`, without waiting. A shared lock is asked for: a
+// launcher's exclusive lock refuses it, but two starts that probe at once never take each other for
+// a launcher, and a file opened only for reading takes it on every file system (NFS among them).
+// The probe's own lock ends when `fd` is closed. A file system without locks holds nothing; the
+// lock that the start then asks for fails and says so.
+bool is_held(int fd) {
+  int locked;
+  do locked = ::flock(fd, LOCK_SH | LOCK_NB);
+  while (locked != 0 && errno == EINTR);
+  return locked != 0 && errno == EWOULDBLOCK;
+}
+
+// An open that failed because of what the entry is or allows, not for want of descriptors or memory.
+bool refused(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+    case ELOOP:
+    case EISDIR:
+    case ENXIO:
+    case ETXTBSY:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// What stands in the lock file's place: nothing, the lock file (`usable`, held open for reading
+// and writing), something that a launcher holds (a second start), or something else (`odd`).
 struct Entry {
-  enum Kind { missing, usable, odd } kind;
+  enum Kind { missing, usable, held, odd } kind;
   core::UniqueFd fd;
 };
 
-bool is_own_regular_file(const struct stat& status) {
-  return S_ISREG(status.st_mode) && status.st_uid == ::geteuid();
-}
-
-// A link would put the lock on a file elsewhere, and an entry that cannot be opened would leave
-// every start without one; opening a fifo or a device could block or act. So only a regular file
-// of this user that opens for reading and writing is the lock file, looked at before it is opened
-// and again through the open descriptor.
-core::Result<Entry> examine(int dir) {
+// A link would put the lock on a file elsewhere, and opening a fifo or a device could block or
+// act: only a regular file is ever opened, never through a link, and it is judged again through
+// the open descriptor. Only the folder's own lock file that opens for reading and writing is
+// usable. Any other regular file is probed, and is a second start while a launcher holds it: it
+// may be the running launcher's own lock file looking foreign (its owner shown otherwise, made
+// read-only). What cannot be opened even for reading cannot be probed; a launcher only ever holds
+// a file of the folder's owner (a start as another user gives the file it makes to the owner),
+// which opens for that owner, so such an entry is odd.
+//
+// A file with a second name is this folder's only when its mark names this folder, and that is
+// decided before the probe, which cannot tell whose launcher holds such a file: the other
+// profile's launcher, through its own name (this folder's start must then move the file aside and
+// run), or this folder's own, when the folder was copied with its files linked while its launcher
+// ran (moving the file aside would then start a second launcher on the folder). Without this
+// folder's mark the file is moved aside, held or not, and the other name keeps the other profile's
+// lock; with it, the file is judged as any other. So the folder that the file came from keeps
+// using it however often a backup links it, and the copy takes a file of its own once.
+core::Result<Entry> examine(const Folder& folder) {
   struct stat seen {};
-  if (::fstatat(dir, lock_name(), &seen, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (::fstatat(folder.fd, lock_name(), &seen, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) return Entry{Entry::missing, {}};
     return core::fail("Could not look at the launcher's lock file: " + reason());
   }
-  if (!is_own_regular_file(seen)) return Entry{Entry::odd, {}};
-  core::UniqueFd fd(::openat(dir, lock_name(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK));
+  if (!S_ISREG(seen.st_mode)) return Entry{Entry::odd, {}};
+  const int flags = O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
+  const bool wanted = is_folder_owners(seen, folder);
+  core::UniqueFd fd;
+  if (wanted) fd = core::UniqueFd(::openat(folder.fd, lock_name(), O_RDWR | flags));
+  const bool writable = bool(fd);
+  if (!fd && (!wanted || refused(errno))) fd = core::UniqueFd(::openat(folder.fd, lock_name(), O_RDONLY | flags));
   if (!fd) {
-    switch (errno) {
-      case ENOENT:
-        return Entry{Entry::missing, {}};
-      case EACCES:
-      case EPERM:
-      case ELOOP:
-      case EISDIR:
-      case ENXIO:
-      case ETXTBSY:
-        return Entry{Entry::odd, {}};
-      default:  // out of descriptors or memory: nothing about the entry itself
-        return core::fail("Could not open the launcher's lock file: " + reason());
-    }
+    if (errno == ENOENT) return Entry{Entry::missing, {}};
+    if (refused(errno)) return Entry{Entry::odd, {}};
+    return core::fail("Could not open the launcher's lock file: " + reason());
   }
   struct stat opened {};
   if (::fstat(fd.get(), &opened) != 0) return core::fail("Could not open the launcher's lock file: " + reason());
-  if (!is_own_regular_file(opened)) return Entry{Entry::odd, {}};
-  return Entry{Entry::usable, std::move(fd)};
+  if (!S_ISREG(opened.st_mode)) return Entry{Entry::odd, {}};
+  if (opened.st_nlink > 1 && !has_mark_of(fd.get(), folder)) return Entry{Entry::odd, {}};
+  if (writable && is_folder_owners(opened, folder)) return Entry{Entry::usable, std::move(fd)};
+  return Entry{is_held(fd.get()) ? Entry::held : Entry::odd, {}};
 }
 
-// A start that finds no entry makes the file. Of two starts that make it at once one succeeds;
-// the other gets `missing` back and opens the winner's file on its next pass, never running
-// without the lock for having lost.
-core::Result<Entry> create_lock_file(int dir) {
-  core::UniqueFd fd(::openat(dir, lock_name(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600));
-  if (fd) return Entry{Entry::usable, std::move(fd)};
-  if (errno == EEXIST) return Entry{Entry::missing, {}};
-  return core::fail("Could not create the launcher's lock file: " + reason());
-}
-
-// Holds the folder itself locked while one start repairs the entry: a start that judged the entry
-// odd must never move aside a lock file that another start has put there in the meantime. The
-// entry is judged again under this lock; only repairs take it, so a start that finds a good lock
-// file never waits for it. A file system that cannot lock a folder gets the repair without it.
+// Holds the folder itself locked while one start makes or repairs the entry: a start that judged
+// the entry odd must never move aside a lock file that another start has put there in the
+// meantime, nor one that is not yet given to the folder's owner. The entry is judged again under
+// this lock; only those changes take it, so a start that finds a good lock file never waits for
+// it. A file system that cannot lock a folder gets them without it.
 class RepairTurn {
  public:
   explicit RepairTurn(int dir) : dir_(dir) {
@@ -119,22 +182,32 @@ class RepairTurn {
   bool held_ = false;
 };
 
-// Moves what stands in the lock file's place to the first free name `launcher.lock.moved-N`.
-// Moved rather than removed: a folder or another user's file there may hold something of the
-// player's, and a rename neither follows a link nor touches a folder's content. Nothing when
-// the entry is gone or has become a good lock file in the meantime.
-core::Result<std::optional<std::string>> set_aside(int dir) {
-  const RepairTurn turn(dir);
-  const Entry entry = TRY(examine(dir));
-  if (entry.kind != Entry::odd) return std::optional<std::string>();
-  for (int number = 1; number <= set_aside_names; ++number) {
-    const std::string name = std::string(InstanceLock::file_name) + ".moved-" + std::to_string(number);
-    if (::renameat2(dir, lock_name(), dir, name.c_str(), RENAME_NOREPLACE) == 0) return std::optional(name);
-    if (errno == ENOENT) return std::optional<std::string>();
-    if (errno != EEXIST)
-      return core::fail("Could not move aside what stands in place of the launcher's lock file: " + reason());
+// A start that finds no entry makes the file. Of two starts that make it at once one succeeds;
+// the other gets `missing` back and opens the winner's file on its next pass, never running
+// without the lock for having lost. A start as another user than the folder's owner (root with
+// the player's home) gives the file to the owner, as every later start judges it; where that
+// cannot be done the file stays this user's.
+core::Result<Entry> create_lock_file(const Folder& folder) {
+  const RepairTurn turn(folder.fd);
+  core::UniqueFd fd(
+      ::openat(folder.fd, lock_name(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600));
+  if (!fd) {
+    if (errno == EEXIST) return Entry{Entry::missing, {}};
+    return core::fail("Could not create the launcher's lock file: " + reason());
   }
-  return core::fail("Could not move aside what stands in place of the launcher's lock file: every name for it is taken.");
+  if (folder.status.st_uid != ::geteuid()) (void)!::fchown(fd.get(), folder.status.st_uid, static_cast<gid_t>(-1));
+  return Entry{Entry::usable, std::move(fd)};
+}
+
+// Moves what stands in the lock file's place aside. Nothing when the entry is gone, or has become
+// a good lock file or a held one in the meantime.
+core::Result<std::optional<std::string>> repair(const Folder& folder) {
+  const RepairTurn turn(folder.fd);
+  const Entry entry = TRY(examine(folder));
+  if (entry.kind != Entry::odd) return std::optional<std::string>();
+  auto moved = set_aside(folder.fd, InstanceLock::file_name);
+  if (!moved) return core::fail("Could not move aside what stands in place of the launcher's lock file: " + moved.error());
+  return moved;
 }
 
 // Started with standard input closed, the file would land on descriptor 0, which the restart's
@@ -163,13 +236,16 @@ core::Result<LockAttempt> InstanceLock::try_acquire(const fs::path& config_dir) 
   if (error) return core::fail("Could not create the app config folder: " + error.message() + ".");
   const core::UniqueFd dir(::open(config_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!dir) return core::fail("Could not open the app config folder: " + reason());
+  Folder folder{dir.get(), {}};
+  if (::fstat(dir.get(), &folder.status) != 0) return core::fail("Could not open the app config folder: " + reason());
   LockAttempt attempt;
   for (int pass = 0; pass < passes; ++pass) {
-    Entry entry = TRY(examine(dir.get()));
-    if (entry.kind == Entry::missing) entry = TRY(create_lock_file(dir.get()));
+    Entry entry = TRY(examine(folder));
+    if (entry.kind == Entry::missing) entry = TRY(create_lock_file(folder));
     if (entry.kind == Entry::missing) continue;
+    if (entry.kind == Entry::held) return attempt;
     if (entry.kind == Entry::odd) {
-      if (const auto moved = TRY(set_aside(dir.get()))) attempt.set_aside.push_back(config_dir / *moved);
+      if (const auto moved = TRY(repair(folder))) attempt.set_aside.push_back(config_dir / *moved);
       continue;
     }
     core::UniqueFd fd = TRY(off_standard_streams(std::move(entry.fd)));
@@ -178,6 +254,7 @@ core::Result<LockAttempt> InstanceLock::try_acquire(const fs::path& config_dir) 
       return core::fail("Could not lock the launcher's lock file: " + reason());
     }
     if (!still_named(dir.get(), fd.get())) continue;
+    write_mark(fd.get(), folder);
     attempt.lock = InstanceLock(std::move(fd), config_dir);
     return attempt;
   }

@@ -23,11 +23,17 @@ class InstanceLock {
   // Names the descriptor that a restarting launcher keeps open across its exec for the next run.
   static constexpr std::string_view handover_variable = "ROZAVUDI_INSTANCE_LOCK_FD";
 
-  // Takes the lock of `config_dir`, creating the folder and the file (owner-only) when missing.
-  // The lock is only ever taken on a regular file of this user: anything else in the file's place
-  // (a link, a folder, a device, a file of another user or one that this user cannot open) is
-  // moved aside, never followed or opened through, and a fresh file takes its place. A failure
-  // means that the folder itself cannot be written, or the system has no lock to give.
+  // Takes the lock of `config_dir`, creating the folder and the file (owner-only, the folder
+  // owner's) when missing. The lock is only ever taken on the folder's own lock file: a regular
+  // file of the folder's owner (not of the user this start runs as) with no other name, or whose
+  // mark names this folder (the holder writes into its file which folder it took the lock
+  // through, which tells that folder's starts from those of a copy that links the file). While a
+  // launcher holds what stands there, this start is a second start and nothing is moved, except a
+  // file with a second name and another folder's mark, which is that folder's. Anything else in
+  // the file's place (a link, a folder, a device, a file of another owner or one that cannot be
+  // opened) is moved aside to the first free `launcher.lock.moved-N`, never followed or opened
+  // through, and a fresh file takes its place. A failure means that the folder itself cannot be
+  // written, or the system has no lock to give.
   static core::Result<LockAttempt> try_acquire(const std::filesystem::path& config_dir);
 
   // Takes over the lock that the run before this one (this process, before its exec) kept open.

@@ -12,6 +12,8 @@
 #include <optional>
 #include <thread>
 
+#include "desktop/set_aside.hpp"
+
 namespace fs = std::filesystem;
 
 namespace desktop {
@@ -51,7 +53,7 @@ struct Try {
   bool worth_waiting;
 };
 
-Try send_request(int dir) {
+Try send_request(int dir, uid_t folder_owner) {
   // Opened without following a link and checked through that same descriptor, and the request
   // goes to what the descriptor holds, so a link in the socket's place (to another profile's
   // launcher, say) is never where the request lands.
@@ -62,18 +64,22 @@ Try send_request(int dir) {
   }
   struct stat status {};
   if (::fstat(entry.get(), &status) != 0) return {core::fail(reason()), false};
-  if (!S_ISSOCK(status.st_mode) || status.st_uid != ::geteuid())
+  // Whose socket it is, is told by the folder's owner, as the lock file's is; one of this start's own
+  // user was made by a launcher of this user too (a start as root with the player's home).
+  if (!S_ISSOCK(status.st_mode) || (status.st_uid != folder_owner && status.st_uid != ::geteuid()))
     return {core::fail("What stands in place of the launcher's socket is not a socket of this user."), true};
   const sockaddr_un address = address_through(entry.get(), nullptr);
   const core::UniqueFd socket(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
   if (!socket) return {core::fail("Could not make a socket: " + reason()), false};
-  // Never waits: a launcher that does not read its requests leaves them queued, and a full
-  // queue is reported rather than waited on.
+  // Never waits: a launcher that does not read its requests leaves them queued.
   const ssize_t sent = ::sendto(socket.get(), present_request.data(), present_request.size(),
                                 MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&address),
                                 sizeof(address));
   if (sent == static_cast<ssize_t>(present_request.size())) return {{}, false};
   const int error = errno;
+  // A full queue holds the requests of other starts that came at the same time: the launcher is
+  // being asked already, and reads them all as one.
+  if (error == EAGAIN || error == EWOULDBLOCK) return {{}, false};
   return {core::fail(core::system_error_text(error) + "."), error == ECONNREFUSED};
 }
 
@@ -102,31 +108,52 @@ std::optional<uid_t> sender_uid(msghdr& message) {
   return std::nullopt;
 }
 
+// Only the holder of the folder's lock comes here, so nobody else makes the socket meanwhile. A
+// socket in its place was left by a run that has ended and is replaced: it holds nothing, and a
+// name linked to another folder's socket loses only this folder's name. Anything else is moved
+// aside, as the lock file's odd entries are: a link is never followed, nor a folder emptied.
+core::Result<std::optional<std::string>> clear_place(int dir) {
+  struct stat status {};
+  if (::fstatat(dir, socket_file_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return std::optional<std::string>();
+    return core::fail("Could not replace the launcher's old socket: " + reason());
+  }
+  if (S_ISSOCK(status.st_mode)) {
+    if (::unlinkat(dir, socket_file_name, 0) != 0 && errno != ENOENT)
+      return core::fail("Could not replace the launcher's old socket: " + reason());
+    return std::optional<std::string>();
+  }
+  auto moved = set_aside(dir, socket_file_name);
+  if (!moved) return core::fail("Could not move aside what stands in place of the launcher's socket: " + moved.error());
+  return moved;
+}
+
 }  // namespace
 
 fs::path present_socket_path(const fs::path& config_dir) { return config_dir / socket_file_name; }
 
-core::Result<core::UniqueFd> bind_present_socket(const fs::path& config_dir) {
+core::Result<PresentSocket> bind_present_socket(const fs::path& config_dir) {
   const core::UniqueFd dir = TRY(open_folder(config_dir));
-  core::UniqueFd socket(::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-  if (!socket) return core::fail("Could not make the launcher's socket: " + reason());
+  PresentSocket bound;
+  bound.fd = core::UniqueFd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  if (!bound.fd) return core::fail("Could not make the launcher's socket: " + reason());
   const int on = 1;
-  if (::setsockopt(socket.get(), SOL_SOCKET, SO_PASSCRED, &on, sizeof(on)) != 0)
+  if (::setsockopt(bound.fd.get(), SOL_SOCKET, SO_PASSCRED, &on, sizeof(on)) != 0)
     return core::fail("Could not make the launcher's socket: " + reason());
-  // Removes a link in the socket's place itself, never what it points to.
-  if (::unlinkat(dir.get(), socket_file_name, 0) != 0 && errno != ENOENT)
-    return core::fail("Could not replace the launcher's old socket: " + reason());
+  if (const auto moved = TRY(clear_place(dir.get()))) bound.set_aside = config_dir / *moved;
   const sockaddr_un address = address_through(dir.get(), socket_file_name);
-  if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
+  if (::bind(bound.fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
     return core::fail("Could not bind the launcher's socket: " + reason());
-  return socket;
+  return bound;
 }
 
 core::Result<void> ask_to_present(const fs::path& config_dir, std::chrono::milliseconds patience) {
   const core::UniqueFd dir = TRY(open_folder(config_dir));
+  struct stat folder {};
+  if (::fstat(dir.get(), &folder) != 0) return core::fail("Could not open the app config folder: " + reason());
   const auto deadline = std::chrono::steady_clock::now() + patience;
   for (;;) {
-    Try attempt = send_request(dir.get());
+    Try attempt = send_request(dir.get(), folder.st_uid);
     if (!attempt.worth_waiting || std::chrono::steady_clock::now() >= deadline) return std::move(attempt.sent);
     std::this_thread::sleep_for(retry_pause);
   }
@@ -152,7 +179,10 @@ bool take_present_requests(int socket) {
     close_passed_descriptors(message);
     if (message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) continue;
     if (std::string_view(bytes, static_cast<std::size_t>(received)) != present_request) continue;
-    if (sender_uid(message) != ::geteuid()) continue;
+    // Root may do anything to this process already; a start as root with the player's home is a
+    // second start like the player's own.
+    const std::optional<uid_t> sender = sender_uid(message);
+    if (!sender || (*sender != ::geteuid() && *sender != 0)) continue;
     asked = true;
   }
   return asked;

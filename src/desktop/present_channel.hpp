@@ -1,14 +1,15 @@
 // How a second start asks the launcher that holds the config folder's lock to bring its window to
 // the front: one fixed datagram on a socket in that folder. The running launcher acts only on that
-// exact message from a process of its own user; no byte of it steers anything else, and nothing
-// is answered. Only the holder of the folder's lock binds the socket, so a socket file found
-// there by the holder was left by a run that has ended and is replaced, never trusted. Both sides
-// reach the socket through a descriptor of the folder, so a folder path longer than a socket
-// address can hold works as well.
+// exact message from a process of its own user (or root); no byte of it steers anything else, and
+// nothing is answered. Only the holder of the folder's lock binds the socket, so a socket file
+// found there by the holder was left by a run that has ended and is replaced, never trusted, and
+// anything else there is moved aside. Both sides reach the socket through a descriptor of the
+// folder, so a folder path longer than a socket address can hold works as well.
 #pragma once
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include "core/result.hpp"
@@ -23,20 +24,28 @@ inline constexpr std::chrono::milliseconds present_patience{2000};
 
 std::filesystem::path present_socket_path(const std::filesystem::path& config_dir);
 
+struct PresentSocket {
+  core::UniqueFd fd;
+  // Where the holder moved what stood in the socket's place, for the player to find it.
+  std::optional<std::filesystem::path> set_aside;
+};
+
 // The holder's socket, bound in `config_dir`: non-blocking, closed on exec, receiving the
-// sender's credentials with every datagram.
-core::Result<core::UniqueFd> bind_present_socket(const std::filesystem::path& config_dir);
+// sender's credentials with every datagram. A socket left in its place is replaced; anything else
+// there (a folder, a link, a file) is moved to the first free `launcher.sock.moved-N`.
+core::Result<PresentSocket> bind_present_socket(const std::filesystem::path& config_dir);
 
 // Sends the request to the launcher of `config_dir` without waiting for it to be read, only to a
-// socket of this user that is really in that folder (a link in its place is never followed).
-// While there is no such socket yet, or only a leftover that nobody reads, tries again until
-// `patience` has passed.
+// socket of the folder's owner or of this user that is really in that folder (a link in its
+// place is never followed). While there is no such socket yet, or only a leftover that nobody
+// reads, tries again until `patience` has passed. A queue too full to take the request counts as
+// asked: other starts are asking that launcher already.
 core::Result<void> ask_to_present(const std::filesystem::path& config_dir,
                                   std::chrono::milliseconds patience = present_patience);
 
 // Reads what waits on `socket` without blocking (at most a bounded number of datagrams, so a
 // flood cannot hold up the caller's loop; the rest wait for the next call). True when one of them
-// was the request, sent by a process of this user. Descriptors passed along are closed.
+// was the request, sent by a process of this user or of root. Descriptors passed along are closed.
 bool take_present_requests(int socket);
 
 }  // namespace desktop

@@ -27,10 +27,34 @@ std::string state_of(const fs::path& folder) {
   return taken->lock ? "free" : "held";
 }
 
-bool is_own_regular_file(const fs::path& path) {
+struct stat status_of(const fs::path& path) {
   struct stat status {};
-  return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid();
+  ::lstat(path.c_str(), &status);
+  return status;
 }
+
+bool same_file(const fs::path& a, const fs::path& b) {
+  const struct stat first = status_of(a), second = status_of(b);
+  return first.st_ino != 0 && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// A lock file as the folder's launcher makes it: a regular file of the folder's owner, with no
+// other name.
+bool is_folders_lock_file(const fs::path& path) {
+  const struct stat status = status_of(path);
+  return S_ISREG(status.st_mode) && status.st_uid == status_of(path.parent_path()).st_uid && status.st_nlink == 1;
+}
+
+std::vector<std::string> moved_entries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().filename().string().find(".moved-") != std::string::npos)
+      names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool root() { return ::geteuid() == 0; }
 
 // Each process of `starts` takes the folder's lock at the same moment and holds what it got until
 // all have tried: "L" for the lock, "H" for a lock found held, "F" for a failure.
@@ -87,12 +111,14 @@ TEST(InstanceLock, HoldsOneLockPerFolderUntilItIsDropped) {
 // start without a lock, or lock a file elsewhere: it is moved aside as it is, and the lock is taken
 // on a fresh file.
 TEST(InstanceLock, MovesAsideWhatStandsInPlaceOfTheLockFileAndLocksAFreshOne) {
-  const bool root = ::geteuid() == 0;
+  // Which user can set the row up: root opens any file, and only root can give one away.
+  enum class Who { anyone, root_only, others_only };
   struct Row {
     std::string name;
     std::function<void(const fs::path& folder, const fs::path& outside)> make;
     std::function<bool(const fs::path& moved)> kept;  // what was moved aside is as it was
     bool earlier_set_aside = false;
+    Who who = Who::anyone;
   };
   const auto is_link_to = [](const fs::path& moved, const fs::path& target) {
     return fs::is_symlink(moved) && fs::read_symlink(moved) == target;
@@ -130,21 +156,32 @@ TEST(InstanceLock, MovesAsideWhatStandsInPlaceOfTheLockFileAndLocksAFreshOne) {
          write_file_bytes(folder / "launcher.lock", "");
          fs::permissions(folder / "launcher.lock", fs::perms::none);
        },
-       [](const fs::path& moved) { return fs::is_regular_file(fs::symlink_status(moved)); }},
+       [](const fs::path& moved) { return fs::is_regular_file(fs::symlink_status(moved)); },
+       false,
+       Who::others_only},
       {"another user's file",
        [](const fs::path& folder, const fs::path&) {
          write_file_bytes(folder / "launcher.lock", "theirs");
-         (void)!::chown((folder / "launcher.lock").c_str(), 65534, 65534);
+         ASSERT_EQ(::chown((folder / "launcher.lock").c_str(), 65534, 65534), 0);
+       },
+       [](const fs::path& moved) { return status_of(moved).st_uid == 65534 && read_file_bytes(moved) == "theirs"; },
+       false,
+       Who::root_only},
+      // A copy that links its files (cp -al, backup and sync tools) shares its lock file with the
+      // profile it came from; locking it would lock that profile too.
+      {"a file with a second name elsewhere",
+       [](const fs::path& folder, const fs::path& outside) {
+         write_file_bytes(outside / "launcher.lock", "the other profile's");
+         fs::create_hard_link(outside / "launcher.lock", folder / "launcher.lock");
        },
        [](const fs::path& moved) {
-         struct stat status {};
-         return ::lstat(moved.c_str(), &status) == 0 && status.st_uid == 65534 && read_file_bytes(moved) == "theirs";
+         return same_file(moved, moved.parent_path().parent_path() / "outside/launcher.lock") &&
+                read_file_bytes(moved) == "the other profile's";
        }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    // Root opens any file, and only root can give one to another user.
-    if (root == (row.name == "a file this user cannot open")) continue;
+    if (row.who == (root() ? Who::others_only : Who::root_only)) continue;
     const TempDir home;
     const fs::path folder = home / "app";
     fs::create_directories(folder);
@@ -157,11 +194,143 @@ TEST(InstanceLock, MovesAsideWhatStandsInPlaceOfTheLockFileAndLocksAFreshOne) {
     ASSERT_TRUE(taken->lock);
     const fs::path moved = folder / (row.earlier_set_aside ? "launcher.lock.moved-2" : "launcher.lock.moved-1");
     EXPECT_EQ(taken->set_aside, std::vector<fs::path>{moved});
-    EXPECT_TRUE(is_own_regular_file(folder / "launcher.lock"));
+    EXPECT_TRUE(is_folders_lock_file(folder / "launcher.lock"));
     EXPECT_TRUE(row.kept(moved));
     EXPECT_EQ(std::distance(fs::directory_iterator(home / "outside"), {}), before_outside)
         << "nothing was made or removed through a link";
     EXPECT_EQ(state_of(folder), "held");
+  }
+}
+
+// A launcher holds its lock file whatever the file comes to look like while it runs: given to
+// another owner (as on a network file system whose owners do not map, or by root), made
+// read-only, or linked into a copy of the folder. A later start is then a second start: it moves
+// nothing aside and takes no lock of its own.
+TEST(InstanceLock, NeverMovesAsideALockFileThatALauncherHolds) {
+  struct Row {
+    std::string name;
+    std::function<void(const fs::path& lock_file, const fs::path& outside)> change;
+    bool root_only = false;
+  };
+  const Row rows[] = {
+      {"given to another owner",
+       [](const fs::path& lock_file, const fs::path&) { ASSERT_EQ(::chown(lock_file.c_str(), 65534, 65534), 0); },
+       true},
+      {"made read-only", [](const fs::path& lock_file, const fs::path&) { fs::permissions(lock_file, fs::perms::owner_read); }},
+      {"linked into a copy of the folder",
+       [](const fs::path& lock_file, const fs::path& outside) {
+         fs::create_hard_link(lock_file, outside / "launcher.lock");
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.root_only && !root()) continue;
+    const TempDir home;
+    const fs::path folder = home / "app";
+    fs::create_directories(home / "outside");
+    auto holder = InstanceLock::try_acquire(folder);
+    ASSERT_TRUE(holder && holder->lock);
+    row.change(folder / "launcher.lock", home / "outside");
+
+    for (int start = 0; start < 3; ++start) EXPECT_EQ(state_of(folder), "held");
+    EXPECT_EQ(moved_entries(folder), std::vector<std::string>{});
+    struct stat held {};
+    ASSERT_EQ(::fstat(holder->lock->fd(), &held), 0);
+    const struct stat named = status_of(folder / "launcher.lock");
+    EXPECT_TRUE(named.st_dev == held.st_dev && named.st_ino == held.st_ino) << "the held file keeps its name";
+  }
+}
+
+// A lock file with a second name in another profile's folder (a copy made with cp -al, or by a
+// backup or sync tool that links files) is that profile's as much as this one's. This folder's
+// start takes a lock file of its own, whether the other profile's launcher runs or not, and the
+// other profile's lock stands as it was.
+TEST(InstanceLock, ALockFileSharedWithAnotherProfileIsMovedAsideEvenWhileThatProfileRuns) {
+  for (const bool other_runs : {true, false}) {
+    SCOPED_TRACE(other_runs ? "the other profile runs" : "the other profile does not run");
+    const TempDir home;
+    const fs::path folder = home / "this", other = home / "other";
+    auto other_holder = InstanceLock::try_acquire(other);
+    ASSERT_TRUE(other_holder && other_holder->lock);
+    if (!other_runs) other_holder->lock.reset();
+    fs::create_directories(folder);
+    fs::create_hard_link(other / "launcher.lock", folder / "launcher.lock");
+
+    auto taken = InstanceLock::try_acquire(folder);
+    ASSERT_TRUE(taken) << taken.error();
+    ASSERT_TRUE(taken->lock) << "this profile starts";
+    EXPECT_EQ(taken->set_aside, std::vector<fs::path>{folder / "launcher.lock.moved-1"});
+    EXPECT_TRUE(same_file(folder / "launcher.lock.moved-1", other / "launcher.lock"));
+    EXPECT_TRUE(is_folders_lock_file(folder / "launcher.lock"));
+    EXPECT_EQ(state_of(folder), "held");
+    EXPECT_EQ(state_of(other), other_runs ? "held" : "free") << "the other profile is as it was";
+    EXPECT_EQ(moved_entries(other), std::vector<std::string>{});
+    EXPECT_TRUE(same_file(folder / "launcher.lock.moved-1", other / "launcher.lock"))
+        << "the other profile keeps its lock file, which still has this folder's moved name";
+  }
+}
+
+// A backup that links the live folder's files (cp -al into a snapshot) gives the lock file a
+// second name every time it runs; the folder that the file came from keeps it, held or not, and
+// never piles up moved entries.
+TEST(InstanceLock, ALockFileThatABackupLinkedStaysThisFoldersOwn) {
+  const TempDir home;
+  const fs::path folder = home / "app";
+  auto holder = InstanceLock::try_acquire(folder);
+  ASSERT_TRUE(holder && holder->lock);
+  for (int backup = 0; backup < 5; ++backup) {
+    fs::create_directories(home / ("backup-" + std::to_string(backup)));
+    fs::create_hard_link(folder / "launcher.lock", home / ("backup-" + std::to_string(backup)) / "launcher.lock");
+    EXPECT_EQ(state_of(folder), "held");
+    holder->lock.reset();
+    auto again = InstanceLock::try_acquire(folder);
+    ASSERT_TRUE(again && again->lock);
+    EXPECT_TRUE(again->set_aside.empty());
+    holder = std::move(again);
+  }
+  EXPECT_EQ(status_of(folder / "launcher.lock").st_nlink, 6u);
+  EXPECT_EQ(moved_entries(folder), std::vector<std::string>{});
+  EXPECT_EQ(state_of(home / "backup-0"), "free") << "a start in the snapshot takes a file of its own";
+  EXPECT_EQ(moved_entries(home / "backup-0"), std::vector<std::string>{"launcher.lock.moved-1"});
+  EXPECT_EQ(state_of(folder), "held");
+}
+
+// Whose files the folder holds is told by the folder's owner, not by the user this start runs
+// as: on network file systems whose owners do not map every file shows one owner that is not the
+// effective user, and a start as root with the player's home (sudo -E) runs as another user.
+TEST(InstanceLock, JudgesTheLockFileByTheFolderOwner) {
+  if (!root()) GTEST_SKIP() << "only root can give a folder to another user";
+  constexpr uid_t owner = 65534;
+  struct Row {
+    std::string name;
+    uid_t lock_file_owner;
+    bool moved;
+  };
+  const Row rows[] = {
+      {"a lock file of the folder's owner", owner, false},
+      {"a lock file of this user in another user's folder", 0, true},
+      {"a lock file of a third user", 65533, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const TempDir home;
+    const fs::path folder = home / "app";
+    fs::create_directories(folder);
+    ASSERT_EQ(::chown(folder.c_str(), owner, owner), 0);
+    write_file_bytes(folder / "launcher.lock", "");
+    ASSERT_EQ(::chown((folder / "launcher.lock").c_str(), row.lock_file_owner, row.lock_file_owner), 0);
+    const auto first_file = status_of(folder / "launcher.lock").st_ino;
+
+    auto taken = InstanceLock::try_acquire(folder);
+    ASSERT_TRUE(taken && taken->lock) << (taken ? "" : taken.error());
+    EXPECT_EQ(taken->set_aside.size(), row.moved ? 1u : 0u);
+    EXPECT_EQ(status_of(folder / "launcher.lock").st_ino == first_file, !row.moved);
+    EXPECT_EQ(status_of(folder / "launcher.lock").st_uid, owner) << "a fresh lock file is the folder owner's";
+    EXPECT_EQ(state_of(folder), "held");
+    taken->lock.reset();
+    // Every later start, as root or as the owner, finds the folder's own lock file.
+    for (int start = 0; start < 20; ++start) EXPECT_EQ(state_of(folder), "free");
+    EXPECT_EQ(moved_entries(folder).size(), row.moved ? 1u : 0u);
   }
 }
 
@@ -173,18 +342,42 @@ TEST(InstanceLock, OneOfManyStartsAtOnceTakesTheLock) {
   struct Row {
     std::string name;
     std::function<void(const fs::path& folder)> make;
+    std::size_t moved;       // entries moved aside by all the starts together
+    bool root_only = false;  // only root can give a file or a folder away
   };
   const Row rows[] = {
-      {"nothing", [](const fs::path&) {}},
-      {"a link", [](const fs::path& folder) { fs::create_symlink("elsewhere", folder / "launcher.lock"); }},
-      {"a folder", [](const fs::path& folder) { fs::create_directories(folder / "launcher.lock"); }},
+      {"nothing", [](const fs::path&) {}, 0},
+      {"nothing, in another user's folder",
+       [](const fs::path& folder) { ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0); }, 0, true},
+      {"a link", [](const fs::path& folder) { fs::create_symlink("elsewhere", folder / "launcher.lock"); }, 1},
+      {"a folder", [](const fs::path& folder) { fs::create_directories(folder / "launcher.lock"); }, 1},
+      {"a file with a second name",
+       [](const fs::path& folder) {
+         write_file_bytes(folder / "elsewhere", "");
+         fs::create_hard_link(folder / "elsewhere", folder / "launcher.lock");
+       },
+       1},
+      {"a read-only file",
+       [](const fs::path& folder) {
+         write_file_bytes(folder / "launcher.lock", "");
+         fs::permissions(folder / "launcher.lock", fs::perms::owner_read);
+       },
+       root() ? 0u : 1u},  // root writes it all the same
+      {"another user's file",
+       [](const fs::path& folder) {
+         write_file_bytes(folder / "launcher.lock", "");
+         ASSERT_EQ(::chown((folder / "launcher.lock").c_str(), 65534, 65534), 0);
+       },
+       1, true},
   };
   for (const Row& row : rows) {
+    if (row.root_only && !root()) continue;
     for (int round = 0; round < 20; ++round) {
       const TempDir home;
       fs::create_directories(home / "app");
       row.make(home / "app");
       EXPECT_EQ(race_for_the_lock(home / "app", 6), "HHHHHL") << row.name << ", round " << round;
+      EXPECT_EQ(moved_entries(home / "app").size(), row.moved) << row.name << ", round " << round;
     }
   }
 }

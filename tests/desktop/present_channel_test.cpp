@@ -1,6 +1,8 @@
 #include "desktop/present_channel.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -66,11 +68,12 @@ TEST(PresentChannel, TheHolderReplacesALeftoverSocket) {
 
   const auto socket = bind_present_socket(folder.path());
   ASSERT_TRUE(socket) << socket.error();
-  EXPECT_FALSE(take_present_requests(socket->get()));
+  EXPECT_EQ(socket->set_aside, std::nullopt) << "a socket holds nothing to keep";
+  EXPECT_FALSE(take_present_requests(socket->fd.get()));
   ASSERT_TRUE(ask_to_present(folder.path()));
   ASSERT_TRUE(ask_to_present(folder.path()));
-  EXPECT_TRUE(take_present_requests(socket->get())) << "two requests come as one";
-  EXPECT_FALSE(take_present_requests(socket->get()));
+  EXPECT_TRUE(take_present_requests(socket->fd.get())) << "two requests come as one";
+  EXPECT_FALSE(take_present_requests(socket->fd.get()));
 }
 
 TEST(PresentChannel, ActsOnTheExactRequestOnly) {
@@ -87,7 +90,7 @@ TEST(PresentChannel, ActsOnTheExactRequestOnly) {
                       {std::string(60000, 'p'), false}};
   for (const Row& row : rows) {
     ASSERT_TRUE(send_datagram(folder.path(), row.bytes)) << row.bytes.size() << " bytes";
-    EXPECT_EQ(take_present_requests(socket->get()), row.asked) << "'" << row.bytes.substr(0, 20) << "'";
+    EXPECT_EQ(take_present_requests(socket->fd.get()), row.asked) << "'" << row.bytes.substr(0, 20) << "'";
   }
 }
 
@@ -99,7 +102,7 @@ TEST(PresentChannel, ClosesDescriptorsPassedAlong) {
   const std::size_t before = open_descriptors();
   ASSERT_TRUE(send_datagram(folder.path(), "present\n", passed.get()));
   ASSERT_TRUE(send_datagram(folder.path(), "something else", passed.get()));
-  EXPECT_TRUE(take_present_requests(socket->get()));
+  EXPECT_TRUE(take_present_requests(socket->fd.get()));
   EXPECT_EQ(open_descriptors(), before);
 }
 
@@ -114,7 +117,7 @@ TEST(PresentChannel, WorksInAFolderWhosePathIsLongerThanASocketAddress) {
   ASSERT_TRUE(socket) << socket.error();
   EXPECT_TRUE(fs::is_socket(present_socket_path(folder))) << "the socket is in the folder itself";
   ASSERT_TRUE(ask_to_present(folder, 0ms));
-  EXPECT_TRUE(take_present_requests(socket->get()));
+  EXPECT_TRUE(take_present_requests(socket->fd.get()));
 }
 
 // What stands in the socket's place must be a socket of this user in this very folder: a link
@@ -149,7 +152,111 @@ TEST(PresentChannel, SendsOnlyToASocketOfThisUserInTheFolderItself) {
     const auto asked = ask_to_present(home / "this", 0ms);
     ASSERT_FALSE(asked);
     EXPECT_EQ(asked.error(), refused);
-    EXPECT_FALSE(take_present_requests(other->get())) << "the other profile's launcher was asked";
+    EXPECT_FALSE(take_present_requests(other->fd.get())) << "the other profile's launcher was asked";
+  }
+}
+
+// Whose socket it is, is told by the config folder's owner (as the lock file's), or by this
+// start's own user, who made it if nobody else did.
+TEST(PresentChannel, SendsToASocketOfTheFolderOwnerOrOfThisUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a folder or a socket to another user";
+  constexpr uid_t owner = 65534;
+  struct Row {
+    uid_t socket_owner;
+    bool sent;
+  };
+  const Row rows[] = {{owner, true}, {0, true}, {65533, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE("a socket of user " + std::to_string(row.socket_owner));
+    const TempDir home;
+    const fs::path folder = home / "app";
+    fs::create_directories(folder);
+    ASSERT_EQ(::chown(folder.c_str(), owner, owner), 0);
+    const auto socket = bind_present_socket(folder);
+    ASSERT_TRUE(socket) << socket.error();
+    ASSERT_EQ(::lchown(present_socket_path(folder).c_str(), row.socket_owner, row.socket_owner), 0);
+    const auto asked = ask_to_present(folder, 0ms);
+    EXPECT_EQ(bool(asked), row.sent) << (asked ? "" : asked.error());
+    EXPECT_EQ(take_present_requests(socket->fd.get()), row.sent);
+  }
+}
+
+// Many starts at once fill the socket's queue before the launcher reads it: the launcher is
+// being asked already, and a start that finds the queue full has done what it came for.
+TEST(PresentChannel, AFullQueueMeansTheLauncherIsBeingAskedAlready) {
+  const TempDir folder;
+  const auto socket = bind_present_socket(folder.path());
+  ASSERT_TRUE(socket) << socket.error();
+  const UniqueFd sender(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, present_socket_path(folder.path()).c_str());
+  int queued = 0;
+  while (::sendto(sender.get(), present_request.data(), present_request.size(), MSG_DONTWAIT,
+                  reinterpret_cast<const sockaddr*>(&address), sizeof(address)) > 0)
+    ASSERT_LT(++queued, 1 << 20) << "the queue never filled";
+  ASSERT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK) << std::strerror(errno);
+
+  const auto asked = ask_to_present(folder.path());
+  EXPECT_TRUE(asked) << asked.error();
+  EXPECT_TRUE(take_present_requests(socket->fd.get()));
+}
+
+// Only the holder of the folder's lock binds the socket, so whatever stands in its place is
+// either the socket of a run that has ended, replaced as it is, or something else, which is
+// moved aside as the lock file's odd entries are: a link is not followed, a folder keeps what it
+// holds, and nothing is removed.
+TEST(PresentChannel, TheHolderMovesAsideWhatStandsInPlaceOfItsSocket) {
+  struct Row {
+    std::string name;
+    std::function<void(const fs::path& folder, const fs::path& outside)> make;
+    std::function<bool(const fs::path& moved, const fs::path& outside)> kept;
+    std::string moved_name = "launcher.sock.moved-1";
+  };
+  const Row rows[] = {
+      {"a folder with something in it",
+       [](const fs::path& folder, const fs::path&) { write_file_bytes(folder / "launcher.sock/kept.txt", "kept"); },
+       [](const fs::path& moved, const fs::path&) { return read_file_bytes(moved / "kept.txt") == "kept"; }},
+      {"a folder, beside one moved aside before",
+       [](const fs::path& folder, const fs::path&) {
+         write_file_bytes(folder / "launcher.sock.moved-1/older.txt", "older");
+         write_file_bytes(folder / "launcher.sock/kept.txt", "kept");
+       },
+       [](const fs::path& moved, const fs::path&) {
+         return read_file_bytes(moved / "kept.txt") == "kept" &&
+                read_file_bytes(moved.parent_path() / "launcher.sock.moved-1/older.txt") == "older";
+       },
+       "launcher.sock.moved-2"},
+      {"a link to a file elsewhere",
+       [](const fs::path& folder, const fs::path& outside) {
+         write_file_bytes(outside / "notes.txt", "the player's");
+         fs::create_symlink(outside / "notes.txt", folder / "launcher.sock");
+       },
+       [](const fs::path& moved, const fs::path& outside) {
+         return fs::is_symlink(moved) && fs::read_symlink(moved) == outside / "notes.txt" &&
+                read_file_bytes(outside / "notes.txt") == "the player's";
+       }},
+      {"a regular file",
+       [](const fs::path& folder, const fs::path&) { write_file_bytes(folder / "launcher.sock", "something"); },
+       [](const fs::path& moved, const fs::path&) { return read_file_bytes(moved) == "something"; }},
+      {"a fifo", [](const fs::path& folder, const fs::path&) { ::mkfifo((folder / "launcher.sock").c_str(), 0600); },
+       [](const fs::path& moved, const fs::path&) { return fs::is_fifo(fs::symlink_status(moved)); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const TempDir home;
+    const fs::path folder = home / "app";
+    fs::create_directories(folder);
+    fs::create_directories(home / "outside");
+    row.make(folder, home / "outside");
+
+    const auto socket = bind_present_socket(folder);
+    ASSERT_TRUE(socket) << socket.error();
+    EXPECT_EQ(socket->set_aside, folder / row.moved_name);
+    EXPECT_TRUE(fs::is_socket(fs::symlink_status(present_socket_path(folder))));
+    EXPECT_TRUE(row.kept(folder / row.moved_name, home / "outside"));
+    ASSERT_TRUE(ask_to_present(folder, 0ms));
+    EXPECT_TRUE(take_present_requests(socket->fd.get()));
   }
 }
 
@@ -173,7 +280,7 @@ TEST(PresentChannel, ARequestWaitsForTheSocketThatTheHolderIsAboutToMake) {
     second.join();
     ASSERT_TRUE(socket) << socket.error();
     ASSERT_TRUE(asked && *asked) << (asked ? asked->error() : "");
-    EXPECT_TRUE(take_present_requests(socket->get()));
+    EXPECT_TRUE(take_present_requests(socket->fd.get()));
   }
 }
 
@@ -194,7 +301,44 @@ TEST(PresentChannel, IgnoresAnotherUsersRequest) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the request was not sent";
-  EXPECT_FALSE(take_present_requests(socket->get()));
+  EXPECT_FALSE(take_present_requests(socket->fd.get()));
+}
+
+// A start as root with the player's home (sudo -E) beside the player's launcher is a second
+// start like any other: root may do anything to the launcher's process already.
+TEST(PresentChannel, ActsOnARequestOfRoot) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the launcher's side as another user";
+  const TempDir home;
+  const fs::path folder = home / "app";
+  fs::create_directories(folder);
+  ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+  ::chmod(home.path().c_str(), 0755);
+  int bound[2];
+  ASSERT_EQ(::pipe(bound), 0);
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(bound[0]);
+    if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) ::_exit(2);
+    const auto socket = bind_present_socket(folder);
+    if (!socket) ::_exit(3);
+    (void)!::write(bound[1], "b", 1);
+    ::close(bound[1]);
+    pollfd readable{socket->fd.get(), POLLIN, 0};
+    if (::poll(&readable, 1, 60000) != 1) ::_exit(4);
+    ::_exit(take_present_requests(socket->fd.get()) ? 0 : 1);
+  }
+  ::close(bound[1]);
+  char byte;
+  ASSERT_EQ(::read(bound[0], &byte, 1), 1) << "the launcher's side could not bind its socket";
+  ::close(bound[0]);
+  const auto asked = ask_to_present(folder, 0ms);
+  EXPECT_TRUE(asked) << asked.error();
+  if (!asked) ::kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the request was not acted on";
 }
 
 }  // namespace

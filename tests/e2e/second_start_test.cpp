@@ -2,9 +2,12 @@
 // start on the same folders asks the running one for its window and ends; launchers on other
 // folders run side by side; a launcher killed outright leaves nothing in the next one's way.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <functional>
 #include <iterator>
+#include <memory>
 
 #include "build_config.hpp"
 #include "support/launcher_page.hpp"
@@ -36,6 +39,22 @@ std::size_t count_of(const std::string& text, const std::string& part) {
   std::size_t count = 0;
   for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
   return count;
+}
+
+std::vector<std::string> moved_entries(const fs::path& config) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(config))
+    if (entry.path().filename().string().find(".moved-") != std::string::npos)
+      names.push_back(entry.path().filename().string());
+  return names;
+}
+
+// Only one launcher runs on the folders: a smoke test, which would run beside nothing else,
+// refuses to start.
+void expect_one_launcher(const fs::path& home) {
+  LauncherProcess smoke({.arguments = {"--smoke"}, .home = home});
+  EXPECT_EQ(smoke.wait(60s), 101) << smoke.standard_error();
+  EXPECT_EQ(smoke.standard_output(), "");
 }
 
 // Once the page runs, the launcher holds its folder and its event loop reads requests.
@@ -175,6 +194,111 @@ TEST(SecondStart, ALinkOrAFolderInPlaceOfTheLockFileIsMovedAsideAndOneLauncherRu
     EXPECT_EQ(std::distance(fs::directory_iterator(outside.path()), {}), row.name == "a link" ? 1 : 0);
     if (row.name == "a link") EXPECT_EQ(read_file_bytes(outside / "notes.txt"), "the player's notes");
   }
+}
+
+// The running launcher's lock file shows another owner (a network file system whose owners do
+// not map, or a start as root with the player's home) while the launcher holds it. Such a file
+// was moved aside and a second launcher ran on the folder; a held lock is a second start.
+TEST(SecondStart, ALockFileThatLooksForeignWhileHeldStillMakesASecondStart) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give the lock file to another user";
+  const TempDir home, logs;
+  LauncherProcess first(start_in(home.path(), logs / "first.log"));
+  ASSERT_NO_FATAL_FAILURE(wait_until_running(first));
+  const fs::path config = config_dir_of(home.path());
+  ASSERT_EQ(::chown((config / "launcher.lock").c_str(), 65534, 65534), 0);
+
+  ASSERT_NO_FATAL_FAILURE(expect_asked_forward(home.path(), logs / "first.log"));
+  ASSERT_NO_FATAL_FAILURE(expect_one_launcher(home.path()));
+  EXPECT_EQ(moved_entries(config), std::vector<std::string>{});
+  EXPECT_FALSE(first.wait(0ms)) << first.standard_error();
+  EXPECT_EQ(count_of(text_of(logs / "first.log"), presented), 1u);
+}
+
+// A config folder copied with its files linked (cp -al, or a backup or sync tool) shares its lock
+// file with the profile it came from. The copy's start found that lock held by the other
+// profile's launcher and asked for a window it could not reach: the profile never started.
+TEST(SecondStart, ALockFileLinkedToAnotherRunningProfilesLockIsMovedAsideAndBothProfilesRun) {
+  const TempDir this_home, other_home, logs;
+  LauncherProcess other(start_in(other_home.path(), logs / "other.log"));
+  ASSERT_NO_FATAL_FAILURE(wait_until_running(other));
+  const fs::path this_config = config_dir_of(this_home.path());
+  const fs::path other_config = config_dir_of(other_home.path());
+  fs::create_directories(this_config);
+  fs::create_hard_link(other_config / "launcher.lock", this_config / "launcher.lock");
+
+  LauncherProcess this_one(start_in(this_home.path(), logs / "this.log"));
+  ASSERT_NO_FATAL_FAILURE(wait_until_running(this_one));
+  const fs::path moved = this_config / "launcher.lock.moved-1";
+  EXPECT_NE(this_one.standard_error().find("it was moved to " + moved.string() + "."), std::string::npos)
+      << this_one.standard_error();
+  ASSERT_NO_FATAL_FAILURE(expect_asked_forward(this_home.path(), logs / "this.log"));
+  // The other profile's lock still has this folder's moved name beside its own: its launcher
+  // still holds the folder, and its own second start is presented there.
+  ASSERT_NO_FATAL_FAILURE(expect_asked_forward(other_home.path(), logs / "other.log"));
+  ASSERT_NO_FATAL_FAILURE(expect_one_launcher(this_home.path()));
+  ASSERT_NO_FATAL_FAILURE(expect_one_launcher(other_home.path()));
+  EXPECT_EQ(moved_entries(other_config), std::vector<std::string>{});
+  EXPECT_EQ(count_of(text_of(logs / "this.log"), presented), 1u);
+  EXPECT_EQ(count_of(text_of(logs / "other.log"), presented), 1u);
+  EXPECT_FALSE(this_one.wait(0ms)) << this_one.standard_error();
+  EXPECT_FALSE(other.wait(0ms)) << other.standard_error();
+}
+
+// A folder in the socket's place could not be replaced: later starts could never ask for the
+// window. It is moved aside as the lock file's odd entries are.
+TEST(SecondStart, AFolderInPlaceOfTheSocketIsMovedAsideAndTheWindowIsAskedFor) {
+  const TempDir home, logs;
+  const fs::path config = config_dir_of(home.path());
+  write_file_bytes(config / "launcher.sock/kept.txt", "kept");
+  LauncherProcess first(start_in(home.path(), logs / "first.log"));
+  ASSERT_NO_FATAL_FAILURE(wait_until_running(first));
+  const fs::path moved = config / "launcher.sock.moved-1";
+  EXPECT_EQ(first.standard_error(),
+            "Something other than the launcher's socket stood in its place; it was moved to " + moved.string() + ".\n");
+  EXPECT_EQ(read_file_bytes(moved / "kept.txt"), "kept");
+  ASSERT_NO_FATAL_FAILURE(expect_asked_forward(home.path(), logs / "first.log"));
+  EXPECT_FALSE(first.wait(0ms)) << first.standard_error();
+}
+
+// Sixteen starts while the launcher is too busy to read fill its socket's queue (ten requests by
+// the system's default): the starts that found it full said that the window could not be asked
+// for, though the launcher had been asked already. The launcher is held still here, so that the
+// queue fills however fast the machine.
+TEST(SecondStart, ManyStartsAtOnceBesideABusyLauncherAllSayItWasAsked) {
+  const TempDir home, logs;
+  LauncherProcess first(start_in(home.path(), logs / "first.log"));
+  ASSERT_NO_FATAL_FAILURE(wait_until_running(first));
+  first.send_signal(SIGSTOP);
+  std::vector<std::unique_ptr<LauncherProcess>> starts;
+  for (int start = 0; start < 16; ++start)
+    starts.push_back(std::make_unique<LauncherProcess>(LauncherOptions{.home = home.path()}));
+  for (const auto& start : starts) {
+    EXPECT_EQ(start->wait(60s), 0) << start->standard_error();
+    EXPECT_EQ(start->standard_error(), asked_forward);
+  }
+  first.send_signal(SIGCONT);
+  EXPECT_TRUE(wait_until([&] { return text_of(logs / "first.log").find(presented) != std::string::npos; }, 60s));
+  ASSERT_NO_FATAL_FAILURE(expect_one_launcher(home.path()));
+  EXPECT_FALSE(first.wait(0ms)) << first.standard_error();
+}
+
+// Starts that end as a player ends them (a quit, or the process killed) never leave anything
+// for the next start to move aside.
+TEST(SecondStart, OrdinaryStartsAndStopsLeaveNoMovedEntry) {
+  const TempDir home, logs;
+  for (int start = 0; start < 20; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    LauncherProcess launcher(start_in(home.path(), logs / "launcher.log"));
+    ASSERT_NO_FATAL_FAILURE(wait_until_running(launcher));
+    EXPECT_EQ(launcher.standard_error(), "");
+    if (start % 2 == 0) {
+      launcher.send_signal(SIGTERM);  // as a session that ends asks it to quit
+      EXPECT_EQ(launcher.wait(60s), 128 + SIGTERM) << launcher.standard_error();
+    } else {
+      launcher.kill();
+    }
+  }
+  EXPECT_EQ(moved_entries(config_dir_of(home.path())), std::vector<std::string>{});
 }
 
 // A socket address holds about a hundred bytes; the socket of a deeper config folder could not be

@@ -1,0 +1,30 @@
+#include "desktop/set_aside.hpp"
+
+#include <fcntl.h>
+#include <stdio.h>
+
+#include <cerrno>
+
+#include "core/unique_fd.hpp"
+
+namespace desktop {
+
+namespace {
+
+// Beyond this, something fills the folder on purpose.
+constexpr int set_aside_names = 1000;
+
+}  // namespace
+
+core::Result<std::optional<std::string>> set_aside(int dir, std::string_view name) {
+  const std::string from(name);
+  for (int number = 1; number <= set_aside_names; ++number) {
+    const std::string to = from + ".moved-" + std::to_string(number);
+    if (::renameat2(dir, from.c_str(), dir, to.c_str(), RENAME_NOREPLACE) == 0) return std::optional(to);
+    if (errno == ENOENT) return std::optional<std::string>();
+    if (errno != EEXIST) return core::fail(core::system_error_text(errno) + ".");
+  }
+  return core::fail("every name for it is taken.");
+}
+
+}  // namespace desktop
