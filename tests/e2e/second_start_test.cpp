@@ -192,7 +192,9 @@ TEST(SecondStart, ALinkOrAFolderInPlaceOfTheLockFileIsMovedAsideAndOneLauncherRu
     EXPECT_FALSE(first.wait(0ms)) << "the first launcher runs on";
     EXPECT_EQ(count_of(text_of(logs / "first.log"), presented), 1u);
     EXPECT_EQ(std::distance(fs::directory_iterator(outside.path()), {}), row.name == "a link" ? 1 : 0);
-    if (row.name == "a link") EXPECT_EQ(read_file_bytes(outside / "notes.txt"), "the player's notes");
+    if (row.name == "a link") {
+      EXPECT_EQ(read_file_bytes(outside / "notes.txt"), "the player's notes");
+    }
   }
 }
 
