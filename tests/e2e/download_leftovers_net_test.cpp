@@ -21,6 +21,7 @@
 #include "support/wait_until.hpp"
 #include "support/x11_display.hpp"
 #include "test_keyed_launcher.hpp"
+#include "tower_field_install.hpp"
 #include "without_locks.hpp"
 
 using namespace core;
@@ -53,17 +54,6 @@ std::optional<fs::path> entry_holding(const fs::path& folder, const std::string&
 Json package_install(const std::string& path, const std::string& name, const std::string& bytes) {
   return Json{{"productId", "tower-field"},  {"version", "1.0.0"}, {"url", standin::Server::url(storage, path)},
               {"sha256", sha256_hex(bytes)}, {"fileName", name},   {"kind", "deb"}};
-}
-
-// Installing Tower Field's AppImage from `path` on the download host: staged in the temporary
-// folder.
-Json appimage_install(const std::string& path, const std::string& bytes) {
-  return Json{{"productId", "tower-field"},
-              {"version", "1.0.0"},
-              {"url", standin::Server::url(storage, path)},
-              {"sha256", sha256_hex(bytes)},
-              {"fileName", "TowerField.AppImage"},
-              {"kind", "appimage"}};
 }
 
 // Hidden files of the player's own in the downloads folder, some shaped as part files of other
@@ -217,7 +207,7 @@ TEST(QuitMidDownload, TheLauncherRemovesWhatItHasUnderWayBeforeItEnds) {
   DrivenLauncher launcher(home.path(), temporary.path(), environment, settings);
   ASSERT_NO_FATAL_FAILURE(launcher.connect());
   ASSERT_NO_FATAL_FAILURE(launcher.start_install(package_install("/own/" + package, package, bytes)));
-  ASSERT_NO_FATAL_FAILURE(launcher.start_install(appimage_install("/own/TowerField.AppImage", bytes)));
+  ASSERT_NO_FATAL_FAILURE(launcher.start_install(tower_field_appimage_install("/own/TowerField.AppImage", bytes)));
   ASSERT_NO_FATAL_FAILURE(
       launcher.start("window.__ROZAVUDI__.plugin('updater', 'download_and_install', {event: 'update-e2e'})"));
   std::optional<fs::path> part_file, staging_folder, update_folder;
@@ -255,7 +245,7 @@ TEST(FoldersWithoutLocks, DownloadsAndInstallsWhereTheFileSystemRefusesLocks) {
         home.path(), temporary.path(),
         without_locks(error, {downloads.path(), temporary.path()}, {{"PATH", file_manager.path_variable()}}), settings);
     ASSERT_NO_FATAL_FAILURE(launcher.connect());
-    ASSERT_NO_FATAL_FAILURE(launcher.start_install(appimage_install("/own/TowerField.AppImage", bytes)));
+    ASSERT_NO_FATAL_FAILURE(launcher.start_install(tower_field_appimage_install("/own/TowerField.AppImage", bytes)));
     EXPECT_EQ(launcher.outcome(), "install") << error;
     EXPECT_TRUE(read_file_bytes(launcher.process().data_dir() / "products/TowerField/TowerField.AppImage") == bytes)
         << error;

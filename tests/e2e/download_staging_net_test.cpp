@@ -18,6 +18,7 @@
 #include "support/standin/standin_server.hpp"
 #include "support/temp_dir.hpp"
 #include "support/wait_until.hpp"
+#include "tower_field_install.hpp"
 
 using namespace core;
 
@@ -54,16 +55,6 @@ std::optional<fs::path> new_staged_piece(const fs::path& temporary, const std::v
   return std::nullopt;
 }
 
-// Installing Tower Field's AppImage from `path` on the download host.
-Json appimage_install(const std::string& path, const std::string& bytes) {
-  return Json{{"productId", "tower-field"},
-              {"version", "1.0.0"},
-              {"url", standin::Server::url(storage, path)},
-              {"sha256", sha256_hex(bytes)},
-              {"fileName", "TowerField.AppImage"},
-              {"kind", "appimage"}};
-}
-
 TEST(DownloadStaging, TheNextStartRemovesWhatAKilledDownloadLeftAndADownloadElsewhereIsLeftAlone) {
   standin::Server server;
   ASSERT_TRUE(server.started()) << server.start_error();
@@ -79,7 +70,7 @@ TEST(DownloadStaging, TheNextStartRemovesWhatAKilledDownloadLeftAndADownloadElse
   {
     DrivenLauncher killed(home.path(), temporary.path());
     ASSERT_NO_FATAL_FAILURE(killed.connect());
-    ASSERT_NO_FATAL_FAILURE(killed.start_install(appimage_install("/own/TowerField.AppImage", game)));
+    ASSERT_NO_FATAL_FAILURE(killed.start_install(tower_field_appimage_install("/own/TowerField.AppImage", game)));
     ASSERT_TRUE(wait_until([&] { return (left_behind = new_staged_piece(temporary.path(), {})).has_value(); }));
     killed.process().kill();
   }
@@ -97,10 +88,10 @@ TEST(DownloadStaging, TheNextStartRemovesWhatAKilledDownloadLeftAndADownloadElse
   // Each download is held only briefly: a download that hears nothing for a minute stops.
   DrivenLauncher other(other_home.path(), temporary.path());
   ASSERT_NO_FATAL_FAILURE(other.connect());
-  ASSERT_NO_FATAL_FAILURE(other.start_install(appimage_install("/other/TowerField.AppImage", game)));
+  ASSERT_NO_FATAL_FAILURE(other.start_install(tower_field_appimage_install("/other/TowerField.AppImage", game)));
   std::optional<fs::path> other_file;
   ASSERT_TRUE(wait_until([&] { return (other_file = new_staged_piece(temporary.path(), {})).has_value(); }));
-  ASSERT_NO_FATAL_FAILURE(restarted.start_install(appimage_install("/own/TowerField.AppImage", game)));
+  ASSERT_NO_FATAL_FAILURE(restarted.start_install(tower_field_appimage_install("/own/TowerField.AppImage", game)));
   ASSERT_TRUE(wait_until([&] { return new_staged_piece(temporary.path(), {*other_file}).has_value(); }));
   EXPECT_EQ(size_of(*other_file), DownloadValve::piece) << "the other launcher's download was taken";
 
