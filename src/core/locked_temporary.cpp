@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/file_identity.hpp"
 #include "core/text.hpp"
 
 namespace fs = std::filesystem;
@@ -72,18 +73,6 @@ void remove_contents(int folder, int depth) {
   }
 }
 
-bool same_item(const struct stat& one, const struct stat& other) {
-  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
-}
-
-// Whether `name` in `parent` still leads to the open `item`, without following a link.
-bool still_named(int parent, const char* name, int item) {
-  struct stat opened {};
-  struct stat named {};
-  return ::fstat(item, &opened) == 0 && ::fstatat(parent, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-         same_item(opened, named);
-}
-
 // A new item under `name`, open; none when the name is taken or the system refuses (errno).
 UniqueFd make_item(int parent, const std::string& name, TemporaryKind kind, mode_t file_mode) {
   if (kind == TemporaryKind::file)
@@ -96,13 +85,6 @@ UniqueFd make_item(int parent, const std::string& name, TemporaryKind kind, mode
     errno = error;
   }
   return folder;
-}
-
-int lock_waiting(int fd) {
-  int locked = -1;
-  do locked = ::flock(fd, LOCK_EX);
-  while (locked != 0 && errno == EINTR);
-  return locked;
 }
 
 // The file system keeps no locks, or none on this item: NFS refuses an exclusive lock on what is
@@ -125,7 +107,7 @@ void remove_if_leftover(int parent, const std::string& name, TemporaryKind kind)
   if (kind == TemporaryKind::file && (!S_ISREG(opened.st_mode) || opened.st_nlink != 1)) return;
   // In use right now, or on a file system that refuses locks, where its maker could not lock it
   // either: only what this lock holds is ever removed.
-  if (::flock(item.get(), LOCK_EX | LOCK_NB) != 0) return;
+  if (lock_file(item.get(), LOCK_EX | LOCK_NB) != 0) return;
   if (kind == TemporaryKind::folder && entry_names(item.get()).empty()) return;
   // The name may have been given to something else since it was opened: only this item goes.
   if (!still_named(parent, name.c_str(), item.get())) return;
@@ -189,7 +171,7 @@ Result<LockedTemporary> TemporaryItems::make(TemporariesInUse& in_use, std::stri
     if (!item && errno == EEXIST) continue;
     if (!item) return fail(system_error_text(errno));
     // Waits only while a clean-up looks at the new item (see the header).
-    if (lock_waiting(item.get()) != 0 && !lock_refused(errno)) {
+    if (lock_file(item.get(), LOCK_EX) != 0 && !lock_refused(errno)) {
       const int error = errno;
       ::unlinkat(parent.get(), name.c_str(), unlink_flags(kind));
       return fail(system_error_text(error));

@@ -61,5 +61,7 @@ inline bool write_all(int fd, std::string_view bytes) {
 
 // The system's wording for an error number, e.g. "Permission denied".
 inline std::string system_error_text(int error) { return std::generic_category().message(error); }
+// The same, closed as a sentence: "Permission denied.".
+inline std::string system_error_sentence(int error) { return system_error_text(error) + "."; }
 
 }  // namespace core

@@ -11,6 +11,7 @@
 #include <string>
 #include <system_error>
 
+#include "core/file_identity.hpp"
 #include "desktop/set_aside.hpp"
 
 namespace fs = std::filesystem;
@@ -24,12 +25,7 @@ namespace {
 constexpr int passes = 16;
 
 // Without waiting: a start that finds the lock taken is a second start.
-int lock_now(int fd) {
-  int locked;
-  do locked = ::flock(fd, LOCK_EX | LOCK_NB);
-  while (locked != 0 && errno == EINTR);
-  return locked;
-}
+int lock_now(int fd) { return core::lock_file(fd, LOCK_EX | LOCK_NB); }
 
 std::optional<int> parse_descriptor(std::string_view text) {
   int fd = -1;
@@ -39,9 +35,6 @@ std::optional<int> parse_descriptor(std::string_view text) {
   return fd;
 }
 
-bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-std::string reason() { return core::system_error_text(errno) + "."; }
 
 const char* lock_name() { return InstanceLock::file_name.data(); }
 
@@ -86,12 +79,7 @@ bool has_mark_of(int fd, const Folder& folder) {
 // a launcher, and a file opened only for reading takes it on every file system (NFS among them).
 // The probe's own lock ends when `fd` is closed. A file system without locks holds nothing; the
 // lock that the start then asks for fails and says so.
-bool is_held(int fd) {
-  int locked;
-  do locked = ::flock(fd, LOCK_SH | LOCK_NB);
-  while (locked != 0 && errno == EINTR);
-  return locked != 0 && errno == EWOULDBLOCK;
-}
+bool is_held(int fd) { return core::lock_file(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK; }
 
 // An open that failed because of what the entry is or allows, not for want of descriptors or memory.
 bool refused(int error) {
@@ -136,7 +124,7 @@ core::Result<Entry> examine(const Folder& folder) {
   struct stat seen {};
   if (::fstatat(folder.fd, lock_name(), &seen, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) return Entry{Entry::missing, {}};
-    return core::fail("Could not look at the launcher's lock file: " + reason());
+    return core::fail("Could not look at the launcher's lock file: " + core::system_error_sentence(errno));
   }
   if (!S_ISREG(seen.st_mode)) return Entry{Entry::odd, {}};
   const int flags = O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
@@ -148,10 +136,10 @@ core::Result<Entry> examine(const Folder& folder) {
   if (!fd) {
     if (errno == ENOENT) return Entry{Entry::missing, {}};
     if (refused(errno)) return Entry{Entry::odd, {}};
-    return core::fail("Could not open the launcher's lock file: " + reason());
+    return core::fail("Could not open the launcher's lock file: " + core::system_error_sentence(errno));
   }
   struct stat opened {};
-  if (::fstat(fd.get(), &opened) != 0) return core::fail("Could not open the launcher's lock file: " + reason());
+  if (::fstat(fd.get(), &opened) != 0) return core::fail("Could not open the launcher's lock file: " + core::system_error_sentence(errno));
   if (!S_ISREG(opened.st_mode)) return Entry{Entry::odd, {}};
   if (opened.st_nlink > 1 && !has_mark_of(fd.get(), folder)) return Entry{Entry::odd, {}};
   if (writable && is_folder_owners(opened, folder)) return Entry{Entry::usable, std::move(fd)};
@@ -165,12 +153,7 @@ core::Result<Entry> examine(const Folder& folder) {
 // it. A file system that cannot lock a folder gets them without it.
 class RepairTurn {
  public:
-  explicit RepairTurn(int dir) : dir_(dir) {
-    int locked;
-    do locked = ::flock(dir_, LOCK_EX);
-    while (locked != 0 && errno == EINTR);
-    held_ = locked == 0;
-  }
+  explicit RepairTurn(int dir) : dir_(dir), held_(core::lock_file(dir, LOCK_EX) == 0) {}
   ~RepairTurn() {
     if (held_) ::flock(dir_, LOCK_UN);
   }
@@ -193,7 +176,7 @@ core::Result<Entry> create_lock_file(const Folder& folder) {
       ::openat(folder.fd, lock_name(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600));
   if (!fd) {
     if (errno == EEXIST) return Entry{Entry::missing, {}};
-    return core::fail("Could not create the launcher's lock file: " + reason());
+    return core::fail("Could not create the launcher's lock file: " + core::system_error_sentence(errno));
   }
   if (folder.status.st_uid != ::geteuid()) (void)!::fchown(fd.get(), folder.status.st_uid, static_cast<gid_t>(-1));
   return Entry{Entry::usable, std::move(fd)};
@@ -215,17 +198,8 @@ core::Result<std::optional<std::string>> repair(const Folder& folder) {
 core::Result<core::UniqueFd> off_standard_streams(core::UniqueFd fd) {
   if (fd.get() >= 3) return fd;
   core::UniqueFd moved(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 3));
-  if (!moved) return core::fail("Could not open the launcher's lock file: " + reason());
+  if (!moved) return core::fail("Could not open the launcher's lock file: " + core::system_error_sentence(errno));
   return moved;
-}
-
-// A lock counts only on the file that the name still names: one moved away after it was opened
-// locks nothing that a later start would look at.
-bool still_named(int dir, int fd) {
-  struct stat named {};
-  struct stat held {};
-  return ::fstatat(dir, lock_name(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &held) == 0 &&
-         same_file(named, held);
 }
 
 }  // namespace
@@ -235,9 +209,9 @@ core::Result<LockAttempt> InstanceLock::try_acquire(const fs::path& config_dir) 
   fs::create_directories(config_dir, error);
   if (error) return core::fail("Could not create the app config folder: " + error.message() + ".");
   const core::UniqueFd dir(::open(config_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!dir) return core::fail("Could not open the app config folder: " + reason());
+  if (!dir) return core::fail("Could not open the app config folder: " + core::system_error_sentence(errno));
   Folder folder{dir.get(), {}};
-  if (::fstat(dir.get(), &folder.status) != 0) return core::fail("Could not open the app config folder: " + reason());
+  if (::fstat(dir.get(), &folder.status) != 0) return core::fail("Could not open the app config folder: " + core::system_error_sentence(errno));
   LockAttempt attempt;
   for (int pass = 0; pass < passes; ++pass) {
     Entry entry = TRY(examine(folder));
@@ -251,9 +225,11 @@ core::Result<LockAttempt> InstanceLock::try_acquire(const fs::path& config_dir) 
     core::UniqueFd fd = TRY(off_standard_streams(std::move(entry.fd)));
     if (lock_now(fd.get()) != 0) {
       if (errno == EWOULDBLOCK) return attempt;
-      return core::fail("Could not lock the launcher's lock file: " + reason());
+      return core::fail("Could not lock the launcher's lock file: " + core::system_error_sentence(errno));
     }
-    if (!still_named(dir.get(), fd.get())) continue;
+    // A lock counts only on the file that the name still names: one moved away after it was
+    // opened locks nothing that a later start would look at.
+    if (!core::still_named(dir.get(), lock_name(), fd.get())) continue;
     write_mark(fd.get(), folder);
     attempt.lock = InstanceLock(std::move(fd), config_dir);
     return attempt;
@@ -269,7 +245,7 @@ std::optional<InstanceLock> InstanceLock::adopt(const fs::path& config_dir, std:
   const fs::path path = config_dir / file_name;
   if (::fstatat(AT_FDCWD, path.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode))
     return std::nullopt;
-  if (::fstat(*fd, &held) != 0 || !same_file(named, held)) return std::nullopt;
+  if (::fstat(*fd, &held) != 0 || !core::same_file(named, held)) return std::nullopt;
   core::UniqueFd owned(*fd);
   // On the description that the earlier run locked this is a no-op; on any other description of
   // the file it fails while that run's lock, or anyone else's, still holds.

@@ -24,7 +24,6 @@ constexpr const char* socket_file_name = "launcher.sock";
 constexpr int datagrams_per_call = 64;
 constexpr auto retry_pause = std::chrono::milliseconds(10);
 
-std::string reason() { return core::system_error_text(errno) + "."; }
 
 // A socket address holds a path of about a hundred bytes, fewer than a deep config folder's may
 // be. The folder (or the socket itself) is reached instead through its descriptor under
@@ -41,7 +40,7 @@ sockaddr_un address_through(int fd, const char* name) {
 
 core::Result<core::UniqueFd> open_folder(const fs::path& config_dir) {
   core::UniqueFd dir(::open(config_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!dir) return core::fail("Could not open the app config folder: " + reason());
+  if (!dir) return core::fail("Could not open the app config folder: " + core::system_error_sentence(errno));
   return dir;
 }
 
@@ -60,17 +59,17 @@ Try send_request(int dir, uid_t folder_owner) {
   const core::UniqueFd entry(::openat(dir, socket_file_name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
   if (!entry) {
     const int error = errno;
-    return {core::fail(core::system_error_text(error) + "."), error == ENOENT};
+    return {core::fail(core::system_error_sentence(error)), error == ENOENT};
   }
   struct stat status {};
-  if (::fstat(entry.get(), &status) != 0) return {core::fail(reason()), false};
+  if (::fstat(entry.get(), &status) != 0) return {core::fail(core::system_error_sentence(errno)), false};
   // Whose socket it is, is told by the folder's owner, as the lock file's is; one of this start's own
   // user was made by a launcher of this user too (a start as root with the player's home).
   if (!S_ISSOCK(status.st_mode) || (status.st_uid != folder_owner && status.st_uid != ::geteuid()))
     return {core::fail("What stands in place of the launcher's socket is not a socket of this user."), true};
   const sockaddr_un address = address_through(entry.get(), nullptr);
   const core::UniqueFd socket(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-  if (!socket) return {core::fail("Could not make a socket: " + reason()), false};
+  if (!socket) return {core::fail("Could not make a socket: " + core::system_error_sentence(errno)), false};
   // Never waits: a launcher that does not read its requests leaves them queued.
   const ssize_t sent = ::sendto(socket.get(), present_request.data(), present_request.size(),
                                 MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&address),
@@ -80,7 +79,7 @@ Try send_request(int dir, uid_t folder_owner) {
   // A full queue holds the requests of other starts that came at the same time: the launcher is
   // being asked already, and reads them all as one.
   if (error == EAGAIN || error == EWOULDBLOCK) return {{}, false};
-  return {core::fail(core::system_error_text(error) + "."), error == ECONNREFUSED};
+  return {core::fail(core::system_error_sentence(error)), error == ECONNREFUSED};
 }
 
 // Descriptors that a sender attached must not stay open in the launcher.
@@ -116,11 +115,11 @@ core::Result<std::optional<std::string>> clear_place(int dir) {
   struct stat status {};
   if (::fstatat(dir, socket_file_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) return std::optional<std::string>();
-    return core::fail("Could not replace the launcher's old socket: " + reason());
+    return core::fail("Could not replace the launcher's old socket: " + core::system_error_sentence(errno));
   }
   if (S_ISSOCK(status.st_mode)) {
     if (::unlinkat(dir, socket_file_name, 0) != 0 && errno != ENOENT)
-      return core::fail("Could not replace the launcher's old socket: " + reason());
+      return core::fail("Could not replace the launcher's old socket: " + core::system_error_sentence(errno));
     return std::optional<std::string>();
   }
   auto moved = set_aside(dir, socket_file_name);
@@ -136,21 +135,21 @@ core::Result<PresentSocket> bind_present_socket(const fs::path& config_dir) {
   const core::UniqueFd dir = TRY(open_folder(config_dir));
   PresentSocket bound;
   bound.fd = core::UniqueFd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-  if (!bound.fd) return core::fail("Could not make the launcher's socket: " + reason());
+  if (!bound.fd) return core::fail("Could not make the launcher's socket: " + core::system_error_sentence(errno));
   const int on = 1;
   if (::setsockopt(bound.fd.get(), SOL_SOCKET, SO_PASSCRED, &on, sizeof(on)) != 0)
-    return core::fail("Could not make the launcher's socket: " + reason());
+    return core::fail("Could not make the launcher's socket: " + core::system_error_sentence(errno));
   if (const auto moved = TRY(clear_place(dir.get()))) bound.set_aside = config_dir / *moved;
   const sockaddr_un address = address_through(dir.get(), socket_file_name);
   if (::bind(bound.fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
-    return core::fail("Could not bind the launcher's socket: " + reason());
+    return core::fail("Could not bind the launcher's socket: " + core::system_error_sentence(errno));
   return bound;
 }
 
 core::Result<void> ask_to_present(const fs::path& config_dir, std::chrono::milliseconds patience) {
   const core::UniqueFd dir = TRY(open_folder(config_dir));
   struct stat folder {};
-  if (::fstat(dir.get(), &folder) != 0) return core::fail("Could not open the app config folder: " + reason());
+  if (::fstat(dir.get(), &folder) != 0) return core::fail("Could not open the app config folder: " + core::system_error_sentence(errno));
   const auto deadline = std::chrono::steady_clock::now() + patience;
   for (;;) {
     Try attempt = send_request(dir.get(), folder.st_uid);

@@ -22,7 +22,7 @@ core::Result<std::optional<std::string>> set_aside(int dir, std::string_view nam
     const std::string to = from + ".moved-" + std::to_string(number);
     if (::renameat2(dir, from.c_str(), dir, to.c_str(), RENAME_NOREPLACE) == 0) return std::optional(to);
     if (errno == ENOENT) return std::optional<std::string>();
-    if (errno != EEXIST) return core::fail(core::system_error_text(errno) + ".");
+    if (errno != EEXIST) return core::fail(core::system_error_sentence(errno));
   }
   return core::fail("every name for it is taken.");
 }

@@ -26,7 +26,7 @@ core::Result<DownloadedPackage> download_package(const std::string& url, const D
   if (!folder) return core::fail("Could not create a temporary folder: " + folder.error() + ".");
   const fs::path file = folder->path() / "package";
   core::UniqueFd fd(::openat(folder->fd(), "package", O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!fd) return core::fail("Could not save the launcher update: " + core::system_error_text(errno) + ".");
+  if (!fd) return core::fail("Could not save the launcher update: " + core::system_error_sentence(errno));
 
   auto client = core::http::Client::create({.follow_redirects = true, .stall_limits = options.limits});
   if (!client) return core::fail("Could not download the launcher update: " + client.error().text);
@@ -63,7 +63,7 @@ core::Result<DownloadedPackage> download_package(const std::string& url, const D
   if (write_error != 0)
     return core::fail("Could not save the launcher update: " + core::system_error_text(write_error) + ".");
   if (!streamed) return core::fail("Could not download the launcher update: " + streamed.error().text);
-  if (fd.close() != 0) return core::fail("Could not save the launcher update: " + core::system_error_text(errno) + ".");
+  if (fd.close() != 0) return core::fail("Could not save the launcher update: " + core::system_error_sentence(errno));
   if (observer.finished) observer.finished();
   return DownloadedPackage{std::move(*folder), file, hasher.finish(), size};
 }
