@@ -1,8 +1,16 @@
 #include "app/instance_claim.hpp"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 
+#include <cstdio>
+#include <vector>
+
+#include "app/folder_owners.hpp"
 #include "desktop/present_channel.hpp"
+#include "desktop/running_launcher.hpp"
+
+namespace fs = std::filesystem;
 
 namespace app {
 
@@ -15,7 +23,7 @@ void say(const std::string& line) {
 
 // The headless update's own rule holds for its line: every run ends with exactly one of its
 // results. A smoke test that loaded no page must not pass.
-SecondStart leave_beside(const RunModes& modes, const std::filesystem::path& config_dir) {
+SecondStart leave_beside(const RunModes& modes, const fs::path& config_dir) {
   if (modes.headless_update) say("update-error Rozavudi is already running; close it, then start the update again.");
   if (modes.smoke) say("Rozavudi is already running; the smoke test cannot run beside it.");
   if (modes.smoke) return {101};
@@ -27,29 +35,101 @@ SecondStart leave_beside(const RunModes& modes, const std::filesystem::path& con
   return {0};
 }
 
+SecondStart refuse(const RunModes& modes, const std::string& sentence) {
+  if (modes.headless_update) say("update-error " + sentence);
+  if (modes.smoke || !modes.headless_update) say(sentence);
+  return {modes.headless_update && !modes.smoke ? 0 : not_this_users_folders};
+}
+
+std::string undecided_sentence(const desktop::LockAttempt::Undecided& undecided) {
+  return "The launcher's lock file " + undecided.entry.string() + " (" + user_name(undecided.owner) +
+         "'s) cannot be used, and the launcher that may hold it cannot be asked. Once no launcher runs on these "
+         "folders, remove it and start the launcher again.";
+}
+
+InstanceClaim without_lock(InstanceClaim claim, const std::string& reason) {
+  say("The launcher runs without its lock: " + reason);
+  claim.notice = "This launcher cannot keep a second one off its files: " + reason +
+                 " Starting Rozavudi again while it runs may open another launcher that overwrites what this one "
+                 "saves.";
+  return claim;
+}
+
+// Asked without making, moving or locking anything, for a start that may not use the folders.
+bool launcher_runs_in(const fs::path& config_dir) {
+  if (desktop::InstanceLock::is_held_in(config_dir)) return true;
+  const core::UniqueFd dir(::open(config_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  struct stat folder {};
+  return dir && ::fstat(dir.get(), &folder) == 0 &&
+         desktop::ask_running_launcher(dir.get(), folder) == desktop::LauncherAnswer::answered;
+}
+
+// The folder gives no lock (a file system that keeps none, or refuses this file's, or a read-only
+// folder with no lock file in it): a launcher that runs answers on its socket or holds the
+// folder's claim, and the first start to take the claim runs.
+std::variant<InstanceClaim, SecondStart> claim_without_lock(const RunModes& modes, const fs::path& config_dir,
+                                                            const std::string& lock_error) {
+  const core::UniqueFd dir(::open(config_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  struct stat folder {};
+  if (!dir || ::fstat(dir.get(), &folder) != 0) return without_lock({}, lock_error);
+  if (desktop::ask_running_launcher(dir.get(), folder) == desktop::LauncherAnswer::answered)
+    return leave_beside(modes, config_dir);
+  auto taken = desktop::FolderClaim::take(folder);
+  if (!taken) return without_lock({}, lock_error + " " + taken.error());
+  if (!*taken) return leave_beside(modes, config_dir);
+  InstanceClaim claim;
+  claim.claim = std::move(**taken);
+  return claim;
+}
+
+std::optional<desktop::FolderClaim> adopt_claim(const fs::path& config_dir, const std::string& handed_over) {
+  struct stat folder {};
+  if (::stat(config_dir.c_str(), &folder) != 0) return std::nullopt;
+  return desktop::FolderClaim::adopt(folder, handed_over);
+}
+
 }  // namespace
 
-std::variant<InstanceClaim, SecondStart> claim_instance(const RunModes& modes,
-                                                        const core::Result<std::filesystem::path>& config_dir,
+int InstanceClaim::held_fd() const {
+  if (lock) return lock->fd();
+  if (claim) return claim->fd();
+  return -1;
+}
+
+std::variant<InstanceClaim, SecondStart> claim_instance(const RunModes& modes, const LauncherFolders& folders,
                                                         const std::optional<std::string>& handed_over) {
+  if (!folders.config)
+    return without_lock({}, "Could not resolve the app config directory: " + folders.config.error() + ".");
+  const fs::path& config_dir = *folders.config;
+  std::vector<fs::path> own{config_dir};
+  if (folders.data) own.push_back(*folders.data);
+  if (const auto foreign = foreign_folders(own); !foreign.empty()) {
+    if (launcher_runs_in(config_dir)) return leave_beside(modes, config_dir);
+    return refuse(modes, foreign_folders_sentence(foreign));
+  }
+
   InstanceClaim claim;
-  if (!config_dir) {
-    say("The launcher runs without its lock: Could not resolve the app config directory: " + config_dir.error() + ".");
-    return claim;
+  if (handed_over) {
+    claim.lock = desktop::InstanceLock::adopt(config_dir, *handed_over);
+    if (!claim.lock) claim.claim = adopt_claim(config_dir, *handed_over);
   }
-  if (handed_over) claim.lock = desktop::InstanceLock::adopt(*config_dir, *handed_over);
-  if (!claim.lock) {
-    auto acquired = desktop::InstanceLock::try_acquire(*config_dir);
+  if (!claim.lock && !claim.claim) {
+    auto acquired = desktop::InstanceLock::try_acquire(config_dir);
     if (!acquired) {
-      say("The launcher runs without its lock: " + acquired.error());
-      return claim;
+      auto decided = claim_without_lock(modes, config_dir, acquired.error());
+      if (std::holds_alternative<SecondStart>(decided)) return decided;
+      claim = std::move(std::get<InstanceClaim>(decided));
+      if (claim.notice) return claim;
+    } else {
+      for (const fs::path& moved : acquired->set_aside)
+        say("Something other than the launcher's lock file stood in its place; it was moved to " + moved.string() +
+            ".");
+      if (acquired->undecided) return refuse(modes, undecided_sentence(*acquired->undecided));
+      if (!acquired->lock) return leave_beside(modes, config_dir);
+      claim.lock = std::move(acquired->lock);
     }
-    for (const std::filesystem::path& moved : acquired->set_aside)
-      say("Something other than the launcher's lock file stood in its place; it was moved to " + moved.string() + ".");
-    if (!acquired->lock) return leave_beside(modes, *config_dir);
-    claim.lock = std::move(acquired->lock);
   }
-  if (auto socket = desktop::bind_present_socket(*config_dir)) {
+  if (auto socket = desktop::bind_present_socket(config_dir)) {
     if (socket->set_aside)
       say("Something other than the launcher's socket stood in its place; it was moved to " +
           socket->set_aside->string() + ".");

@@ -10,22 +10,39 @@
 #include "app/run_modes.hpp"
 #include "core/result.hpp"
 #include "core/unique_fd.hpp"
+#include "desktop/folder_claim.hpp"
 #include "desktop/instance_lock.hpp"
 
 namespace app {
 
-struct InstanceClaim {
-  // None when the folder could not be locked at all (no home folder, a config folder that
-  // cannot be written, a file system without locks): the launcher then runs as it did before
-  // there was a lock, after saying so.
-  std::optional<desktop::InstanceLock> lock;
-  core::UniqueFd present_socket;  // where later starts ask for the window; closed when it could not be made
+// Where a start would keep its files, as the environment names them.
+struct LauncherFolders {
+  core::Result<std::filesystem::path> config;
+  core::Result<std::filesystem::path> data;
 };
 
-// Another launcher holds the folder; this start ends with the code.
+struct InstanceClaim {
+  // What keeps a second launcher off the folders for as long as this one runs: the lock file's
+  // lock, or, where the folder gives no lock, the folder's claim.
+  std::optional<desktop::InstanceLock> lock;
+  std::optional<desktop::FolderClaim> claim;
+  core::UniqueFd present_socket;  // where later starts ask for the window; closed when it could not be made
+  // Neither lock nor claim could be had (no home folder, a config folder that cannot be made, a
+  // claim that another user holds): the launcher runs all the same, and its window says so.
+  std::optional<std::string> notice;
+
+  // What a restart after a self-update keeps open for the next run; -1 when nothing is held.
+  int held_fd() const;
+};
+
+// Another launcher holds the folder, or this start may not run one there; it ends with the code.
 struct SecondStart {
   int exit_code;
 };
+
+// A start whose folders are another user's, or whose lock file stands in its way with no
+// launcher to ask, runs no launcher there (EX_NOPERM of sysexits.h).
+inline constexpr int not_this_users_folders = 77;
 
 // `handed_over` is the value of InstanceLock::handover_variable given to this start, if any.
 // Beside a running launcher:
@@ -33,8 +50,9 @@ struct SecondStart {
 //   error and ends with 0;
 // - --headless-update updates nothing: one "update-error " line, and 0 as after any failed run;
 // - --smoke loads no page: one line on standard error and 101, as a start-up that failed.
-std::variant<InstanceClaim, SecondStart> claim_instance(const RunModes& modes,
-                                                        const core::Result<std::filesystem::path>& config_dir,
+// Where it may not run, it says why and what to do in one line on standard error and ends with
+// not_this_users_folders; --headless-update prints that line after "update-error " and ends with 0.
+std::variant<InstanceClaim, SecondStart> claim_instance(const RunModes& modes, const LauncherFolders& folders,
                                                         const std::optional<std::string>& handed_over);
 
 }  // namespace app

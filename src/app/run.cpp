@@ -77,11 +77,12 @@ std::optional<std::string> take_environment_variable(std::string_view name) {
 }
 
 // After a self-update the page asks for a restart: the same arguments run the new executable,
-// which takes over this run's lock of the config folder, so a start in between cannot take it.
-void restart_launcher(const core::Result<desktop::LaunchCommand>& launch,
-                      const std::optional<desktop::InstanceLock>& lock) {
+// which takes over this run's lock (or claim) of the config folder, so a start in between cannot
+// take it.
+void restart_launcher(const core::Result<desktop::LaunchCommand>& launch, const InstanceClaim& instance) {
   std::optional<desktop::KeptDescriptor> kept;
-  if (lock) kept = desktop::KeptDescriptor{lock->fd(), std::string(desktop::InstanceLock::handover_variable)};
+  if (instance.held_fd() >= 0)
+    kept = desktop::KeptDescriptor{instance.held_fd(), std::string(desktop::InstanceLock::handover_variable)};
   const core::Result<void> relaunched = launch ? desktop::relaunch(*launch, kept) : core::fail(launch.error());
   std::fprintf(stderr, "could not restart the launcher: %s\n", relaunched.error().c_str());
   std::fflush(stderr);
@@ -96,7 +97,9 @@ int run(int argc, char** argv) {
   const std::optional<std::string> handed_over = take_environment_variable(desktop::InstanceLock::handover_variable);
   if (modes.smoke) start_smoke_timer();
   // Before anything is built, so that a second start ends at once.
-  auto claim = claim_instance(modes, desktop::resolve_app_config_dir(build_config::identifier), handed_over);
+  const LauncherFolders folders{desktop::resolve_app_config_dir(build_config::identifier),
+                                desktop::resolve_app_data_dir(build_config::identifier)};
+  auto claim = claim_instance(modes, folders, handed_over);
   if (const auto* second = std::get_if<SecondStart>(&claim)) return second->exit_code;
   InstanceClaim& instance = std::get<InstanceClaim>(claim);
   // Now, before a self-update can replace the file that /proc/self/exe names.
@@ -113,12 +116,14 @@ int run(int argc, char** argv) {
   builder.setup(modes.headless_update ? desktop::SetupHook(setup_headless_update) : desktop::SetupHook(setup_launcher));
   builder.invoke_handler(commands::dispatch_command);
   if (instance.present_socket) builder.on_second_start(std::move(instance.present_socket), present_main_window);
+  if (instance.claim) builder.watch_claim(instance.claim->fd());
+  if (instance.notice) builder.notice(*instance.notice);
 
   desktop::AppContext context = build_context_on_own_thread();
   core::Result<desktop::Application> application = builder.build(std::move(context));
   if (!application) fatal("error while building the Rozavudi launcher: " + application.error());
   const int code = application->run(on_run_event);
-  if (restart->asked()) restart_launcher(launch, instance.lock);
+  if (restart->asked()) restart_launcher(launch, instance);
   return code;
 }
 

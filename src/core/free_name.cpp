@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "core/no_replace_rename.hpp"
 #include "core/unique_fd.hpp"
 
 namespace fs = std::filesystem;
@@ -16,16 +17,6 @@ namespace {
 
 // Browsers give up far sooner; beyond this, something fills the folder on purpose.
 constexpr unsigned most_numbers = 999;
-
-// 0, or the error number; EEXIST when `to` is taken.
-int rename_without_replacing(const char* from, const char* to) {
-  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
-  // File systems that do not take the flag (NFS among them): a new link fails on a taken name too.
-  if (::link(from, to) != 0) return errno;
-  ::unlink(from);
-  return 0;
-}
 
 }  // namespace
 
@@ -42,7 +33,7 @@ std::string numbered_name(std::string_view name, unsigned number) {
 Result<fs::path> rename_to_free_name(const fs::path& from, const fs::path& folder, std::string_view name) {
   for (unsigned number = 0; number <= most_numbers; ++number) {
     fs::path to = folder / numbered_name(name, number);
-    const int error = rename_without_replacing(from.c_str(), to.c_str());
+    const int error = rename_without_replacing(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str());
     if (error == 0) return to;
     if (error != EEXIST) return fail(system_error_text(error));
   }

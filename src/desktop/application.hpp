@@ -64,6 +64,13 @@ using SecondStartHook = std::function<void(const AppHandle&)>;
 
 class Application;
 
+// What the running launcher does for the starts that come after it.
+struct LaterStarts {
+  core::UniqueFd present_socket;  // bind_present_socket: where they ask for the window
+  SecondStartHook on_present;     // runs on the main thread whenever one has asked
+  int claim_socket = -1;          // a FolderClaim's, borrowed: the connections of starts that asked for it
+};
+
 class Builder {
  public:
   Builder& plugin(std::unique_ptr<Plugin> plugin);
@@ -73,6 +80,11 @@ class Builder {
   // `present_socket` (bind_present_socket) is watched once the windows exist; the hook runs on the
   // main thread whenever a second start has asked for the window.
   Builder& on_second_start(core::UniqueFd present_socket, SecondStartHook hook);
+  // The listening socket of the folder's claim (desktop/folder_claim.hpp), which must stay open
+  // until the application has run: the connections that later starts leave on it are closed.
+  Builder& watch_claim(int claim_socket);
+  // One sentence that the window `main` shows above its page until the player closes it.
+  Builder& notice(std::string text);
   // Fails with the framework's reason (no display, for instance).
   core::Result<Application> build(AppContext context);
 
@@ -81,8 +93,8 @@ class Builder {
   PageLoadHook page_load_;
   SetupHook setup_;
   CommandHandler handler_;
-  core::UniqueFd present_socket_;
-  SecondStartHook second_start_;
+  LaterStarts later_starts_;
+  std::string notice_;
 };
 
 class Application {

@@ -10,8 +10,11 @@
 #include <cstdio>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "core/file_identity.hpp"
+#include "desktop/present_channel.hpp"
+#include "desktop/running_launcher.hpp"
 #include "desktop/set_aside.hpp"
 
 namespace fs = std::filesystem;
@@ -97,7 +100,8 @@ bool refused(int error) {
 }
 
 // What stands in the lock file's place: nothing, the lock file (`usable`, held open for reading
-// and writing), something that a launcher holds (a second start), or something else (`odd`).
+// and writing, or only for reading on a read-only file system), something that a launcher holds
+// (a second start), or something else (`odd`).
 struct Entry {
   enum Kind { missing, usable, held, odd } kind;
   core::UniqueFd fd;
@@ -106,7 +110,8 @@ struct Entry {
 // A link would put the lock on a file elsewhere, and opening a fifo or a device could block or
 // act: only a regular file is ever opened, never through a link, and it is judged again through
 // the open descriptor. Only the folder's own lock file that opens for reading and writing is
-// usable. Any other regular file is probed, and is a second start while a launcher holds it: it
+// usable, or, on a file system mounted read-only, the one that opens for reading: a lock needs no
+// write, and nothing there can be made or moved aside anyway. Any other regular file is probed, and is a second start while a launcher holds it: it
 // may be the running launcher's own lock file looking foreign (its owner shown otherwise, made
 // read-only). What cannot be opened even for reading cannot be probed; a launcher only ever holds
 // a file of the folder's owner (a start as another user gives the file it makes to the owner),
@@ -132,7 +137,9 @@ core::Result<Entry> examine(const Folder& folder) {
   core::UniqueFd fd;
   if (wanted) fd = core::UniqueFd(::openat(folder.fd, lock_name(), O_RDWR | flags));
   const bool writable = bool(fd);
-  if (!fd && (!wanted || refused(errno))) fd = core::UniqueFd(::openat(folder.fd, lock_name(), O_RDONLY | flags));
+  const bool read_only_file_system = wanted && !fd && errno == EROFS;
+  if (!fd && (!wanted || refused(errno) || read_only_file_system))
+    fd = core::UniqueFd(::openat(folder.fd, lock_name(), O_RDONLY | flags));
   if (!fd) {
     if (errno == ENOENT) return Entry{Entry::missing, {}};
     if (refused(errno)) return Entry{Entry::odd, {}};
@@ -142,7 +149,8 @@ core::Result<Entry> examine(const Folder& folder) {
   if (::fstat(fd.get(), &opened) != 0) return core::fail("Could not open the launcher's lock file: " + core::system_error_sentence(errno));
   if (!S_ISREG(opened.st_mode)) return Entry{Entry::odd, {}};
   if (opened.st_nlink > 1 && !has_mark_of(fd.get(), folder)) return Entry{Entry::odd, {}};
-  if (writable && is_folder_owners(opened, folder)) return Entry{Entry::usable, std::move(fd)};
+  if ((writable || read_only_file_system) && is_folder_owners(opened, folder))
+    return Entry{Entry::usable, std::move(fd)};
   return Entry{is_held(fd.get()) ? Entry::held : Entry::odd, {}};
 }
 
@@ -182,15 +190,52 @@ core::Result<Entry> create_lock_file(const Folder& folder) {
   return Entry{Entry::usable, std::move(fd)};
 }
 
-// Moves what stands in the lock file's place aside. Nothing when the entry is gone, or has become
-// a good lock file or a held one in the meantime.
-core::Result<std::optional<std::string>> repair(const Folder& folder) {
+// What a repair did: nothing (the entry is gone, or has become a good lock file or a held one in
+// the meantime), moved the entry aside, or left it where it is because a launcher answered, or
+// because something that may be one could not be asked.
+struct Repair {
+  enum Kind { nothing, moved, launcher_runs, undecided } kind;
+  std::string moved_to;
+  uid_t owner = 0;  // undecided: whose the entry is
+};
+
+// Moves what stands in the lock file's place aside, unless a launcher runs on the folder: what
+// cannot be probed (a file that cannot be opened, one linked with another folder's mark, anything
+// else in its place) may still be the lock that a running launcher holds, made unreadable, given
+// away or replaced behind its back. Its socket decides; moving the entry aside would start a
+// second launcher beside it.
+core::Result<Repair> repair(const Folder& folder) {
   const RepairTurn turn(folder.fd);
   const Entry entry = TRY(examine(folder));
-  if (entry.kind != Entry::odd) return std::optional<std::string>();
+  if (entry.kind != Entry::odd) return Repair{Repair::nothing};
+  switch (ask_running_launcher(folder.fd, folder.status)) {
+    case LauncherAnswer::answered:
+      return Repair{Repair::launcher_runs};
+    case LauncherAnswer::unknown: {
+      struct stat seen {};
+      if (::fstatat(folder.fd, lock_name(), &seen, AT_SYMLINK_NOFOLLOW) != 0) return Repair{Repair::nothing};
+      return Repair{Repair::undecided, {}, seen.st_uid};
+    }
+    case LauncherAnswer::silent:
+      break;
+  }
   auto moved = set_aside(folder.fd, InstanceLock::file_name);
   if (!moved) return core::fail("Could not move aside what stands in place of the launcher's lock file: " + moved.error());
-  return moved;
+  if (!*moved) return Repair{Repair::nothing};
+  return Repair{Repair::moved, **moved};
+}
+
+// Whether another launcher answers on the folder although this start holds the lock file: one
+// that runs where the folder gave it no lock, or one whose lock file was removed behind its back.
+// A launcher that is just ending lets go of its lock before its socket: it is given the time a
+// second start gives a launcher to make its socket.
+bool another_launcher_answers(const Folder& folder) {
+  const auto deadline = std::chrono::steady_clock::now() + present_patience;
+  while (ask_running_launcher(folder.fd, folder.status) == LauncherAnswer::answered) {
+    if (std::chrono::steady_clock::now() >= deadline) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
 }
 
 // Started with standard input closed, the file would land on descriptor 0, which the restart's
@@ -219,7 +264,13 @@ core::Result<LockAttempt> InstanceLock::try_acquire(const fs::path& config_dir) 
     if (entry.kind == Entry::missing) continue;
     if (entry.kind == Entry::held) return attempt;
     if (entry.kind == Entry::odd) {
-      if (const auto moved = TRY(repair(folder))) attempt.set_aside.push_back(config_dir / *moved);
+      const Repair repaired = TRY(repair(folder));
+      if (repaired.kind == Repair::launcher_runs) return attempt;
+      if (repaired.kind == Repair::undecided) {
+        attempt.undecided = LockAttempt::Undecided{config_dir / file_name, repaired.owner};
+        return attempt;
+      }
+      if (repaired.kind == Repair::moved) attempt.set_aside.push_back(config_dir / repaired.moved_to);
       continue;
     }
     core::UniqueFd fd = TRY(off_standard_streams(std::move(entry.fd)));
@@ -230,6 +281,7 @@ core::Result<LockAttempt> InstanceLock::try_acquire(const fs::path& config_dir) 
     // A lock counts only on the file that the name still names: one moved away after it was
     // opened locks nothing that a later start would look at.
     if (!core::still_named(dir.get(), lock_name(), fd.get())) continue;
+    if (another_launcher_answers(folder)) return attempt;
     write_mark(fd.get(), folder);
     attempt.lock = InstanceLock(std::move(fd), config_dir);
     return attempt;
@@ -251,7 +303,19 @@ std::optional<InstanceLock> InstanceLock::adopt(const fs::path& config_dir, std:
   // the file it fails while that run's lock, or anyone else's, still holds.
   if (lock_now(owned.get()) != 0) return std::nullopt;
   if (::fcntl(owned.get(), F_SETFD, FD_CLOEXEC) != 0) return std::nullopt;
+  // A run of an earlier version may have taken the lock without marking the file: a backup that
+  // links it later must still find it this folder's own.
+  const core::UniqueFd dir(::open(config_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  Folder folder{dir.get(), {}};
+  if (dir && ::fstat(dir.get(), &folder.status) == 0) write_mark(owned.get(), folder);
   return InstanceLock(std::move(owned), config_dir);
+}
+
+bool InstanceLock::is_held_in(const fs::path& config_dir) {
+  const core::UniqueFd file(::open((config_dir / file_name).c_str(),
+                                   O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK));
+  struct stat status {};
+  return file && ::fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode) && is_held(file.get());
 }
 
 }  // namespace desktop

@@ -5,6 +5,8 @@
 // nothing that the next start must clean up.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -31,9 +33,13 @@ class InstanceLock {
   // launcher holds what stands there, this start is a second start and nothing is moved, except a
   // file with a second name and another folder's mark, which is that folder's. Anything else in
   // the file's place (a link, a folder, a device, a file of another owner or one that cannot be
-  // opened) is moved aside to the first free `launcher.lock.moved-N`, never followed or opened
-  // through, and a fresh file takes its place. A failure means that the folder itself cannot be
-  // written, or the system has no lock to give.
+  // opened) may still be what a running launcher holds, changed behind its back: the folder's
+  // launcher is asked first (desktop/running_launcher.hpp), and when none answers, the entry is
+  // moved aside to the first free `launcher.lock.moved-N`, never followed or opened through, and a
+  // fresh file takes its place. A launcher that answers makes this a second start, and so does
+  // one that answers once this start holds the lock (it runs where the folder gave it no lock).
+  // A failure means that the folder itself cannot be written, or the system has no lock to give:
+  // the socket must decide then.
   static core::Result<LockAttempt> try_acquire(const std::filesystem::path& config_dir);
 
   // Takes over the lock that the run before this one (this process, before its exec) kept open.
@@ -41,7 +47,12 @@ class InstanceLock {
   // folder's lock file on which this process then holds the lock, so a value set by anyone
   // else can never let a start skip the lock. A descriptor of the lock file that fails is
   // closed; any other descriptor is left as it is.
+  // The lock file is marked as this folder's, as try_acquire marks it.
   static std::optional<InstanceLock> adopt(const std::filesystem::path& config_dir, std::string_view fd_text);
+
+  // Whether a launcher holds the lock file of `config_dir`, asked without taking it, creating,
+  // moving or writing anything; false when the file cannot be opened for reading.
+  static bool is_held_in(const std::filesystem::path& config_dir);
 
   InstanceLock(InstanceLock&&) noexcept = default;
   InstanceLock& operator=(InstanceLock&&) noexcept = default;
@@ -57,7 +68,15 @@ class InstanceLock {
 };
 
 struct LockAttempt {
-  std::optional<InstanceLock> lock;  // none: another process holds the folder
+  std::optional<InstanceLock> lock;  // none: another launcher runs on the folder, or `undecided`
+  // Something stands in the lock file's place that keeps this start from its lock, while what
+  // may be a launcher holding it cannot be asked (a socket of another user, or one that refuses
+  // the question): this start can tell neither way. Where it is and whose.
+  struct Undecided {
+    std::filesystem::path entry;
+    uid_t owner;
+  };
+  std::optional<Undecided> undecided;
   // Where this start moved what stood in the lock file's place, for the player to find it.
   std::vector<std::filesystem::path> set_aside;
 };

@@ -44,6 +44,13 @@ core::Result<core::UniqueFd> open_folder(const fs::path& config_dir) {
   return dir;
 }
 
+// Whether a socket counts as a launcher of this folder: its owner is told by the folder's
+// owner, as the lock file's is; one of this start's own user was made by a launcher of this user
+// too (a start as root with the player's home).
+bool is_launchers(const struct stat& socket, uid_t folder_owner) {
+  return socket.st_uid == folder_owner || socket.st_uid == ::geteuid();
+}
+
 // One try at the request. `worth_waiting` when the holder may still be about to make its socket:
 // nothing there yet, a socket that nobody reads (a leftover of a run that ended, which the holder
 // replaces), or something else in its place that the holder will replace as well.
@@ -63,9 +70,7 @@ Try send_request(int dir, uid_t folder_owner) {
   }
   struct stat status {};
   if (::fstat(entry.get(), &status) != 0) return {core::fail(core::system_error_sentence(errno)), false};
-  // Whose socket it is, is told by the folder's owner, as the lock file's is; one of this start's own
-  // user was made by a launcher of this user too (a start as root with the player's home).
-  if (!S_ISSOCK(status.st_mode) || (status.st_uid != folder_owner && status.st_uid != ::geteuid()))
+  if (!S_ISSOCK(status.st_mode) || !is_launchers(status, folder_owner))
     return {core::fail("What stands in place of the launcher's socket is not a socket of this user."), true};
   const sockaddr_un address = address_through(entry.get(), nullptr);
   const core::UniqueFd socket(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
@@ -144,6 +149,22 @@ core::Result<PresentSocket> bind_present_socket(const fs::path& config_dir) {
   if (::bind(bound.fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
     return core::fail("Could not bind the launcher's socket: " + core::system_error_sentence(errno));
   return bound;
+}
+
+LauncherAnswer ask_present_socket(int dir, uid_t folder_owner) {
+  const core::UniqueFd entry(::openat(dir, socket_file_name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (!entry) return errno == ENOENT ? LauncherAnswer::silent : LauncherAnswer::unknown;
+  struct stat status {};
+  if (::fstat(entry.get(), &status) != 0) return LauncherAnswer::unknown;
+  // Nothing but a socket can answer; the launcher that runs moves anything else aside.
+  if (!S_ISSOCK(status.st_mode)) return LauncherAnswer::silent;
+  // Connecting sends nothing: only a socket that a process still has bound takes it.
+  const sockaddr_un address = address_through(entry.get(), nullptr);
+  const core::UniqueFd socket(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  if (!socket) return LauncherAnswer::unknown;
+  if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
+    return errno == ECONNREFUSED ? LauncherAnswer::silent : LauncherAnswer::unknown;
+  return is_launchers(status, folder_owner) ? LauncherAnswer::answered : LauncherAnswer::unknown;
 }
 
 core::Result<void> ask_to_present(const fs::path& config_dir, std::chrono::milliseconds patience) {

@@ -7,6 +7,8 @@
 // folder, so a folder path longer than a socket address can hold works as well.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -14,6 +16,7 @@
 
 #include "core/result.hpp"
 #include "core/unique_fd.hpp"
+#include "desktop/running_launcher.hpp"
 
 namespace desktop {
 
@@ -42,6 +45,13 @@ core::Result<PresentSocket> bind_present_socket(const std::filesystem::path& con
 // asked: other starts are asking that launcher already.
 core::Result<void> ask_to_present(const std::filesystem::path& config_dir,
                                   std::chrono::milliseconds patience = present_patience);
+
+// Whether a launcher answers on the socket of the config folder open as `dir`, whose owner is
+// `folder_owner`, without sending it anything: a socket that no process has bound any more (a
+// leftover of a run that ended) and anything that is no socket are silent; a socket of a user who
+// is neither the folder's owner nor this one that is bound, or one that refuses the question, is
+// unknown.
+LauncherAnswer ask_present_socket(int dir, uid_t folder_owner);
 
 // Reads what waits on `socket` without blocking (at most a bounded number of datagrams, so a
 // flood cannot hold up the caller's loop; the rest wait for the next call). True when one of them

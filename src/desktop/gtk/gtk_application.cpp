@@ -5,10 +5,13 @@
 #include <optional>
 #include <string>
 
+#include "core/e2e_log.hpp"
 #include "desktop/app_dirs.hpp"
+#include "desktop/folder_claim.hpp"
 #include "desktop/gtk/bridge_script.hpp"
 #include "desktop/gtk/exit_signals.hpp"
 #include "desktop/gtk/main_thread.hpp"
+#include "desktop/present_channel.hpp"
 
 namespace desktop {
 
@@ -114,6 +117,26 @@ GObjectPtr<WebKitUserContentManager> bridge_content_manager(WebWindow* window) {
   return manager;
 }
 
+// The view below a warning bar that holds `text` until the player closes it.
+GtkWidget* with_notice(GtkWidget* view, const std::string& text) {
+  GtkWidget* bar = gtk_info_bar_new();
+  gtk_info_bar_set_message_type(GTK_INFO_BAR(bar), GTK_MESSAGE_WARNING);
+  gtk_info_bar_set_show_close_button(GTK_INFO_BAR(bar), TRUE);
+  GtkWidget* label = gtk_label_new(text.c_str());
+  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+  gtk_label_set_xalign(GTK_LABEL(label), 0);
+  gtk_label_set_selectable(GTK_LABEL(label), TRUE);
+  gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar))), label);
+  g_signal_connect(bar, "response", G_CALLBACK(+[](GtkInfoBar* closed, gint, gpointer) {
+                     gtk_widget_hide(GTK_WIDGET(closed));
+                   }),
+                   nullptr);
+  GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_start(GTK_BOX(column), bar, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(column), view, TRUE, TRUE, 0);
+  return column;
+}
+
 GdkRGBA parse_colour(const std::string& text) {
   GdkRGBA colour{1, 1, 1, 1};
   if (!text.empty()) gdk_rgba_parse(&colour, text.c_str());
@@ -123,14 +146,13 @@ GdkRGBA parse_colour(const std::string& text) {
 }  // namespace
 
 Application::Impl::Impl(AppContext context, std::vector<std::unique_ptr<Plugin>> plugins, PageLoadHook page_load,
-                        SetupHook setup, CommandHandler handler, core::UniqueFd present_socket,
-                        SecondStartHook second_start)
+                        SetupHook setup, CommandHandler handler, LaterStarts later_starts, std::string notice)
     : context_(std::move(context)),
       bridge_(context_.capabilities, std::move(plugins), std::move(handler)),
       page_load_(std::move(page_load)),
       setup_(std::move(setup)),
-      present_socket_(std::move(present_socket)),
-      second_start_(std::move(second_start)) {}
+      later_starts_(std::move(later_starts)),
+      notice_(std::move(notice)) {}
 
 Application::Impl::~Impl() = default;
 
@@ -170,12 +192,16 @@ int Application::Impl::run(RunEventHook on_run_event) {
     }
     if (self->setup_) self->setup_(self);
     // Requests that came during start-up waited in the socket; the window exists by now.
-    if (self->present_socket_ && self->second_start_) {
-      auto on_request = [weak = self->weak_from_this()] {
-        if (const auto app = weak.lock(); app && !app->exiting_) app->second_start_(app);
+    LaterStarts& later = self->later_starts_;
+    if (later.present_socket && later.on_present) {
+      auto on_request = [weak = self->weak_from_this()](int fd) {
+        if (!take_present_requests(fd)) return;
+        if (const auto app = weak.lock(); app && !app->exiting_) app->later_starts_.on_present(app);
       };
-      self->present_watch_ = std::make_unique<PresentWatch>(std::move(self->present_socket_), std::move(on_request));
+      self->watches_.push_back(std::make_unique<ReadableWatch>(later.present_socket.get(), std::move(on_request)));
     }
+    if (later.claim_socket >= 0)
+      self->watches_.push_back(std::make_unique<ReadableWatch>(later.claim_socket, take_connections));
   });
   // A log-out, a shutdown or Ctrl-C ends the launcher like closing its window does, through the
   // exit hook, with the shell's code for a signal's end (128 + its number).
@@ -184,7 +210,8 @@ int Application::Impl::run(RunEventHook on_run_event) {
   });
   if (!signals) std::fprintf(stderr, "%s\n", signals.error().c_str());
   gtk_main();
-  present_watch_.reset();
+  watches_.clear();
+  later_starts_.present_socket.reset();
   return exit_code_;
 }
 
@@ -294,7 +321,12 @@ core::Result<void> Application::Impl::create(const WindowSpec& spec) {
     g_signal_connect(window->view, "decide-policy", G_CALLBACK(on_external_decide_policy), nullptr);
   g_signal_connect(window->window, "destroy", G_CALLBACK(on_destroy), window.get());
 
-  gtk_container_add(GTK_CONTAINER(window->window), GTK_WIDGET(window->view));
+  if (spec.label == "main" && !notice_.empty()) {
+    gtk_container_add(GTK_CONTAINER(window->window), with_notice(GTK_WIDGET(window->view), notice_));
+    core::e2e_log("window main notice: " + notice_);
+  } else {
+    gtk_container_add(GTK_CONTAINER(window->window), GTK_WIDGET(window->view));
+  }
   gtk_widget_show_all(window->window);
   const std::string url = window->app_window ? app_page_url(spec.url) : spec.url;
   WebKitWebView* view = window->view;
@@ -371,15 +403,25 @@ Builder& Builder::invoke_handler(CommandHandler handler) {
 }
 
 Builder& Builder::on_second_start(core::UniqueFd present_socket, SecondStartHook hook) {
-  present_socket_ = std::move(present_socket);
-  second_start_ = std::move(hook);
+  later_starts_.present_socket = std::move(present_socket);
+  later_starts_.on_present = std::move(hook);
+  return *this;
+}
+
+Builder& Builder::watch_claim(int claim_socket) {
+  later_starts_.claim_socket = claim_socket;
+  return *this;
+}
+
+Builder& Builder::notice(std::string text) {
+  notice_ = std::move(text);
   return *this;
 }
 
 core::Result<Application> Builder::build(AppContext context) {
   auto impl = std::make_shared<Application::Impl>(std::move(context), std::move(plugins_), std::move(page_load_),
                                                   std::move(setup_), std::move(handler_),
-                                                  std::move(present_socket_), std::move(second_start_));
+                                                  std::move(later_starts_), std::move(notice_));
   TRY_VOID(impl->start_toolkit());
   return Application(std::move(impl));
 }

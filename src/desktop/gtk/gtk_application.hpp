@@ -11,7 +11,7 @@
 #include "desktop/application.hpp"
 #include "desktop/gtk/asset_scheme.hpp"
 #include "desktop/gtk/gobject_ptr.hpp"
-#include "desktop/gtk/present_watch.hpp"
+#include "desktop/gtk/readable_watch.hpp"
 #include "desktop/page_bridge.hpp"
 
 namespace desktop {
@@ -21,7 +21,7 @@ struct WebWindow;
 class Application::Impl : public Host, public Windows, public std::enable_shared_from_this<Application::Impl> {
  public:
   Impl(AppContext context, std::vector<std::unique_ptr<Plugin>> plugins, PageLoadHook page_load, SetupHook setup,
-       CommandHandler handler, core::UniqueFd present_socket, SecondStartHook second_start);
+       CommandHandler handler, LaterStarts later_starts, std::string notice);
   ~Impl() override;
 
   core::Result<void> start_toolkit();
@@ -59,9 +59,9 @@ class Application::Impl : public Host, public Windows, public std::enable_shared
   PageLoadHook page_load_;
   SetupHook setup_;
   RunEventHook run_hook_;
-  core::UniqueFd present_socket_;
-  SecondStartHook second_start_;
-  std::unique_ptr<PresentWatch> present_watch_;
+  LaterStarts later_starts_;
+  std::vector<std::unique_ptr<ReadableWatch>> watches_;
+  std::string notice_;  // shown in the window `main`
 
   Runtime runtime_;
   StateRegistry state_;

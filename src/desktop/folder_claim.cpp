@@ -1,0 +1,122 @@
+#include "desktop/folder_claim.hpp"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+namespace desktop {
+
+namespace {
+
+// Far more starts than ever come at once; they only connect and go.
+constexpr int pending_connections = 128;
+constexpr int connections_per_call = 64;
+constexpr int passes = 16;
+
+struct AbstractAddress {
+  sockaddr_un address{};
+  socklen_t length = 0;
+};
+
+// The name starts with a zero byte, which puts it in the abstract namespace, and is not closed by
+// one: its length is part of the address.
+AbstractAddress address_of(const struct stat& folder) {
+  AbstractAddress made;
+  made.address.sun_family = AF_UNIX;
+  char name[sizeof(made.address.sun_path)];
+  const int written = std::snprintf(name, sizeof(name), "rozavudi-launcher/folder/%llx:%llx",
+                                    static_cast<unsigned long long>(folder.st_dev),
+                                    static_cast<unsigned long long>(folder.st_ino));
+  std::memcpy(made.address.sun_path + 1, name, static_cast<std::size_t>(written));
+  made.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + written);
+  return made;
+}
+
+core::UniqueFd stream_socket() { return core::UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)); }
+
+bool is_ours(uid_t uid, const struct stat& folder) { return uid == folder.st_uid || uid == ::geteuid(); }
+
+// Connecting tells whether anyone holds the name; the listener's credentials, which the kernel
+// gives the connecting side, tell who.
+LauncherAnswer ask_holder(const AbstractAddress& name, const struct stat& folder) {
+  const core::UniqueFd probe = stream_socket();
+  if (!probe) return LauncherAnswer::unknown;
+  if (::connect(probe.get(), reinterpret_cast<const sockaddr*>(&name.address), name.length) != 0)
+    return errno == ECONNREFUSED ? LauncherAnswer::silent : LauncherAnswer::unknown;
+  ucred holder{};
+  socklen_t size = sizeof(holder);
+  if (::getsockopt(probe.get(), SOL_SOCKET, SO_PEERCRED, &holder, &size) != 0) return LauncherAnswer::unknown;
+  return is_ours(holder.uid, folder) ? LauncherAnswer::answered : LauncherAnswer::unknown;
+}
+
+}  // namespace
+
+core::Result<std::optional<FolderClaim>> FolderClaim::take(const struct stat& folder) {
+  const AbstractAddress name = address_of(folder);
+  // A holder that ends between the bind and the question leaves the name free for the next pass.
+  for (int pass = 0; pass < passes; ++pass) {
+    core::UniqueFd socket = stream_socket();
+    if (!socket) return core::fail("Could not make the launcher's claim: " + core::system_error_sentence(errno));
+    if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&name.address), name.length) == 0) {
+      if (::listen(socket.get(), pending_connections) != 0)
+        return core::fail("Could not make the launcher's claim: " + core::system_error_sentence(errno));
+      return std::optional(FolderClaim(std::move(socket)));
+    }
+    if (errno != EADDRINUSE)
+      return core::fail("Could not make the launcher's claim: " + core::system_error_sentence(errno));
+    switch (ask_holder(name, folder)) {
+      case LauncherAnswer::answered:
+        return std::optional<FolderClaim>();
+      case LauncherAnswer::unknown:
+        return core::fail("Another user holds the launcher's claim on its folder.");
+      case LauncherAnswer::silent:
+        // Bound but not yet listening, or gone: either settles at once.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        break;
+    }
+  }
+  return core::fail("The launcher's claim on its folder kept changing hands while it was being taken.");
+}
+
+LauncherAnswer FolderClaim::ask(const struct stat& folder) { return ask_holder(address_of(folder), folder); }
+
+std::optional<FolderClaim> FolderClaim::adopt(const struct stat& folder, std::string_view fd_text) {
+  int fd = -1;
+  const auto [end, error] = std::from_chars(fd_text.data(), fd_text.data() + fd_text.size(), fd);
+  if (error != std::errc() || end != fd_text.data() + fd_text.size() || fd < 3) return std::nullopt;
+  int listening = 0;
+  socklen_t size = sizeof(listening);
+  if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || !listening) return std::nullopt;
+  const AbstractAddress wanted = address_of(folder);
+  sockaddr_un bound{};
+  socklen_t length = sizeof(bound);
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length) != 0 || length != wanted.length ||
+      std::memcmp(&bound, &wanted.address, length) != 0)
+    return std::nullopt;
+  // A name is bound to one socket only: this process holds the claim.
+  core::UniqueFd owned(fd);
+  const int flags = ::fcntl(owned.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(owned.get(), F_SETFL, flags | O_NONBLOCK) != 0) return std::nullopt;
+  if (::fcntl(owned.get(), F_SETFD, FD_CLOEXEC) != 0) return std::nullopt;
+  return FolderClaim(std::move(owned));
+}
+
+void take_connections(int claim_socket) {
+  for (int i = 0; i < connections_per_call; ++i) {
+    const int connection = ::accept4(claim_socket, nullptr, nullptr, SOCK_CLOEXEC);
+    if (connection < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      return;  // none left (EAGAIN), or nothing more to take now
+    }
+    ::close(connection);
+  }
+}
+
+}  // namespace desktop
