@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <string>
@@ -65,6 +66,8 @@ std::vector<ForeignFolder> foreign_folders(std::span<const fs::path> folders) {
   for (const fs::path& folder : folders) {
     const std::optional<Nearest> nearest = nearest_existing(folder);
     if (!nearest || may_keep_files_in(*nearest)) continue;
+    // Both folders may wait to be made in one folder above them: it is named once.
+    if (std::ranges::any_of(foreign, [&](const ForeignFolder& named) { return named.path == nearest->path; })) continue;
     foreign.push_back({nearest->path, nearest->status.st_uid, nearest->itself});
   }
   return foreign;

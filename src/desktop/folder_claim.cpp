@@ -15,8 +15,9 @@ namespace desktop {
 
 namespace {
 
-// Far more starts than ever come at once; they only connect and go.
-constexpr int pending_connections = 128;
+// Starts only connect and go, but a holder that is held still (stopped, or busy) takes none of
+// their connections meanwhile: as many as the system allows wait.
+constexpr int pending_connections = SOMAXCONN;
 constexpr int connections_per_call = 64;
 constexpr int passes = 16;
 

@@ -233,7 +233,9 @@ bool another_launcher_answers(const Folder& folder) {
   const auto deadline = std::chrono::steady_clock::now() + present_patience;
   while (ask_running_launcher(folder.fd, folder.status) == LauncherAnswer::answered) {
     if (std::chrono::steady_clock::now() >= deadline) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Each question waits in the claim's queue until its holder takes it: seldom enough that a
+    // holder held still by a debugger does not have its queue filled by one start.
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
   return false;
 }

@@ -1,7 +1,9 @@
 #include "desktop/instance_lock.hpp"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +12,9 @@
 #include <functional>
 #include <vector>
 
+#include "desktop/folder_claim.hpp"
+#include "desktop/present_channel.hpp"
+#include "support/other_user.hpp"
 #include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
@@ -456,6 +461,174 @@ TEST(InstanceLock, TakesOverOnlyALockThatThisProcessHolds) {
   EXPECT_EQ(state_of(folder), "held") << "the lock was never free";
   adopted.reset();
   EXPECT_EQ(state_of(folder), "free");
+}
+
+// A launcher's lock file changed behind its back so that a later start cannot probe it: made
+// unreadable, given away and made unreadable, replaced by a link to another running profile's lock
+// file, or removed and something else put in its place. Such an entry was moved aside, a second
+// launcher ran, and the first one's socket was replaced. The running launcher answers on its
+// socket: the start is a second start, and nothing is moved. With no launcher to answer, the
+// entry is moved aside as before.
+TEST(InstanceLock, AsksTheLaunchersSocketBeforeMovingAsideWhatItCannotProbe) {
+  struct Row {
+    std::string name;
+    std::function<void(const fs::path& lock_file, const fs::path& other_profile)> change;
+    bool root_only = false;
+  };
+  const Row rows[] = {
+      {"made unreadable", [](const fs::path& lock_file, const fs::path&) { fs::permissions(lock_file, fs::perms::none); }},
+      {"given to another user and made unreadable",
+       [](const fs::path& lock_file, const fs::path&) {
+         ASSERT_EQ(::chown(lock_file.c_str(), another_user, another_user), 0);
+         fs::permissions(lock_file, fs::perms::none);
+       },
+       true},
+      {"replaced by a link to another running profile's lock file",
+       [](const fs::path& lock_file, const fs::path& other_profile) {
+         // As `ln -f` does it: a new name, then renamed over the old one.
+         fs::create_hard_link(other_profile / "launcher.lock", lock_file.parent_path() / "new-link");
+         fs::rename(lock_file.parent_path() / "new-link", lock_file);
+       }},
+      {"removed, and a folder put in its place",
+       [](const fs::path& lock_file, const fs::path&) {
+         fs::remove(lock_file);
+         fs::create_directories(lock_file);
+       }},
+  };
+  for (const bool launcher_runs : {true, false}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.name + (launcher_runs ? ", its launcher runs" : ", no launcher runs"));
+      if (row.root_only && !root()) continue;
+      const TempDir home;
+      const fs::path folder = home / "app";
+      auto other_profile = InstanceLock::try_acquire(home / "other");
+      ASSERT_TRUE(other_profile && other_profile->lock);
+      auto holder = InstanceLock::try_acquire(folder);
+      ASSERT_TRUE(holder && holder->lock);
+      auto socket = bind_present_socket(folder);
+      ASSERT_TRUE(socket) << socket.error();
+      if (!launcher_runs) {
+        holder->lock.reset();
+        socket->fd.reset();  // a leftover: bound by nobody any more
+      }
+      row.change(folder / "launcher.lock", home / "other");
+
+      // Root opens whatever it likes: the later start runs as root without that power, as the
+      // launcher's own user, who cannot open a file of mode 000.
+      std::string found;
+      int pipe_ends[2];
+      ASSERT_EQ(::pipe(pipe_ends), 0);
+      run_without_file_access_override([&] {
+        const std::string state = state_of(folder);
+        (void)!::write(pipe_ends[1], state.data(), state.size());
+        return 0;
+      });
+      ::close(pipe_ends[1]);
+      char bytes[256];
+      for (ssize_t got; (got = ::read(pipe_ends[0], bytes, sizeof bytes)) > 0;) found.append(bytes, got);
+      ::close(pipe_ends[0]);
+
+      if (launcher_runs) {
+        EXPECT_EQ(found, "held");
+        EXPECT_EQ(moved_entries(folder), std::vector<std::string>{});
+        EXPECT_TRUE(fs::is_socket(present_socket_path(folder))) << "the launcher's socket stays";
+      } else {
+        EXPECT_EQ(found, "free");
+        EXPECT_EQ(moved_entries(folder), std::vector<std::string>{"launcher.lock.moved-1"});
+      }
+      EXPECT_EQ(state_of(home / "other"), "held") << "the other profile keeps its lock";
+    }
+  }
+}
+
+// Something that may be a launcher holding the entry, but cannot be asked (a bound socket of
+// another user): the start can tell neither way, moves nothing and takes no lock.
+TEST(InstanceLock, NeitherMovesNorLocksWhenWhatMayHoldTheEntryCannotBeAsked) {
+  if (!root()) GTEST_SKIP() << "only root can give the socket to another user";
+  const TempDir home;
+  const fs::path folder = home / "app";
+  fs::create_directories(folder / "launcher.lock");
+  auto socket = bind_present_socket(folder);
+  ASSERT_TRUE(socket) << socket.error();
+  ASSERT_EQ(::chown(present_socket_path(folder).c_str(), another_user, another_user), 0);
+  ASSERT_EQ(::chown((folder / "launcher.lock").c_str(), another_user, another_user), 0);
+
+  const auto taken = InstanceLock::try_acquire(folder);
+  ASSERT_TRUE(taken) << taken.error();
+  EXPECT_FALSE(taken->lock);
+  ASSERT_TRUE(taken->undecided);
+  EXPECT_EQ(taken->undecided->entry, folder / "launcher.lock");
+  EXPECT_EQ(taken->undecided->owner, another_user);
+  EXPECT_EQ(moved_entries(folder), std::vector<std::string>{});
+  EXPECT_TRUE(fs::is_directory(folder / "launcher.lock"));
+}
+
+// A launcher that runs where the folder gave it no lock (its file system keeps none), or whose
+// lock file was removed behind its back, answers on its socket or holds the folder's claim: a
+// start that takes the lock file all the same is a second start.
+TEST(InstanceLock, ALaunchersSocketOrClaimMakesASecondStartOfTheLockFilesHolder) {
+  for (const bool by_claim : {false, true}) {
+    SCOPED_TRACE(by_claim ? "the folder's claim" : "the socket");
+    const TempDir home;
+    const fs::path folder = home / "app";
+    fs::create_directories(folder);
+    std::optional<PresentSocket> socket;
+    std::optional<FolderClaim> claim;
+    if (by_claim) {
+      struct stat status {};
+      ASSERT_EQ(::stat(folder.c_str(), &status), 0);
+      claim = std::move(FolderClaim::take(status).value());
+      ASSERT_TRUE(claim);
+    } else {
+      socket = bind_present_socket(folder).value();
+    }
+    EXPECT_EQ(state_of(folder), "held");
+    EXPECT_EQ(moved_entries(folder), std::vector<std::string>{});
+    if (socket) EXPECT_TRUE(fs::is_socket(present_socket_path(folder)));
+    socket.reset();
+    claim.reset();
+    EXPECT_EQ(state_of(folder), "free") << "once it has gone";
+  }
+}
+
+// A launcher that ran before this version took over its lock after a self-update without writing
+// the mark; a backup that links the file later must not have the folder's own starts move it.
+TEST(InstanceLock, TakingOverALockMarksItsFile) {
+  const TempDir home;
+  const fs::path folder = home / "app";
+  auto held = InstanceLock::try_acquire(folder).value().lock;
+  ASSERT_TRUE(held);
+  ASSERT_EQ(::ftruncate(held->fd(), 0), 0);  // as an earlier version left it
+  auto adopted = InstanceLock::adopt(folder, std::to_string(::dup(held->fd())));
+  ASSERT_TRUE(adopted);
+  held.reset();
+  EXPECT_FALSE(read_file_bytes(folder / "launcher.lock").empty());
+  fs::create_directories(home / "backup");
+  fs::create_hard_link(folder / "launcher.lock", home / "backup/launcher.lock");
+  EXPECT_EQ(state_of(folder), "held");
+  EXPECT_EQ(moved_entries(folder), std::vector<std::string>{});
+}
+
+// On a file system mounted read-only the lock file cannot be opened for writing; a lock needs no
+// write, and nothing there can be moved aside. Every start ran without its lock.
+TEST(InstanceLock, LocksTheLockFileOfAReadOnlyFileSystem) {
+  const TempDir home;
+  const fs::path folder = home / "app";
+  ASSERT_TRUE(InstanceLock::try_acquire(folder).value().lock);  // the lock file exists, free
+  const int result = run_without_file_access_override([&] {
+    // A mount namespace of this child's own, in which the folder is a read-only mount.
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+        ::mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+      return 10;
+    if (::open((folder / "probe").c_str(), O_WRONLY | O_CREAT, 0600) >= 0 || errno != EROFS) return 11;
+    auto taken = InstanceLock::try_acquire(folder);
+    if (!taken) return 1;
+    if (!taken->lock) return 2;
+    return state_of(folder) == "held" ? 0 : 3;
+  });
+  if (result == 10) GTEST_SKIP() << "no mount namespace here";
+  EXPECT_EQ(result, 0);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <optional>
 #include <thread>
 
+#include "support/other_user.hpp"
 #include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
@@ -339,6 +340,51 @@ TEST(PresentChannel, ActsOnARequestOfRoot) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the request was not acted on";
+}
+
+// Asking whether a launcher answers sends nothing: a start that finds no lock it can judge asks
+// the socket, and only a socket that a process still has bound counts.
+TEST(PresentChannel, AsksWhetherALauncherAnswersWithoutSendingAnything) {
+  struct Row {
+    std::string name;
+    std::function<std::optional<PresentSocket>(const fs::path& folder)> make;
+    LauncherAnswer answer;
+    bool root_only = false;
+  };
+  const Row rows[] = {
+      {"nothing", [](const fs::path&) { return std::optional<PresentSocket>(); }, LauncherAnswer::silent},
+      {"a leftover of a run that ended",
+       [](const fs::path& folder) {
+         (void)bind_present_socket(folder);  // closed at once: nobody has it bound any more
+         return std::optional<PresentSocket>();
+       },
+       LauncherAnswer::silent},
+      {"a file", [](const fs::path& folder) {
+         write_file_bytes(present_socket_path(folder), "");
+         return std::optional<PresentSocket>();
+       },
+       LauncherAnswer::silent},
+      {"a launcher's socket", [](const fs::path& folder) { return std::optional(bind_present_socket(folder).value()); },
+       LauncherAnswer::answered},
+      {"a bound socket of another user",
+       [](const fs::path& folder) {
+         auto socket = bind_present_socket(folder).value();
+         (void)!::chown(present_socket_path(folder).c_str(), another_user, another_user);
+         return std::optional(std::move(socket));
+       },
+       LauncherAnswer::unknown, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.root_only && ::geteuid() != 0) continue;
+    const TempDir folder;
+    const std::optional<PresentSocket> socket = row.make(folder.path());
+    const UniqueFd dir(::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    EXPECT_EQ(ask_present_socket(dir.get(), ::geteuid()), row.answer);
+    if (socket) {
+      EXPECT_FALSE(take_present_requests(socket->fd.get())) << "asking brought no window up";
+    }
+  }
 }
 
 }  // namespace
