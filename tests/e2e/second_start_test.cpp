@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -12,7 +14,9 @@
 #include "build_config.hpp"
 #include "support/launcher_page.hpp"
 #include "support/launcher_process.hpp"
+#include "support/other_user.hpp"
 #include "support/temp_dir.hpp"
+#include "without_locks.hpp"
 #include "support/wait_until.hpp"
 
 namespace {
@@ -51,8 +55,8 @@ std::vector<std::string> moved_entries(const fs::path& config) {
 
 // Only one launcher runs on the folders: a smoke test, which would run beside nothing else,
 // refuses to start.
-void expect_one_launcher(const fs::path& home) {
-  LauncherProcess smoke({.arguments = {"--smoke"}, .home = home});
+void expect_one_launcher(const fs::path& home, const std::map<std::string, std::string>& environment = {}) {
+  LauncherProcess smoke({.arguments = {"--smoke"}, .environment = environment, .home = home});
   EXPECT_EQ(smoke.wait(60s), 101) << smoke.standard_error();
   EXPECT_EQ(smoke.standard_output(), "");
 }
@@ -66,9 +70,14 @@ void wait_until_running(LauncherProcess& launcher) {
 
 // A second start on the same folders ends with 0 and one line, and the running launcher has
 // brought its window forward (it logs that once it has done so).
-void expect_asked_forward(const fs::path& home, const fs::path& running_log) {
+void expect_asked_forward(const fs::path& home, const fs::path& running_log, LauncherOptions how = {}) {
   const TempDir logs;
-  LauncherProcess second(start_in(home, logs / "second.log"));
+  if (how.user) ::chown(logs.path().c_str(), *how.user, *how.user);
+  LauncherOptions options = start_in(home, logs / "second.log");
+  options.environment.insert(how.environment.begin(), how.environment.end());
+  options.run_through = how.run_through;
+  options.user = how.user;
+  LauncherProcess second(options);
   ASSERT_EQ(second.wait(60s), 0) << second.standard_error();
   EXPECT_EQ(second.standard_error(), asked_forward);
   EXPECT_EQ(second.standard_output(), "");
@@ -338,6 +347,111 @@ TEST(SecondStart, ALinkInPlaceOfTheSocketNeverAsksAnotherProfilesLauncher) {
   EXPECT_EQ(count_of(text_of(logs / "other.log"), presented), 1u) << text_of(logs / "other.log");
   EXPECT_EQ(count_of(text_of(logs / "this.log"), presented), 0u);
   EXPECT_FALSE(this_one.wait(0ms)) << this_one.standard_error();
+}
+
+// The running launcher's lock file made unreadable to its own user (as root cannot be kept out of
+// a file, both launchers run without that power): the next start moved it aside, ran a second
+// launcher and replaced the first one's socket. The first launcher answers on its socket.
+TEST(SecondStart, AHeldLockMadeUnreadableToItsOwnerIsNeverMoved) {
+  const TempDir home, logs;
+  const LauncherOptions as_owner{.run_through = without_file_access_override_command()};
+  LauncherOptions first_options = start_in(home.path(), logs / "first.log");
+  first_options.run_through = as_owner.run_through;
+  LauncherProcess first(first_options);
+  ASSERT_NO_FATAL_FAILURE(wait_until_running(first));
+  const fs::path config = config_dir_of(home.path());
+  fs::permissions(config / "launcher.lock", fs::perms::none);
+
+  ASSERT_NO_FATAL_FAILURE(expect_asked_forward(home.path(), logs / "first.log", as_owner));
+  EXPECT_EQ(moved_entries(config), std::vector<std::string>{});
+  EXPECT_EQ(count_of(text_of(logs / "first.log"), presented), 1u);
+  EXPECT_FALSE(first.wait(0ms)) << first.standard_error();
+  // Once more: the first launcher's socket is still its own.
+  ASSERT_NO_FATAL_FAILURE(expect_asked_forward(home.path(), logs / "first.log", as_owner));
+  EXPECT_EQ(count_of(text_of(logs / "first.log"), presented), 2u);
+}
+
+// Where the file system gives no lock (NFS without its lock daemon, file systems that keep no
+// locks), every start ran a launcher of its own, each saying only on standard error that it ran
+// without its lock. The first start now takes the folder's claim; the next ones are second starts.
+TEST(SecondStart, AConfigFolderWhoseLocksAreRefusedStillHasOneLauncher) {
+  for (const std::string error : {"ENOLCK", "EOPNOTSUPP"}) {
+    SCOPED_TRACE(error);
+    const TempDir home, logs;
+    const fs::path config = config_dir_of(home.path());
+    fs::create_directories(config);
+    const auto refused = without_locks(error, {config});
+    LauncherOptions first_options = start_in(home.path(), logs / "first.log");
+    first_options.environment.insert(refused.begin(), refused.end());
+    LauncherProcess first(first_options);
+    ASSERT_NO_FATAL_FAILURE(wait_until_running(first));
+    EXPECT_EQ(first.standard_error(), "");
+
+    ASSERT_NO_FATAL_FAILURE(expect_asked_forward(home.path(), logs / "first.log", {.environment = refused}));
+    ASSERT_NO_FATAL_FAILURE(expect_one_launcher(home.path(), refused));
+    EXPECT_FALSE(first.wait(0ms)) << first.standard_error();
+    EXPECT_EQ(count_of(text_of(logs / "first.log"), presented), 1u);
+    EXPECT_EQ(text_of(logs / "first.log").find("notice"), std::string::npos);
+  }
+}
+
+// Every entry below `folder` (itself included) that belongs to `user`.
+std::vector<std::string> entries_of(const fs::path& folder, uid_t user) {
+  std::vector<std::string> found;
+  struct stat status {};
+  if (::lstat(folder.c_str(), &status) == 0 && status.st_uid == user) found.push_back(".");
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (::lstat(entry.path().c_str(), &status) == 0 && status.st_uid == user)
+      found.push_back(fs::relative(entry.path(), folder).string());
+  return found;
+}
+
+// A start as root with a player's folders (sudo -E) made the launcher's folders, lock and socket
+// there as root's: from then on every start of the player's ran without its lock, beside another.
+// Such a start now makes nothing there, says whose the folders are, and ends with 77; the
+// player's own launcher runs, and a start as root beside it is a second start like the player's.
+TEST(SecondStart, AStartAsRootWithAPlayersFoldersMakesNothingThere) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  const TempDir home, logs;
+  ASSERT_EQ(::chown(home.path().c_str(), another_user, another_user), 0);
+  ASSERT_EQ(::chown(logs.path().c_str(), another_user, another_user), 0);
+  fs::permissions(home.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+
+  LauncherProcess root_start({.home = home.path()});
+  EXPECT_EQ(root_start.wait(60s), 77) << root_start.standard_error();
+  EXPECT_EQ(root_start.standard_error(),
+            "The folders that would hold the launcher's files belong to another user, not to root: " +
+                home.path().string() + " (nobody). Start the launcher as nobody.\n");
+  EXPECT_EQ(entries_of(home.path(), 0), std::vector<std::string>{});
+  EXPECT_EQ(tree_of(home.path()), std::vector<std::string>{});
+
+  LauncherOptions player_options = start_in(home.path(), logs / "player.log");
+  player_options.user = another_user;
+  LauncherProcess player(player_options);
+  ASSERT_NO_FATAL_FAILURE(wait_until_running(player));
+  EXPECT_EQ(player.standard_error(), "");
+  ASSERT_NO_FATAL_FAILURE(expect_asked_forward(home.path(), logs / "player.log", {.user = another_user}));
+  // Root beside the player's launcher: presented, and still nothing of root's in the folders.
+  ASSERT_NO_FATAL_FAILURE(expect_asked_forward(home.path(), logs / "player.log"));
+  EXPECT_EQ(count_of(text_of(logs / "player.log"), presented), 2u);
+  EXPECT_EQ(entries_of(home.path(), 0), std::vector<std::string>{});
+  EXPECT_FALSE(player.wait(0ms)) << player.standard_error();
+}
+
+// Where neither a lock nor a claim can be had (here: no home folder to keep the launcher's files
+// in), the launcher runs, and says so in its window, not only on standard error.
+TEST(SecondStart, ALauncherWithoutItsLockSaysSoInItsWindow) {
+  const TempDir logs;
+  LauncherOptions options = start_in({}, logs / "launcher.log");
+  options.environment["HOME"] = "";
+  options.environment["XDG_CONFIG_HOME"] = "";
+  options.environment["XDG_DATA_HOME"] = "";
+  LauncherProcess launcher(options);
+  ASSERT_NO_FATAL_FAILURE(wait_until_running(launcher));
+  const std::string reason = "Could not resolve the app config directory: no home directory is set.";
+  EXPECT_EQ(launcher.standard_error(), "The launcher runs without its lock: " + reason + "\n");
+  EXPECT_TRUE(wait_until([&] { return text_of(logs / "launcher.log").find("window main notice: ") != std::string::npos; }, 60s));
+  EXPECT_NE(text_of(logs / "launcher.log").find(reason), std::string::npos) << text_of(logs / "launcher.log");
 }
 
 }  // namespace

@@ -38,6 +38,20 @@ LauncherProcess::LauncherProcess(LauncherOptions options)
     inspector_port_ = free_loopback_port();
     environment["WEBKIT_INSPECTOR_HTTP_SERVER"] = "127.0.0.1:" + std::to_string(inspector_port_);
   }
+  if (options.user) {
+    const uid_t user = *options.user;
+    // Where its standard streams go, the parent opens; the rest is the user's to write.
+    std::filesystem::permissions(own_.path(), std::filesystem::perms::owner_all | std::filesystem::perms::others_exec |
+                                                  std::filesystem::perms::group_exec);
+    (void)!::chown((own_ / "tmp").c_str(), user, user);
+    if (const auto authority = environment.find("XAUTHORITY"); authority != environment.end()) {
+      std::filesystem::copy_file(authority->second, own_ / "xauthority");
+      (void)!::chown((own_ / "xauthority").c_str(), user, user);
+      authority->second = (own_ / "xauthority").string();
+    }
+    options.run_through = {"/usr/bin/setpriv", "--reuid=" + std::to_string(user), "--regid=" + std::to_string(user),
+                           "--clear-groups", "--"};
+  }
   for (const auto& [key, value] : options.environment) environment[key] = value;
   for (const auto& [relative, content] : options.files) write_file_bytes(home_ / relative, content);
 
@@ -47,8 +61,10 @@ LauncherProcess::LauncherProcess(LauncherOptions options)
   for (auto& text : env_texts) envp.push_back(text.data());
   envp.push_back(nullptr);
 
-  const std::string program = options.executable ? options.executable->string() : launcher_executable().string();
-  std::vector<std::string> args{program};
+  const std::string launcher = options.executable ? options.executable->string() : launcher_executable().string();
+  std::vector<std::string> args = options.run_through;
+  args.push_back(launcher);
+  const std::string program = args.front();
   args.insert(args.end(), options.arguments.begin(), options.arguments.end());
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());

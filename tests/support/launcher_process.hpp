@@ -28,6 +28,12 @@ struct LauncherOptions {
   bool own_session = false;
   // Files written under the home folder (relative path, content) before the launcher starts.
   std::map<std::string, std::string> files;
+  // A command that runs the launcher in its stead (setpriv with its options, say): the launcher
+  // and its arguments follow it.
+  std::vector<std::string> run_through;
+  // Runs the launcher as this user, with a temporary folder and a copy of the display's
+  // authority of its own; the home folder is the test's to give to the user.
+  std::optional<uid_t> user;
 };
 
 class LauncherProcess {

@@ -16,7 +16,8 @@ core::Result<std::filesystem::path> config_file(const desktop::Host& app, std::s
 
 // Replaces a JSON file whole through "<name>.json.tmp" beside it and a rename, so that a reader
 // sees the old file or the new one. Makes the parent folders. Callers hold lock_path() on the file
-// from reading it to writing it back: writers of one file share its temporary name.
-core::Result<void> write_json_file(const std::filesystem::path& path, std::string bytes);
+// from reading it to writing it back: writers of one file share its temporary name. `what` names
+// what the file holds in the errors: "Could not write settings: ...".
+core::Result<void> write_json_file(const std::filesystem::path& path, std::string bytes, std::string_view what);
 
 }  // namespace library

@@ -63,7 +63,7 @@ core::Result<std::string> set_install_root(desktop::Host& app, const std::option
     settings.install_root = accepted;
   }
   if (!file) return core::fail(file.error());
-  TRY_VOID(write_json_file(*file, core::to_json_text(to_json(settings))));
+  TRY_VOID(write_json_file(*file, core::to_json_text(to_json(settings)), "settings"));
   return get_install_root(app);
 }
 

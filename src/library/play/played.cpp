@@ -38,7 +38,7 @@ void record_played(desktop::Host& app, std::string_view product_id) {
   times[std::string(product_id)] = core::unix_millis_now();
   core::Json object = core::Json::object();
   for (const auto& [id, millis] : times) object[id] = millis;
-  (void)write_json_file(*path, core::to_json_text(object));
+  (void)write_json_file(*path, core::to_json_text(object), "last-played times");
 }
 
 }  // namespace library
