@@ -425,8 +425,24 @@ TEST(SecondStart, AStartAsRootWithAPlayersFoldersMakesNothingThere) {
   EXPECT_EQ(entries_of(home.path(), 0), std::vector<std::string>{});
   EXPECT_EQ(tree_of(home.path()), std::vector<std::string>{});
 
+  // The launcher's folder as a start as root of an earlier version left it: the player's start
+  // says whose it is and what to do, and makes nothing either.
+  const fs::path config = config_dir_of(home.path());
+  fs::create_directories(config);
+  ASSERT_EQ(::chown(config.parent_path().c_str(), another_user, another_user), 0);
   LauncherOptions player_options = start_in(home.path(), logs / "player.log");
   player_options.user = another_user;
+  {
+    LauncherProcess refused(player_options);
+    EXPECT_EQ(refused.wait(60s), 77) << refused.standard_error();
+    EXPECT_EQ(refused.standard_error(),
+              "The folders that would hold the launcher's files belong to another user, not to nobody: " +
+                  config.string() + " (root). Start the launcher as root, or give them back to nobody (as root: chown "
+                  "-R nobody: '" + config.string() + "').\n");
+    EXPECT_EQ(tree_of(config), std::vector<std::string>{});
+  }
+  ASSERT_EQ(::chown(config.c_str(), another_user, another_user), 0);  // as the sentence says
+
   LauncherProcess player(player_options);
   ASSERT_NO_FATAL_FAILURE(wait_until_running(player));
   EXPECT_EQ(player.standard_error(), "");
