@@ -44,17 +44,19 @@ core::UniqueFd stream_socket() { return core::UniqueFd(::socket(AF_UNIX, SOCK_ST
 
 bool is_ours(uid_t uid, const struct stat& folder) { return uid == folder.st_uid || uid == ::geteuid(); }
 
+enum class Holder { none, ours, another_user, unknown };
+
 // Connecting tells whether anyone holds the name; the listener's credentials, which the kernel
-// gives the connecting side, tell who.
-LauncherAnswer ask_holder(const AbstractAddress& name, const struct stat& folder) {
+// gives the connecting side, tell who. A queue too full to take the question hides them.
+Holder holder_of(const AbstractAddress& name, const struct stat& folder) {
   const core::UniqueFd probe = stream_socket();
-  if (!probe) return LauncherAnswer::unknown;
+  if (!probe) return Holder::unknown;
   if (::connect(probe.get(), reinterpret_cast<const sockaddr*>(&name.address), name.length) != 0)
-    return errno == ECONNREFUSED ? LauncherAnswer::silent : LauncherAnswer::unknown;
+    return errno == ECONNREFUSED ? Holder::none : Holder::unknown;
   ucred holder{};
   socklen_t size = sizeof(holder);
-  if (::getsockopt(probe.get(), SOL_SOCKET, SO_PEERCRED, &holder, &size) != 0) return LauncherAnswer::unknown;
-  return is_ours(holder.uid, folder) ? LauncherAnswer::answered : LauncherAnswer::unknown;
+  if (::getsockopt(probe.get(), SOL_SOCKET, SO_PEERCRED, &holder, &size) != 0) return Holder::unknown;
+  return is_ours(holder.uid, folder) ? Holder::ours : Holder::another_user;
 }
 
 }  // namespace
@@ -72,12 +74,14 @@ core::Result<std::optional<FolderClaim>> FolderClaim::take(const struct stat& fo
     }
     if (errno != EADDRINUSE)
       return core::fail("Could not make the launcher's claim: " + core::system_error_sentence(errno));
-    switch (ask_holder(name, folder)) {
-      case LauncherAnswer::answered:
+    switch (holder_of(name, folder)) {
+      case Holder::ours:
         return std::optional<FolderClaim>();
-      case LauncherAnswer::unknown:
+      case Holder::another_user:
         return core::fail("Another user holds the launcher's claim on its folder.");
-      case LauncherAnswer::silent:
+      case Holder::unknown:
+        return core::fail("The holder of the launcher's claim on its folder cannot be asked.");
+      case Holder::none:
         // Bound but not yet listening, or gone: either settles at once.
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         break;
@@ -86,7 +90,18 @@ core::Result<std::optional<FolderClaim>> FolderClaim::take(const struct stat& fo
   return core::fail("The launcher's claim on its folder kept changing hands while it was being taken.");
 }
 
-LauncherAnswer FolderClaim::ask(const struct stat& folder) { return ask_holder(address_of(folder), folder); }
+LauncherAnswer FolderClaim::ask(const struct stat& folder) {
+  switch (holder_of(address_of(folder), folder)) {
+    case Holder::ours:
+      return LauncherAnswer::answered;
+    case Holder::unknown:
+      return LauncherAnswer::unknown;
+    case Holder::none:
+    case Holder::another_user:  // never a launcher of this folder: no launcher takes another's folders
+      break;
+  }
+  return LauncherAnswer::silent;
+}
 
 std::optional<FolderClaim> FolderClaim::adopt(const struct stat& folder, std::string_view fd_text) {
   int fd = -1;

@@ -28,7 +28,9 @@ class FolderClaim {
   // this folder holds the claim already.
   static core::Result<std::optional<FolderClaim>> take(const struct stat& folder);
 
-  // Whether a launcher of the folder holds its claim, without taking it.
+  // Whether a launcher of the folder holds its claim, without taking it. A claim that another user
+  // took is no launcher of this folder (silent); a holder whose queue is too full to take the
+  // question is unknown.
   static LauncherAnswer ask(const struct stat& folder);
 
   // Takes over the claim that the run before this one (this process, before its exec) kept open;

@@ -111,18 +111,19 @@ struct Entry {
 // act: only a regular file is ever opened, never through a link, and it is judged again through
 // the open descriptor. Only the folder's own lock file that opens for reading and writing is
 // usable, or, on a file system mounted read-only, the one that opens for reading: a lock needs no
-// write, and nothing there can be made or moved aside anyway. Any other regular file is probed, and is a second start while a launcher holds it: it
-// may be the running launcher's own lock file looking foreign (its owner shown otherwise, made
-// read-only). What cannot be opened even for reading cannot be probed; a launcher only ever holds
-// a file of the folder's owner (a start as another user gives the file it makes to the owner),
-// which opens for that owner, so such an entry is odd.
+// write, and nothing there can be made or moved aside anyway. Any other regular file is probed,
+// and is a second start while a launcher holds it: it may be the running launcher's own lock file
+// looking foreign (its owner shown otherwise, made read-only). What cannot be opened even for
+// reading cannot be probed, and is odd: whether a launcher holds it is asked of the folder's
+// launcher before it is moved (repair).
 //
 // A file with a second name is this folder's only when its mark names this folder, and that is
 // decided before the probe, which cannot tell whose launcher holds such a file: the other
 // profile's launcher, through its own name (this folder's start must then move the file aside and
 // run), or this folder's own, when the folder was copied with its files linked while its launcher
 // ran (moving the file aside would then start a second launcher on the folder). Without this
-// folder's mark the file is moved aside, held or not, and the other name keeps the other profile's
+// folder's mark the file is odd: moved aside unless this folder's own launcher answers (its file
+// may have been replaced by a link behind its back), and the other name keeps the other profile's
 // lock; with it, the file is judged as any other. So the folder that the file came from keeps
 // using it however often a backup links it, and the copy takes a file of its own once.
 core::Result<Entry> examine(const Folder& folder) {

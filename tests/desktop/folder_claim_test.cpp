@@ -93,7 +93,7 @@ TEST(FolderClaim, AClaimOfAnotherUserIsNoLauncher) {
   char byte = 0;
   ASSERT_EQ(::read(taken[0], &byte, 1), 1);
   EXPECT_EQ(byte, 'y');
-  EXPECT_EQ(FolderClaim::ask(folder), LauncherAnswer::unknown);
+  EXPECT_EQ(FolderClaim::ask(folder), LauncherAnswer::silent) << "no launcher of this folder holds it";
   EXPECT_EQ(state_of(folder), "failed: Another user holds the launcher's claim on its folder.");
   ::close(done[1]);
   ::waitpid(child, nullptr, 0);
