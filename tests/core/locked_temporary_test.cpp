@@ -335,10 +335,12 @@ TEST(TemporariesInUse, AnExitAmidUsersTakesTheirItemsAndNeverTheirFinishedFiles)
         }
       });
     }
-    ASSERT_TRUE(wait_until([&] { return rounds >= 400; }));
+    // The users end only once the exit came: they are joined before any check may end the test.
+    const bool under_way = wait_until([&] { return rounds >= 400; });
     in_use.remove_all();
     for (std::thread& user : users) user.join();
 
+    ASSERT_TRUE(under_way) << kind_name(kind) << ": the users never got going";
     EXPECT_EQ(failures, 0) << kind_name(kind);
     for (const auto& item : at_exit) {
       if (!item) continue;
