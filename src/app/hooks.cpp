@@ -7,7 +7,9 @@
 #include "core/e2e_log.hpp"
 #include "desktop/downloads_dir.hpp"
 #include "desktop/plugins/updater/updater_plugin.hpp"
+#include "library/folders/install_root.hpp"
 #include "library/install/download_file.hpp"
+#include "library/install/placement.hpp"
 #include "library/install/staging_folder.hpp"
 #include "library/play/activity.hpp"
 
@@ -34,13 +36,16 @@ desktop::PageLoadHook report_smoke_loaded() {
 }
 
 // Both setup hooks load the play-time ledger and start its flush thread, and remove in the
-// background what downloads killed with an earlier launcher left in the temporary folder and in
-// the downloads folder.
+// background what downloads and placements killed with an earlier launcher left in the temporary
+// folder, in the downloads folder and in the games' folders of the install root. Only the
+// install root of now is looked at: a placement writes nowhere else, and a root the player has
+// left since may be on a disk that is gone or hold what is no longer ours to judge.
 void setup_launcher(const desktop::AppHandle& app) {
   library::activity::setup(app);
-  app->runtime().spawn([] {
+  app->runtime().spawn([app] {
     library::remove_staging_leftovers();
     library::remove_package_leftovers(desktop::downloads_dir());
+    library::remove_placement_leftovers(library::install_root(*app));
   });
 }
 

@@ -1,6 +1,5 @@
 #include "core/locked_temporary.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -14,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/contents_removal.hpp"
 #include "core/file_identity.hpp"
 #include "core/text.hpp"
 
@@ -39,40 +39,6 @@ Result<std::string> random_letters() {
   return text;
 }
 
-// The names in a folder, without "." and "..". Read whole before anything is removed: which
-// entries a listing still shows once entries go while it is read is left open.
-std::vector<std::string> entry_names(int folder) {
-  UniqueFd listing_fd = duplicate(folder);
-  if (!listing_fd) return {};
-  const std::unique_ptr<DIR, int (*)(DIR*)> listing(::fdopendir(listing_fd.get()), ::closedir);
-  if (!listing) return {};
-  static_cast<void>(listing_fd.release());  // the listing owns it now
-  ::rewinddir(listing.get());  // the duplicate shares the original's position
-  std::vector<std::string> names;
-  while (const dirent* entry = ::readdir(listing.get())) {
-    const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-  return names;
-}
-
-// Removes everything below `folder`; a link is removed as a link, never followed.
-void remove_contents(int folder, int depth) {
-  for (const std::string& name : entry_names(folder)) {
-    struct stat info {};
-    if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (!S_ISDIR(info.st_mode)) {
-      ::unlinkat(folder, name.c_str(), 0);
-      continue;
-    }
-    if (depth == 0) continue;
-    const UniqueFd inner(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!inner) continue;
-    remove_contents(inner.get(), depth - 1);
-    ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
-  }
-}
-
 // A new item under `name`, open; none when the name is taken or the system refuses (errno).
 UniqueFd make_item(int parent, const std::string& name, TemporaryKind kind, mode_t file_mode) {
   if (kind == TemporaryKind::file)
@@ -93,18 +59,29 @@ bool lock_refused(int error) { return error == ENOLCK || error == EOPNOTSUPP || 
 
 int unlink_flags(TemporaryKind kind) { return kind == TemporaryKind::folder ? AT_REMOVEDIR : 0; }
 
-void remove_if_leftover(int parent, const std::string& name, TemporaryKind kind) {
+// Whether the item open as `item` is an entry of the folder at `parent` itself, not something
+// mounted on one of its names: what is mounted there is someone's own, whatever its name.
+bool on_parents_mount(const MountPlace& parent, int item) {
+  const auto place = mount_place(item);
+  return place && on_same_mount(parent, *place);
+}
+
+void remove_if_leftover(int parent, const MountPlace& parent_place, const std::string& name, TemporaryKind kind) {
   // Only a regular file is ever opened: opening a device or a pipe can have effects of its own.
   struct stat seen {};
   if (::fstatat(parent, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0) return;
   if (kind == TemporaryKind::file ? !S_ISREG(seen.st_mode) : !S_ISDIR(seen.st_mode)) return;
+  // A file is probed through a descriptor open for writing, as its maker locks it: NFS grants an
+  // exclusive lock on nothing else (EBADF). A folder cannot be opened so; there a folder's lock
+  // is refused to maker and clean-up alike, and a folder left there is never swept.
   const int flags = kind == TemporaryKind::folder ? O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC
-                                                  : O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+                                                  : O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
   const UniqueFd item(::openat(parent, name.c_str(), flags));
   if (!item) return;
   struct stat opened {};
   if (::fstat(item.get(), &opened) != 0 || opened.st_uid != ::geteuid()) return;
   if (kind == TemporaryKind::file && (!S_ISREG(opened.st_mode) || opened.st_nlink != 1)) return;
+  if (!on_parents_mount(parent_place, item.get())) return;
   // In use right now, or on a file system that refuses locks, where its maker could not lock it
   // either: only what this lock holds is ever removed.
   if (lock_file(item.get(), LOCK_EX | LOCK_NB) != 0) return;
@@ -115,15 +92,18 @@ void remove_if_leftover(int parent, const std::string& name, TemporaryKind kind)
   ::unlinkat(parent, name.c_str(), unlink_flags(kind));
 }
 
-// Removes `item`, open as `fd`, at `path` when the path still leads to it. A folder that gains an
-// entry while it is emptied (its user still writes) is emptied again, a few times at most.
-void remove_named(const fs::path& path, int fd, TemporaryKind kind) {
+// Removes `item`, open as `fd`, at `path` when the path still leads to it; whether it is gone. A
+// folder that gains an entry while it is emptied (its user still writes) is emptied again, a few
+// times at most. What is mounted inside a folder stays, and the folder with it.
+bool remove_named(const fs::path& path, int fd, TemporaryKind kind) {
   constexpr int most_rounds = 4;
   for (int round = 0; round < most_rounds; ++round) {
-    if (!still_named(AT_FDCWD, path.c_str(), fd)) return;
+    if (!still_named(AT_FDCWD, path.c_str(), fd)) return false;
     if (kind == TemporaryKind::folder) remove_contents(fd, deepest_walk);
-    if (::unlinkat(AT_FDCWD, path.c_str(), unlink_flags(kind)) == 0 || errno != ENOTEMPTY) return;
+    if (::unlinkat(AT_FDCWD, path.c_str(), unlink_flags(kind)) == 0) return true;
+    if (errno != ENOTEMPTY) return false;
   }
+  return false;
 }
 
 }  // namespace
@@ -194,8 +174,10 @@ Result<LockedTemporary> TemporaryItems::make(TemporariesInUse& in_use, std::stri
 void TemporaryItems::remove_leftovers() const {
   const UniqueFd parent(::open(where().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!parent) return;
+  const auto parent_place = mount_place(parent.get());
+  if (!parent_place) return;
   for (const std::string& name : entry_names(parent.get())) {
-    if (naming.matches(name)) remove_if_leftover(parent.get(), name, kind);
+    if (naming.matches(name)) remove_if_leftover(parent.get(), *parent_place, name, kind);
   }
 }
 
@@ -238,8 +220,9 @@ void TemporariesInUse::remove_all() {
   for (const auto& held : live) {
     const std::lock_guard lock(held->mutex);
     if (held->done || !held->item) continue;
-    remove_named(held->path, held->item.get(), held->kind);
-    held->done = true;
+    // What is still there (a folder with something mounted inside, say) stays its owner's to
+    // remove, once it lets go of it.
+    held->done = remove_named(held->path, held->item.get(), held->kind);
   }
 }
 

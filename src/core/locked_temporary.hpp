@@ -20,7 +20,13 @@
 //
 // Where the file system refuses the lock (NFS refuses an exclusive lock on a folder, which cannot
 // be opened for writing; some file systems keep no locks at all), the item is made and used
-// unlocked: a clean-up on that file system cannot lock it either, and so never removes it.
+// unlocked: a clean-up on that file system cannot lock it either, and so never removes it. A file
+// is locked through a descriptor open for writing, by its maker and by the clean-up's probe alike,
+// so that on NFS files are locked and swept as anywhere else; only folders are not.
+//
+// No removal ever goes beyond the mount of the item: a folder mounted inside one of ours (another
+// file system, or a bind mount of someone's folder) is left with all it holds, as
+// `rm --one-file-system` leaves it, and the folders that hold it stay as well (core/contents_removal).
 //
 // The exit removes what is still in use (TemporariesInUse) by name, after the same check that
 // the name still leads to the item; a folder is emptied through its descriptor, which is sound
@@ -80,8 +86,9 @@ struct TemporaryItems {
   Result<LockedTemporary> make(TemporariesInUse& in_use, std::string_view subject = {}) const;
 
   // Removes the items of this sort that processes killed while using them left: names of this
-  // naming, entries of this user reached without following a link, that no one holds locked;
-  // files only when regular and with no other link, folders only when they hold something.
+  // naming, entries of this user reached without following a link, that no one holds locked and
+  // that are not mounted there; files only when regular and with no other link, folders only when
+  // they hold something.
   // Nothing else in the folder is touched. Failures are ignored: a leftover costs only space.
   void remove_leftovers() const;
 };
@@ -98,8 +105,9 @@ class LockedTemporary {
   // It stays open until this is removed, kept or dropped, even once the exit took the item.
   int fd() const;
 
-  // Removes the item (a folder with all it holds, links removed as links, never followed), then
-  // lets go of the lock. Failures are ignored: a leftover costs only space until the next clean-up.
+  // Removes the item (a folder with all it holds but what is mounted inside it, links removed as
+  // links, never followed), then lets go of the lock. Failures are ignored: a leftover costs only
+  // space until the next clean-up.
   void remove();
   // The item has moved to its final place under another name: it stays, and the lock goes.
   void keep();
@@ -124,7 +132,8 @@ class TemporariesInUse {
 
   // Removes every item in use that still has its name, as LockedTemporary::remove does, while
   // their users may still be writing: their descriptors stay open, so that no number a user
-  // holds is ever given to another file. From now on no new item is made.
+  // holds is ever given to another file. An item that is still there afterwards (something is
+  // mounted inside it, say) stays its owner's to remove. From now on no new item is made.
   void remove_all();
 
  private:

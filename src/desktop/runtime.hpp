@@ -28,7 +28,8 @@ class Runtime {
  public:
   Runtime();
 
-  // Starts a detached task on a worker thread. Nothing waits for it.
+  // Starts a detached task on a worker thread. Nothing waits for it: a task that uses the Host
+  // or what it owns (this run time among it) holds an AppHandle of its own.
   void spawn(ThreadPool::Task task);
 
   // The part files, staging and download folders that tasks are writing: the exit hook removes
@@ -82,7 +83,11 @@ class Runtime {
     }
   }
 
-  core::TemporariesInUse temporaries_;  // first made, last gone: the pools' tasks may use it to their end
+  // Lives as long as the Host that owns this run time, and no longer: the pools do not wait for
+  // their tasks (a ThreadPool's destructor leaves them running), so member order gives a task
+  // nothing. What lets the tasks use it to their end is that each spawned task that may reach it
+  // holds an AppHandle until it ends, and each blocking task's caller waits for it.
+  core::TemporariesInUse temporaries_;
   ThreadPool workers_;
   ThreadPool blocking_;
 };

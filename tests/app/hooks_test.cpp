@@ -34,6 +34,20 @@ TEST(HeadlessSetup, ReturnsAtOnceAndEndsTheRunWithExitCodeZero) {
   EXPECT_EQ(standard_error, "update-error The self-updater is not set up.\n");
 }
 
+// A placement cut off with its launcher left its part file in the game's folder: the next start
+// removes it, and leaves the game.
+TEST(LauncherSetup, RemovesWhatAPlacementCutOffLeftInTheInstallRoot) {
+  const auto host = make_fake_host();
+  const std::filesystem::path game_folder = host->data_dir() / "products/TowerField";
+  const TempDir& root = host->root();
+  const std::filesystem::path leftover =
+      root.write("data/products/TowerField/.TowerField.AppImage.rozavudi-launcher-k1LLed.part", "half a game");
+  root.write("data/products/TowerField/TowerField.AppImage", "the game");
+  setup_launcher(host);
+  EXPECT_TRUE(wait_until([&] { return !std::filesystem::exists(leftover); }));
+  EXPECT_EQ(names_in(game_folder), std::vector<std::string>{"TowerField.AppImage"});
+}
+
 // A download under way when the loop ends is cut off with the process: the exit hook removes
 // its part file first, and only at the loop's last event.
 TEST(ExitHook, RemovesThePartFileOfADownloadUnderWay) {

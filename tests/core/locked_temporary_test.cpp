@@ -293,6 +293,28 @@ TEST(TemporariesInUse, TheExitRemovesWhatIsInUseAndNothingThatIsNoLongerAnItem) 
   }
 }
 
+TEST(TemporariesInUse, AnItemTheExitCouldNotRemoveStaysItsOwnersToRemove) {
+  // A folder nested deeper than any removal walks: the exit empties what it reaches and gives up.
+  const TempDir folder;
+  TemporariesInUse in_use;
+  auto item = items_in(folder.path(), TemporaryKind::folder).make(in_use, subject);
+  ASSERT_TRUE(item) << item.error();
+  fs::path deepest = item->path();
+  for (int depth = 0; depth < 24; ++depth) deepest /= "d";
+  write_file_bytes(deepest / "piece", "bytes");
+  write_file_bytes(item->path() / "shallow", "bytes");
+
+  in_use.remove_all();
+  EXPECT_TRUE(fs::exists(item->path()));
+  EXPECT_FALSE(fs::exists(item->path() / "shallow"));
+
+  // Once what kept it is gone, its owner's removal takes the rest.
+  fs::remove_all(item->path() / "d");
+  const fs::path path = item->path();
+  item->remove();
+  EXPECT_FALSE(fs::exists(path)) << "the exit left the item, and its owner could not remove it either";
+}
+
 TEST(TemporariesInUse, AnExitAmidUsersTakesTheirItemsAndNeverTheirFinishedFiles) {
   // Users make items, write into them and move them to a final name (files, every other round)
   // or keep them in use until their next item is made, over and over, when the exit comes:
@@ -335,10 +357,12 @@ TEST(TemporariesInUse, AnExitAmidUsersTakesTheirItemsAndNeverTheirFinishedFiles)
         }
       });
     }
-    ASSERT_TRUE(wait_until([&] { return rounds >= 400; }));
+    // The users end only once the exit came: they are joined before any check may end the test.
+    const bool under_way = wait_until([&] { return rounds >= 400; });
     in_use.remove_all();
     for (std::thread& user : users) user.join();
 
+    ASSERT_TRUE(under_way) << kind_name(kind) << ": the users never got going";
     EXPECT_EQ(failures, 0) << kind_name(kind);
     for (const auto& item : at_exit) {
       if (!item) continue;

@@ -16,6 +16,7 @@
 #include "download_valve.hpp"
 #include "driven_launcher.hpp"
 #include "support/fake_opener.hpp"
+#include "support/file_facts.hpp"
 #include "support/standin/standin_server.hpp"
 #include "support/temp_dir.hpp"
 #include "support/wait_until.hpp"
@@ -32,12 +33,6 @@ namespace fs = std::filesystem;
 using standin::Reply;
 
 const std::string storage(build_config::object_storage_host);
-
-std::uintmax_t size_of(const fs::path& file) {
-  std::error_code error;
-  const auto size = fs::file_size(file, error);
-  return error ? 0 : size;
-}
 
 // The entry of `folder` whose name starts with `prefix` and that holds at least `bytes`.
 std::optional<fs::path> entry_holding(const fs::path& folder, const std::string& prefix, std::uintmax_t bytes,

@@ -15,6 +15,7 @@
 #include "digest.hpp"
 #include "download_valve.hpp"
 #include "driven_launcher.hpp"
+#include "support/file_facts.hpp"
 #include "support/standin/standin_server.hpp"
 #include "support/temp_dir.hpp"
 #include "support/wait_until.hpp"
@@ -39,12 +40,6 @@ std::vector<fs::path> staged_files(const fs::path& temporary) {
     for (const auto& file : fs::directory_iterator(folder.path(), error)) files.push_back(file.path());
   }
   return files;
-}
-
-std::uintmax_t size_of(const fs::path& file) {
-  std::error_code error;
-  const auto size = fs::file_size(file, error);
-  return error ? 0 : size;
 }
 
 // The staged file that holds the first piece of a download, other than those in `known`.

@@ -16,6 +16,12 @@ mode_t mode_of(const fs::path& path) {
   return info.st_mode & 07777;
 }
 
+std::uintmax_t size_of(const fs::path& path) {
+  std::error_code error;
+  const auto size = fs::file_size(path, error);
+  return error ? 0 : size;
+}
+
 bool lockable(const fs::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;

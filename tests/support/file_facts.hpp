@@ -5,12 +5,16 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <vector>
 
 // The permission bits (with set-id and sticky) of what is at `path`, without following a link;
 // 0 when nothing is there.
 mode_t mode_of(const std::filesystem::path& path);
+
+// The size of the file at `path`, following a link; 0 when there is none (not yet, or no longer).
+std::uintmax_t size_of(const std::filesystem::path& path);
 
 // Whether another open file description could take an exclusive flock on what is at `path` now
 // (without waiting, and letting go at once); false when it cannot be opened.

@@ -1,5 +1,6 @@
 // Temporary items on a file system that refuses locks: NFS refuses an exclusive lock on what is
-// not open for writing (a folder cannot be), others refuse every lock. This program's flock is the
+// not open for writing (a folder cannot be), others refuse every lock. Files are locked, and
+// probed, open for writing, so that on NFS they are swept as anywhere else. This program's flock is the
 // stand-in of support/refused_flock, which refuses locks below the folder that a test names, so
 // the program stands apart from the layers' own.
 #include <fcntl.h>
@@ -37,11 +38,11 @@ class RefusedLocks {
   RefusedLocks& operator=(const RefusedLocks&) = delete;
 };
 
-TEST(TemporariesWithoutLocks, AreMadeUsedAndRemovedButNeverSwept) {
+TEST(TemporariesWithoutLocks, AreMadeUsedAndRemovedAndSweptOnlyWhereTheyCanBeLocked) {
   struct Row {
     const char* error;
     TemporaryKind kind;
-    bool locked;  // whether its maker holds a lock all the same
+    bool locked;  // whether its maker holds a lock all the same, and so the clean-up's probe
   };
   const Row rows[] = {
       {"EBADF", TemporaryKind::folder, false},      {"EBADF", TemporaryKind::file, true},
@@ -66,11 +67,15 @@ TEST(TemporariesWithoutLocks, AreMadeUsedAndRemovedButNeverSwept) {
       const fs::path leftover = folder / "ours-k1LLed";
       fill(leftover);
 
-      // A clean-up cannot tell either from an item in use there, and takes neither.
+      // Where the maker could not lock its item, a clean-up cannot tell either from an item in use,
+      // and takes neither. Where it could (a file on NFS, open for writing), the clean-up's probe
+      // locks as the maker does, and the leftover goes.
       std::vector<std::string> both = {item->path().filename().string(), "ours-k1LLed"};
       std::ranges::sort(both);
+      const std::vector<std::string> left_by_clean_up =
+          row.locked ? std::vector<std::string>{item->path().filename().string()} : both;
       items.remove_leftovers();
-      EXPECT_EQ(names_in(folder.path()), both) << name;
+      EXPECT_EQ(names_in(folder.path()), left_by_clean_up) << name;
 
       // Its user removes it, and so does an exit.
       const fs::path removed = item->path();
@@ -80,7 +85,9 @@ TEST(TemporariesWithoutLocks, AreMadeUsedAndRemovedButNeverSwept) {
       ASSERT_TRUE(in_use_at_exit) << name;
       fill(in_use_at_exit->path());
       in_use.remove_all();
-      EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"ours-k1LLed"}) << name;
+      const std::vector<std::string> left_by_exit =
+          row.locked ? std::vector<std::string>{} : std::vector<std::string>{"ours-k1LLed"};
+      EXPECT_EQ(names_in(folder.path()), left_by_exit) << name;
     }
     // Where the file system keeps locks after all, the item was made without one, or with one.
     TemporariesInUse later;

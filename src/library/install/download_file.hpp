@@ -74,7 +74,8 @@ class DownloadFile {
   core::UniqueFd writer_;                      // closed first, before the file goes
 };
 
-// The part files of packages in a downloads folder: ".NAME.rozavudi-launcher-XXXXXX.part".
+// The part files in `folder`, ".NAME.rozavudi-launcher-XXXXXX.part": packages on their way to a
+// downloads folder, and AppImages on their way into a game's folder in the install root.
 core::TemporaryItems part_files(const std::filesystem::path& folder);
 
 // Removes, in a downloads folder, the part files that killed downloads left: hidden files of
