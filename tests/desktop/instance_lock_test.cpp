@@ -1,7 +1,6 @@
 #include "desktop/instance_lock.hpp"
 
 #include <fcntl.h>
-#include <sched.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -15,6 +14,7 @@
 #include "desktop/folder_claim.hpp"
 #include "desktop/present_channel.hpp"
 #include "support/other_user.hpp"
+#include "support/test_mounts.hpp"
 #include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
@@ -617,8 +617,7 @@ TEST(InstanceLock, LocksTheLockFileOfAReadOnlyFileSystem) {
   ASSERT_TRUE(InstanceLock::try_acquire(folder).value().lock);  // the lock file exists, free
   const int result = run_without_file_access_override([&] {
     // A mount namespace of this child's own, in which the folder is a read-only mount.
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+    if (!enter_private_mounts() || ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
         ::mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
       return 10;
     if (::open((folder / "probe").c_str(), O_WRONLY | O_CREAT, 0600) >= 0 || errno != EROFS) return 11;

@@ -15,6 +15,7 @@
 
 #include "core/locked_temporary.hpp"
 #include "support/file_facts.hpp"
+#include "support/refused_flock/refused_locks.hpp"
 #include "support/temp_dir.hpp"
 
 using namespace core;
@@ -22,21 +23,6 @@ using namespace core;
 namespace {
 
 namespace fs = std::filesystem;
-
-// Locks below `folder` refused with `error` for the life of this.
-class RefusedLocks {
- public:
-  RefusedLocks(const fs::path& folder, const char* error) {
-    ::setenv("ROZAVUDI_REFUSED_FLOCK_FOLDERS", fs::canonical(folder).c_str(), 1);
-    ::setenv("ROZAVUDI_REFUSED_FLOCK_ERROR", error, 1);
-  }
-  ~RefusedLocks() {
-    ::unsetenv("ROZAVUDI_REFUSED_FLOCK_FOLDERS");
-    ::unsetenv("ROZAVUDI_REFUSED_FLOCK_ERROR");
-  }
-  RefusedLocks(const RefusedLocks&) = delete;
-  RefusedLocks& operator=(const RefusedLocks&) = delete;
-};
 
 TEST(TemporariesWithoutLocks, AreMadeUsedAndRemovedAndSweptOnlyWhereTheyCanBeLocked) {
   struct Row {
