@@ -4,7 +4,9 @@
 // the built-in feed stands in only until a feed has been stored, and the free-access status stays
 // as it was. Other loads that failed are asked again (`onRetry`) with every load, and also when
 // the player comes back within that minute, once 15 s have passed since they were last asked: a
-// player who returns soon after a failed start should not have to return twice.
+// player who returns soon after a failed start should not have to return twice. The feed and the
+// free-access status are such loads too: when the latest load of either failed, that return
+// loads both again.
 
 import { useEffect } from 'react';
 import { loadHomeFeed } from './feed.js';
@@ -29,6 +31,7 @@ export function startFeedSchedule({
   let lastStart = -Infinity;
   let lastRetry = -Infinity;
   let latest = 0;
+  let latestFailed = false;
   let feedStored = false;
   const retryFailed = () => {
     lastRetry = clock();
@@ -40,21 +43,28 @@ export function startFeedSchedule({
     lastStart = clock();
     latest += 1;
     const ticket = latest;
+    latestFailed = false;
     const current = () => !stopped && ticket === latest;
     loadFeed().then(({ feed, failed }) => {
-      if (!current() || (failed && feedStored)) return;
+      if (!current()) return;
+      if (failed) latestFailed = true;
+      if (failed && feedStored) return;
       feedStored = true;
       onFeed(feed);
     });
     loadFree().then((status) => {
-      if (current() && status != null) onFreeAccess(status);
+      if (!current()) return;
+      if (status == null) latestFailed = true;
+      else onFreeAccess(status);
     });
     retryFailed();
   };
   const loadUnlessRecent = () => {
     const now = clock();
     if (now - lastStart >= FEED_THROTTLE) load();
-    else if (now - lastRetry >= RETRY_SPACING) retryFailed();
+    else if (now - lastRetry < RETRY_SPACING) return;
+    else if (latestFailed) load();
+    else retryFailed();
   };
   const onVisibility = () => {
     if (doc.visibilityState === 'visible') loadUnlessRecent();

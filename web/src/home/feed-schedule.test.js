@@ -154,14 +154,20 @@ describe('startFeedSchedule', () => {
     { name: 'focuses at 20 s and 35 s', focusesAt: [20_000, 35_000], feeds: 1, retries: 3 },
     { name: 'a focus at 20 s, then one after the minute, which loads', focusesAt: [20_000, 60_000], feeds: 2, retries: 3 },
     { name: 'a load at 60 s, then a focus 10 s later', focusesAt: [60_000, 70_000], feeds: 2, retries: 2 },
-  ])('$name', async ({ focusesAt, feeds, retries }) => {
+    // A feed or a free-access status that failed is such a load too: the return loads both again.
+    { name: 'a failed feed, then a focus at 20 s', focusesAt: [20_000], feeds: 2, retries: 2, failing: 'feed' },
+    { name: 'a failed free-access status, then a focus at 20 s', focusesAt: [20_000], feeds: 2, retries: 2, failing: 'free' },
+    { name: 'a failed feed, then focuses at 10 s and 20 s', focusesAt: [10_000, 20_000], feeds: 2, retries: 2, failing: 'feed' },
+    { name: 'a failed feed, then focuses at 20 s and 30 s', focusesAt: [20_000, 30_000], feeds: 2, retries: 2, failing: 'feed' },
+  ])('$name', async ({ focusesAt, feeds, retries, failing = null }) => {
     const onRetry = vi.fn();
     let feedLoads = 0;
     const loadFeed = async () => {
       feedLoads += 1;
-      return {};
+      return failing === 'feed' ? { feed: { version: 1 }, failed: true } : {};
     };
-    stop = startFeedSchedule({ onFeed: () => {}, onFreeAccess: () => {}, onRetry, loadFeed, loadFree: async () => null });
+    const loadFree = async () => (failing === 'free' ? null : { on: false, endsAt: null });
+    stop = startFeedSchedule({ onFeed: () => {}, onFreeAccess: () => {}, onRetry, loadFeed, loadFree });
     let now = 0;
     for (const at of focusesAt) {
       await vi.advanceTimersByTimeAsync(at - now);
