@@ -298,15 +298,16 @@ TEST(UnevenPlatformJourney, PurchasesThatFailedAtStartComeBackOnceThePlatformRet
 
 // Signed in on this machine, no purchases stored, and nothing listening where the platform should
 // be: what the player owns is unknown. Home, Account and Store say that the purchases could not be
-// checked yet, each with "Refresh purchases", and none claims that there are none. The player
-// comes back to the window 20 s after the failed load, well inside the minute between feed loads,
-// and the owned games are there.
+// checked yet, each with "Refresh purchases", and none claims that there are none (all readable
+// in the smallest window). The player comes back to the window 20 s after the failed load, well
+// inside the minute between feed loads, and the owned games are there.
 TEST(UnevenPlatformJourney, UnknownPurchasesAreClaimedNowhereAndComeBackOnAFocus20SecondsLater) {
   const TempDir home;
   sign_in_before_the_start(home.path(), token);
   LauncherProcess launcher({.inspector = true, .home = home.path()});
   auto player = Player::attach(launcher);
   ASSERT_TRUE(player);
+  ASSERT_TRUE(player->resize(860, 600));
   const std::string unchecked = "Your purchases could not be checked yet.";
   ASSERT_TRUE(player->wait_for(text(unchecked).in(card("Your account"))));
   // The load had failed by the time the page said so.
@@ -315,6 +316,7 @@ TEST(UnevenPlatformJourney, UnknownPurchasesAreClaimedNowhereAndComeBackOnAFocus
     for (const std::string claim : {"No purchases", "No backer tier"})
       EXPECT_FALSE(player->shows(claim, main_area())) << screen << " says " << claim;
     EXPECT_TRUE(player->sees(button("Refresh purchases").in(main_area()))) << screen;
+    for (const std::string& fault : player->layout_faults()) ADD_FAILURE() << screen << ": " << fault;
   };
   claims_nothing("Home");
   ASSERT_TRUE(player->click(button("mara").in(sidebar())));

@@ -79,7 +79,7 @@ export function StoreScreen({
         )}
       </div>
       {purchasesUnknown && (
-        <p className="store-note">{PURCHASES_UNCHECKED} A game you own may still show Buy until they are; Refresh purchases asks the platform again.</p>
+        <p className="store-note">{PURCHASES_UNCHECKED} A game you own may still show Buy; Refresh purchases asks the platform again.</p>
       )}
       {!live && <p className="store-note">Could not reach the store just now. These are the last known prices; the store page shows the current ones.</p>}
       {freeNote && (

@@ -104,7 +104,7 @@ describe('StoreScreen', () => {
   test('purchases that could not be checked: the store says so, with the way to ask again', () => {
     renderStore({ page: SIGNED_IN, purchasesUnknown: true });
     expect(screen.getByText(/^Your purchases could not be checked yet\./).textContent).toBe(
-      'Your purchases could not be checked yet. A game you own may still show Buy until they are; Refresh purchases asks the platform again.',
+      'Your purchases could not be checked yet. A game you own may still show Buy; Refresh purchases asks the platform again.',
     );
     expect(screen.getByRole('button', { name: 'Refresh purchases' })).toBeTruthy();
   });
