@@ -1,46 +1,31 @@
 // The page's linter: the React hooks rules, with useLatestLoad checked as the effect it runs (its
 // inputs are the effect's dependencies); ESLint's recommended rules, with a name used as a JSX tag
 // counted as used; and the page's folders, which import only downward (see `layers` below).
+import { fileURLToPath } from 'node:url';
 import js from '@eslint/js';
 import react from 'eslint-plugin-react';
 import reactHooks from 'eslint-plugin-react-hooks';
 import globals from 'globals';
+import { folderLayers } from './lint/folder-layers.js';
 
 // The page's folders under src/. An area holds its hook, its loads, its rules and its screens; a
-// shared folder holds what every area uses. App.jsx and MainScreen.jsx, which wire the areas
-// together, sit above both.
+// shared folder holds what every area uses. The modules directly in src/ (App.jsx and
+// MainScreen.jsx, which wire the areas together, and the entry that mounts them) sit above both.
+// lint/folder-layers.js holds every import (`import`, `export ... from`, `import()`) to this: an
+// area imports no other area and no module of src/ itself; a shared folder imports no area and
+// only the shared folders below it, in this order from the bottom.
+const SRC = fileURLToPath(new URL('./src', import.meta.url));
+const TOP = ['App.jsx', 'MainScreen.jsx', 'main.jsx', 'mount.jsx'];
 const AREAS = ['account', 'downloads', 'home', 'library', 'self-update', 'store'];
-const SHARED = ['assets', 'bridge', 'frame', 'lib', 'loads', 'products', 'state'];
+const SHARED = ['lib', 'assets', 'bridge', 'loads', 'products', 'state', 'frame'];
 
-// An import of one of `folders`, written as the page writes its imports (a relative path).
-const importOf = (folders) => `(^|/)(${folders.join('|')})/`;
-
-// A shared folder imports no area, and an area no other area: what two areas both need lives in
-// a shared folder.
-const layers = [
-  {
-    files: SHARED.map((folder) => `src/${folder}/**`),
-    rules: {
-      'no-restricted-imports': ['error', { patterns: [{ regex: importOf(AREAS), message: 'A shared folder imports no area: move what it needs to a shared folder.' }] }],
-    },
+const layers = {
+  files: ['src/**/*.{js,jsx,mjs}'],
+  plugins: { page: { rules: { 'folder-layers': folderLayers } } },
+  rules: {
+    'page/folder-layers': ['error', { root: SRC, top: TOP, areas: AREAS, shared: SHARED }],
   },
-  ...AREAS.map((area) => ({
-    files: [`src/${area}/**`],
-    rules: {
-      'no-restricted-imports': [
-        'error',
-        {
-          patterns: [
-            {
-              regex: importOf(AREAS.filter((other) => other !== area)),
-              message: 'An area imports no other area: what both need goes to a shared folder, what one passes the other goes through App.',
-            },
-          ],
-        },
-      ],
-    },
-  })),
-];
+};
 
 export default [
   { ignores: ['dist/', 'node_modules/'] },
@@ -68,9 +53,9 @@ export default [
       'no-unused-vars': ['error', { ignoreRestSiblings: true }],
     },
   },
-  ...layers,
+  layers,
   {
-    files: ['scripts/**', '*.config.js'],
+    files: ['scripts/**', 'lint/**', '*.config.js'],
     languageOptions: { globals: globals.node },
   },
 ];

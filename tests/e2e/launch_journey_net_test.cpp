@@ -2,7 +2,9 @@
 // handoff code, the launch waits for that answer (up to five seconds on a silent network), the card
 // says meanwhile that the game is opening, and a second click starts no second copy of the game.
 // A game without a handoff starts at once; while it runs, the card says so and a second click (a
-// double click's) starts no second copy either.
+// double click's) starts no second copy either. A game whose files were deleted behind the
+// launcher's back turns from Play to Install under the pointer: a double click on its Play says
+// which game has gone and downloads nothing.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -17,6 +19,7 @@
 #include "request_gate.hpp"
 #include "support/launcher_process.hpp"
 #include "support/player.hpp"
+#include "support/standin/request_counts.hpp"
 #include "support/standin/standin_server.hpp"
 #include "support/temp_dir.hpp"
 
@@ -141,6 +144,43 @@ TEST(LaunchJourney, ADoubleClickOnPlayOfAGameWithoutHandoffStartsOneGame) {
   // One game was started in all.
   const std::string logged = read_file_bytes(log);
   EXPECT_EQ(lines_holding(logged, " spawn pid="), 1) << logged;
+}
+
+TEST(LaunchJourney, ADoubleClickOnPlayOfAGameWhoseFilesVanishedSaysSoAndDownloadsNothing) {
+  standin::Server platform;
+  ASSERT_TRUE(platform.started()) << platform.start_error();
+  serve_boardroom_ownership(platform, token);
+  // A build of the game is there to install: a press that reached Install would download it.
+  platform.route(boardroom_host, boardroom_full_path, [](const RecordedRequest& request) {
+    if (!sent_by(request, token)) return Reply::text(401, "who?");
+    return Reply::json(200, boardroom_release("1.9.0"));
+  });
+  const std::string download = "/account/launcher/download/boardroom-gambit/linux-x86_64";
+  platform.route(boardroom_host, download, Reply::text(503, "not today"));
+  const FixtureGame game(64 * 1024);
+  const TempDir home;
+  sign_in_before_the_start(home.path(), token);
+  install_before_the_start(home.path(), "boardroom-gambit", "BoardroomGambit/BoardroomGambit.AppImage", game.bytes());
+  LauncherProcess launcher({.inspector = true, .home = home.path()});
+  auto player = Player::attach(launcher);
+  ASSERT_TRUE(player);
+
+  ASSERT_TRUE(player->click(button("Library").in(sidebar())));
+  const Region boardroom = card("Boardroom Gambit");
+  ASSERT_TRUE(player->wait_for(button("Play").in(boardroom)));
+  // The player deletes the game's folder behind the launcher's back.
+  fs::remove_all(home.path() / "data" / std::string(build_config::identifier) / "products" / "BoardroomGambit");
+
+  ASSERT_TRUE(player->double_click(button("Play").in(boardroom)));
+  const std::string gone = "Boardroom Gambit is no longer installed: its files are gone.";
+  ASSERT_TRUE(player->wait_for_toast(gone));
+  ASSERT_TRUE(player->wait_for(button("Install").in(boardroom)));
+  // Anything the second click started is in the queue by now, since the page had it first.
+  ASSERT_TRUE(player->click(button("Downloads").in(sidebar())));
+  ASSERT_TRUE(player->wait_for_text("Nothing downloading", main_area()));
+  EXPECT_FALSE(player->shows("Boardroom Gambit", main_area()));
+  EXPECT_EQ(requests_to(platform, download), 0);
+  EXPECT_EQ(player->toasts_seen(), std::vector<std::string>{gone});
 }
 
 }  // namespace

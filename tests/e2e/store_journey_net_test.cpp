@@ -1,6 +1,7 @@
 // The store as a player without an account sees it: with the platform's catalogue priced in
 // euros, every price on the store and on a game's add-on rows is in euros; with the catalogue out
-// of reach, the store says that it shows the last known prices. And as a signed-in player sees it
+// of reach, the store says that it shows the last known prices, and a paid game that the built-in
+// catalogue does not price reads as such, never "Free". And as a signed-in player sees it
 // in the smallest window while everything is free for a while.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -88,7 +89,7 @@ TEST(StoreJourney, ShowsEveryPriceOfAEuroCatalogueInEuros) {
   EXPECT_THAT(lines_with(game, "$"), IsEmpty());
 }
 
-TEST(StoreJourney, SaysSoWhenTheCatalogueIsOutOfReach) {
+TEST(StoreJourney, SaysSoWhenTheCatalogueIsOutOfReachAndCallsNoPaidGameFree) {
   standin::Server platform;
   ASSERT_TRUE(platform.started()) << platform.start_error();
   platform.route(platform_host, catalog_path, Reply::text(503, "Service unavailable"));
@@ -100,6 +101,14 @@ TEST(StoreJourney, SaysSoWhenTheCatalogueIsOutOfReach) {
   ASSERT_TRUE(player->wait_for(text("Could not reach the store just now.").in(main_area())));
   EXPECT_TRUE(player->shows("These are the last known prices; the store page shows the current ones.", main_area()));
   EXPECT_TRUE(player->sees(text("Full Almanac").in(main_area())));
+  // Tower Field needs a purchase, and the built-in catalogue has no price for it.
+  const std::vector<std::string> tower_field = player->cells_of(card("Tower Field"));
+  ASSERT_EQ(tower_field.size(), 4u) << player->capture("Tower Field's row");
+  EXPECT_EQ(tower_field[1], "Price on the store page");
+  EXPECT_THAT(tower_field, Not(::testing::Contains(HasSubstr("Free"))));
+  EXPECT_TRUE(player->sees(button("Buy").in(card("Tower Field"))));
+  // A game that really is free still says so.
+  EXPECT_EQ(player->cells_of(card("Long Reign")).at(1), "Free");
 }
 
 TEST(StoreJourney, InTheSmallestWindowTheFreePeriodKeepsEachGameBadgeToTwoLines) {

@@ -3,7 +3,8 @@
 // and says why, while an answer of no release still takes them away. A launcher started while the
 // platform is out of reach says that it could not check the builds, the updates or the release
 // notes, and once the platform is back the builds, the release manifest with its notes, the store
-// and the purchases come back when the player returns to the window, without a restart.
+// and the purchases come back when the player returns to the window, without a restart. While
+// nobody knows what the player owns, no screen says that it is nothing.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -293,6 +294,54 @@ TEST(UnevenPlatformJourney, PurchasesThatFailedAtStartComeBackOnceThePlatformRet
   ASSERT_TRUE(player->click(button("Library").in(sidebar())));
   ASSERT_TRUE(player->wait_for(button("Install").in(card("Boardroom Gambit"))));
   EXPECT_THAT(player->toasts_seen(), ::testing::Not(::testing::Contains("Purchases refreshed.")));
+}
+
+// Signed in on this machine, no purchases stored, and nothing listening where the platform should
+// be: what the player owns is unknown. Home, Account and Store say that the purchases could not be
+// checked yet, each with "Refresh purchases", and none claims that there are none (all readable
+// in the smallest window). The player comes back to the window 20 s after the failed load, well
+// inside the minute between feed loads, and the owned games are there.
+TEST(UnevenPlatformJourney, UnknownPurchasesAreClaimedNowhereAndComeBackOnAFocus20SecondsLater) {
+  const TempDir home;
+  sign_in_before_the_start(home.path(), token);
+  LauncherProcess launcher({.inspector = true, .home = home.path()});
+  auto player = Player::attach(launcher);
+  ASSERT_TRUE(player);
+  ASSERT_TRUE(player->resize(860, 600));
+  const std::string unchecked = "Your purchases could not be checked yet.";
+  ASSERT_TRUE(player->wait_for(text(unchecked).in(card("Your account"))));
+  // The load had failed by the time the page said so.
+  const auto failed_by = std::chrono::steady_clock::now();
+  const auto claims_nothing = [&player](const std::string& screen) {
+    for (const std::string claim : {"No purchases", "No backer tier"})
+      EXPECT_FALSE(player->shows(claim, main_area())) << screen << " says " << claim;
+    EXPECT_TRUE(player->sees(button("Refresh purchases").in(main_area()))) << screen;
+    for (const std::string& fault : player->layout_faults()) ADD_FAILURE() << screen << ": " << fault;
+  };
+  claims_nothing("Home");
+  ASSERT_TRUE(player->click(button("mara").in(sidebar())));
+  ASSERT_TRUE(player->wait_for(text(unchecked).in(main_area())));
+  claims_nothing("Account");
+  ASSERT_TRUE(player->click(button("Store").in(sidebar())));
+  ASSERT_TRUE(player->wait_for(text(unchecked).in(main_area())));
+  claims_nothing("Store");
+
+  standin::Server back;
+  ASSERT_TRUE(back.started()) << back.start_error();
+  std::atomic<Lookups> lookups{Lookups::answer};
+  serve_the_account(back, lookups);
+  serve_both_games(back);
+  serve_free_access_off(back);
+  // The player's pace: back at the window 20 s after the failed load.
+  std::this_thread::sleep_until(failed_by + 20s);
+  ASSERT_TRUE(player->leave_and_come_back());
+  ASSERT_TRUE(player->wait_until([&back] { return requests_to(back, "/account/launcher/entitlements") > 0; },
+                                 "the page to ask for the purchases again"));
+  ASSERT_TRUE(player->wait_for(text("Owned").in(card("Boardroom Gambit"))));
+  EXPECT_TRUE(player->sees(text("Owned").in(card("Rarod Aruruz"))));
+  EXPECT_FALSE(player->shows(unchecked, main_area()));
+  ASSERT_TRUE(player->click(button("Library").in(sidebar())));
+  EXPECT_TRUE(player->wait_for(button("Install").in(card("Boardroom Gambit"))));
 }
 
 }  // namespace

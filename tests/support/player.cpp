@@ -169,17 +169,26 @@ Result<ScreenPoint> Player::screen_point_of(const Json& probe) {
                      origin.y + static_cast<int>(std::lround(y.get<double>() * scale))};
 }
 
-bool Player::send_click(const Target& target, bool even_if_disabled) {
+std::optional<ScreenPoint> Player::aim_at(const Target& target, bool even_if_disabled) {
   Json probe;
   const bool ready = poll(target.description() + " to be clickable", [&]() -> Result<bool> {
     probe = TRY(call(even_if_disabled ? "probeAnyway" : "probe", to_json(target)));
     if (probe.value("ok", false)) return true;
     return fail(probe.value("reason", std::string("it cannot be clicked")));
   });
-  if (!ready) return false;
+  if (!ready) return std::nullopt;
   toast_mark_ = probe.value("toasts", std::size_t{0});
-  const auto point = screen_point_of(probe);
-  if (!point) return failed("Could not click " + target.description() + ": " + point.error());
+  auto point = screen_point_of(probe);
+  if (!point) {
+    failed("Could not click " + target.description() + ": " + point.error());
+    return std::nullopt;
+  }
+  return *point;
+}
+
+bool Player::send_click(const Target& target, bool even_if_disabled) {
+  const auto point = aim_at(target, even_if_disabled);
+  if (!point) return false;
   if (auto clicked = display_->click_at(*point); !clicked)
     return failed("Could not click " + target.description() + ": " + clicked.error());
   return true;
@@ -204,6 +213,21 @@ bool Player::click(const Target& target) {
   if (!outcome.value("hit", false))
     return failed("The click on " + target.description() + " reached " + outcome.value("target", std::string("?")) +
                   " instead");
+  return true;
+}
+
+bool Player::double_click(const Target& target, std::chrono::milliseconds gap) {
+  const auto point = aim_at(target, false);
+  if (!point) return false;
+  if (auto clicked = display_->double_click_at(*point, gap); !clicked)
+    return failed("Could not double-click " + target.description() + ": " + clicked.error());
+  if (!poll("both clicks on " + target.description() + " to reach the page",
+            [&]() -> Result<bool> { return TRY(call("releaseCount")).get<int>() >= 2; }))
+    return false;
+  const Json outcome = call("clickOutcome").value_or(Json());
+  if (!outcome.value("hit", false))
+    return failed("The first click on " + target.description() + " reached " +
+                  outcome.value("target", std::string("?")) + " instead");
   return true;
 }
 

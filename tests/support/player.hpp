@@ -84,6 +84,11 @@ class Player {
   // Clicks where the target is shown even while it is disabled, as an impatient player does, and
   // waits until the page has had the pointer's release (a disabled control gets no click).
   [[nodiscard]] bool click_even_if_disabled(const Target& target);
+  // Double-clicks the target, as players do on things they mean to start: the first click needs
+  // what click() needs, the second follows `gap` later at the same point, on whatever is there by
+  // then; waits until the page has had both releases.
+  [[nodiscard]] bool double_click(const Target& target,
+                                  std::chrono::milliseconds gap = std::chrono::milliseconds(250));
   // Clicks the field and types printable ASCII at the end of what it holds.
   [[nodiscard]] bool type(const Target& field, std::string_view text);
   // Clicks the field, selects everything in it and deletes it.
@@ -145,6 +150,8 @@ class Player {
   bool poll(std::string_view what, const std::function<core::Result<bool>()>& check);
   bool send_click(const Target& target, bool even_if_disabled);  // no wait for the page to receive it
   core::Result<ScreenPoint> screen_point_of(const core::Json& probe);
+  // Where on the screen to click the target, once it can be clicked; nothing after a recorded failure.
+  std::optional<ScreenPoint> aim_at(const Target& target, bool even_if_disabled);
   bool take_keyboard(const Target& field);  // clicks the field and waits for its focus
 
   LauncherProcess& launcher_;

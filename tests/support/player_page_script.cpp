@@ -200,6 +200,9 @@ const char* const player_page_script = R"JS((window.__player ??= (() => {
     released() {
       return releases > 0;
     },
+    releaseCount() {
+      return releases;
+    },
     clickOutcome() {
       if (clicks.length === 0) return { arrived: false };
       const [el] = clicks;

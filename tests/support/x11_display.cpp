@@ -191,6 +191,17 @@ Result<void> X11Display::click_at(ScreenPoint point) {
   return {};
 }
 
+Result<void> X11Display::double_click_at(ScreenPoint point, std::chrono::milliseconds gap) {
+  Display* display = as_display(display_);
+  const auto delay = static_cast<unsigned long>(gap.count());
+  const bool sent = x_->fake_motion(display, -1, point.x, point.y, CurrentTime) &&
+                    x_->fake_button(display, 1, True, CurrentTime) && x_->fake_button(display, 1, False, CurrentTime) &&
+                    x_->fake_button(display, 1, True, delay) && x_->fake_button(display, 1, False, CurrentTime);
+  x_->sync(display, False);
+  if (!sent) return fail("the X server refused the pointer events");
+  return {};
+}
+
 Result<void> X11Display::tap_keysym(unsigned long keysym, bool with_control) {
   Display* display = as_display(display_);
   const KeyCode code = x_->keysym_to_keycode(display, keysym);

@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -42,6 +43,9 @@ class X11Display {
 
   // A real press and release of the first pointer button at a point of the screen.
   core::Result<void> click_at(ScreenPoint point);
+  // Two such clicks at the point, the second pressed `gap` after the first as the X server counts
+  // time: it holds the second press back itself, so the gap does not depend on this process.
+  core::Result<void> double_click_at(ScreenPoint point, std::chrono::milliseconds gap);
   // Types printable ASCII (and "\n" as Return) with real key events, Shift where the key needs it.
   core::Result<void> type_text(std::string_view ascii);
   // One key by its keysym name ("BackSpace", "a"), optionally with Control held.

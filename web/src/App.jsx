@@ -44,7 +44,8 @@ export function App() {
   const { catalog, retryIfFailed: retryCatalog } = useCatalog();
   const { retryFailedLookups } = builds;
   const { retryIfFailed: retryPurchases } = account;
-  // Loads that failed are asked again with every feed load: on window focus and every ten minutes.
+  // Loads that failed are asked again with every feed load (window focus, every ten minutes), and on
+  // a window focus 15 s after they were last asked (see home/feed-schedule.js).
   const retryFailedLoads = useCallback(() => {
     retryPurchases();
     retryCatalog();
@@ -115,7 +116,7 @@ export function App() {
     <div className="app">
       <Sidebar
         view={view}
-        session={account.signedInAs}
+        signedInAs={account.signedInAs}
         loading={!account.loaded}
         activeCount={activeDownloads(queue).length}
         onTab={openView}

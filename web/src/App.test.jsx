@@ -737,6 +737,53 @@ describe('an uneven platform', () => {
       expect(entitlementRequests(native)).toBe(asked + 2);
     });
 
+    // Signed in, nothing stored, the platform away: what the player owns is unknown, and no screen
+    // says that it is nothing. A player back at the window 20 s later gets the purchases, well
+    // inside the minute between feed loads.
+    test('unknown at start: no screen claims none, and a focus 20 s later asks again', async () => {
+      const platform = { down: UNREACHABLE };
+      const native = nativeWithPurchases(platform, ADA);
+      await renderApp(native);
+      const UNCHECKED = 'Your purchases could not be checked yet.';
+      const account = within(screen.getByRole('region', { name: 'Your account' }));
+      expect(account.getByText(UNCHECKED)).toBeTruthy();
+      expect(account.getByRole('button', { name: 'Refresh purchases' })).toBeTruthy();
+      fireEvent.click(sidebar().getByRole('button', { name: /ada/ }));
+      expect(screen.getByText(/^Your purchases could not be checked yet\. Refresh purchases asks the platform again\.$/)).toBeTruthy();
+      expect(screen.getByRole('button', { name: 'Refresh purchases' })).toBeTruthy();
+      fireEvent.click(tab('Store'));
+      expect(screen.getByText(/^Your purchases could not be checked yet\. A game you own/)).toBeTruthy();
+      expect(screen.getByRole('button', { name: 'Refresh purchases' })).toBeTruthy();
+      for (const view of ['Home', 'Store']) {
+        fireEvent.click(tab(view));
+        expect(screen.getByRole('main').textContent).not.toMatch(/No purchases|No backer tier/);
+      }
+      fireEvent.click(sidebar().getByRole('button', { name: /ada/ }));
+      expect(screen.getByRole('main').textContent).not.toMatch(/No purchases|No backer tier/);
+
+      const asked = entitlementRequests(native);
+      platform.down = null;
+      later += 20_000;
+      act(() => window.dispatchEvent(new Event('focus')));
+      await waitFor(() => expect(entitlementRequests(native)).toBe(asked + 1));
+      fireEvent.click(tab('Store'));
+      await waitFor(() => expect(storeRow('Boardroom Gambit').getByText('Owned')).toBeTruthy());
+      expect(screen.queryByText(/could not be checked/)).toBeNull();
+      fireEvent.click(tab('Home'));
+      expect(within(screen.getByRole('region', { name: 'Your account' })).getByText('Boardroom Gambit')).toBeTruthy();
+    });
+
+    test('unknown at start: "Refresh purchases" on the home screen asks again', async () => {
+      const platform = { down: UNREACHABLE };
+      await renderApp(nativeWithPurchases(platform, ADA));
+      platform.down = null;
+      fireEvent.click(within(screen.getByRole('region', { name: 'Your account' })).getByRole('button', { name: 'Refresh purchases' }));
+      expect(await screen.findByText('Purchases refreshed.')).toBeTruthy();
+      const account = within(screen.getByRole('region', { name: 'Your account' }));
+      expect(account.getByText('Boardroom Gambit')).toBeTruthy();
+      expect(account.queryByRole('button', { name: 'Refresh purchases' })).toBeNull();
+    });
+
     test('asked again, a request that meets an ended session shows the player signed out', async () => {
       const platform = { down: UNREACHABLE };
       await renderApp(nativeWithPurchases(platform, ADA));
@@ -804,29 +851,72 @@ describe('a launch under way', () => {
     expect(launches()).toHaveLength(1);
   });
 
-  test('a launch answered "That game is not installed yet." reads the installs again, so the page shows what is there', async () => {
-    let installed = INSTALLED;
-    const native = nativeSide({
+  // Boardroom Gambit installed and owned, with a build to install; its launches find its files gone.
+  // `files.installed` is what the native side answers installed_products.
+  const nativeWithFilesGone = (files, changes = {}) =>
+    nativeSide({
       platform_session: ADA,
       platform_entitlements: owning('boardroom-gambit'),
-      installed_products: () => installed,
+      installed_products: () => files.installed,
       account_release: ({ channel }) => (channel === 'full' ? { name: 'boardroom-gambit', version: '1.9.0', tag: 'v1.9.0', publishedAt: null, notesUrl: null, artifacts: { 'linux-x64': APPIMAGE } } : null),
       launch_product: () => {
         throw 'That game is not installed yet.';
       },
+      ...changes,
     });
+
+  test('a launch answered "That game is not installed yet." reads the installs again, so the page shows what is there', async () => {
+    const files = { installed: INSTALLED };
+    const native = nativeWithFilesGone(files);
     await renderApp(native);
     fireEvent.click(tab('Library'));
     fireEvent.click(screen.getByRole('button', { name: 'Details for Boardroom Gambit' }));
     const head = within(screen.getByRole('heading', { level: 1, name: 'Boardroom Gambit' }).closest('header'));
     expect(await screen.findByRole('region', { name: 'Installed' })).toBeTruthy();
     // Its executable went away since the start.
-    installed = {};
+    files.installed = {};
     fireEvent.click(head.getByRole('button', { name: 'Play' }));
-    expect(await screen.findByText('That game is not installed yet.')).toBeTruthy();
+    expect(await screen.findByText('Boardroom Gambit is no longer installed: its files are gone.')).toBeTruthy();
     expect(await head.findByRole('button', { name: 'Install' })).toBeTruthy();
     expect(screen.queryByRole('region', { name: 'Installed' })).toBeNull();
     expect(native.invoke.mock.calls.filter(([name]) => name === 'installed_products')).toHaveLength(2);
+  });
+
+  // A player double-clicks Play: the first press finds the files gone and the button turns into
+  // Install under the pointer. The second press must start no download, wherever Play is offered.
+  test.each([
+    { where: 'library card', open: () => fireEvent.click(tab('Library')), button: () => within(screen.getByRole('button', { name: 'Details for Boardroom Gambit' }).closest('article')) },
+    {
+      where: 'game page',
+      open: async () => {
+        fireEvent.click(tab('Library'));
+        fireEvent.click(screen.getByRole('button', { name: 'Details for Boardroom Gambit' }));
+        await screen.findByRole('region', { name: 'Installed' });
+      },
+      button: () => within(screen.getByRole('heading', { level: 1, name: 'Boardroom Gambit' }).closest('header')),
+    },
+  ])('on the $where, a press on the Install that Play just turned into installs nothing', async ({ open, button }) => {
+    let later = 0;
+    const now = Date.now.bind(Date);
+    vi.spyOn(Date, 'now').mockImplementation(() => now() + later);
+    const files = { installed: INSTALLED };
+    const native = nativeWithFilesGone(files, { install_release: () => new Promise(() => {}) });
+    await renderApp(native);
+    await open();
+    files.installed = {};
+    fireEvent.click(await button().findByRole('button', { name: 'Play' }));
+    const install = await button().findByRole('button', { name: 'Install' });
+    // The second click of a double click, then a press a moment after the change: neither counts.
+    fireEvent.click(install, { detail: 2 });
+    fireEvent.click(install, { detail: 1 });
+    const installs = () => native.invoke.mock.calls.filter(([name]) => name === 'install_release');
+    expect(installs()).toHaveLength(0);
+    expect(screen.getAllByText('Boardroom Gambit is no longer installed: its files are gone.')).toHaveLength(1);
+    // Once the button has settled, a press installs.
+    later += 500;
+    fireEvent.click(install);
+    await waitFor(() => expect(installs()).toHaveLength(1));
+    vi.restoreAllMocks();
   });
 
   test('a game that starts at once reads "Now playing" on every screen while it runs, so a double click starts one copy', async () => {

@@ -58,6 +58,7 @@ export function MainScreen({
         ...derived,
         session,
         entitlements,
+        purchasesUnknown: account.purchasesUnknown,
         catalog,
         homeFeed,
         freeAccess,
@@ -80,6 +81,7 @@ export function MainScreen({
         playInBrowser: installed.playInBrowser,
         select: onSelect,
         setView: onSetView,
+        refreshPurchases: account.refreshPurchases,
       },
     });
     return <HomeScreen {...props} />;
@@ -135,6 +137,7 @@ export function MainScreen({
         freeWeek={derived.freeWeek}
         products={derived.visible.filter((product) => !product.companionOf)}
         signedIn={session != null}
+        purchasesUnknown={account.purchasesUnknown}
         onBuy={onBuy}
         onSignIn={account.leaveGuestMode}
         onOpenUrl={openUrl}
@@ -161,6 +164,7 @@ export function MainScreen({
     <AccountScreen
       session={session}
       entitlements={effectiveEntitlements}
+      purchasesUnknown={account.purchasesUnknown}
       catalog={catalog?.catalog ?? null}
       onSignIn={account.startSignIn}
       onSignOut={account.signOut}

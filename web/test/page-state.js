@@ -5,6 +5,9 @@ import { fallbackCatalog } from '../src/products/catalog.js';
 import { freeAccessOff } from '../src/state/free-access.js';
 import { derivePage } from '../src/state/derived.js';
 
+// For tests in folders below state/ (products/), which build queues only through the page state.
+export { newQueueEntry } from '../src/state/queue-entries.js';
+
 // A moment inside every sample period of the tests (free access, feed windows).
 export const TEST_NOW = Date.parse('2026-11-20T12:00:00Z');
 

@@ -1,8 +1,10 @@
 // The "account" view: who is signed in, how, what they own, and the subscription tiers.
 //
-// Props: session, entitlements (effectiveEntitlements), catalog (the catalogue, or null),
+// Props: session, entitlements (effectiveEntitlements), purchasesUnknown (nobody knows what the
+//   player owns: the list then claims nothing), catalog (the catalogue, or null),
 //   onSignIn(provider), onSignOut(), onRefresh() ("Refresh purchases"), onOpenUrl(address).
 import { initialOf } from '../frame/Sidebar.jsx';
+import { PURCHASES_UNCHECKED } from '../frame/purchases-unchecked.js';
 import { PRODUCTS } from '../products/table.js';
 import { ACCOUNT_PAGE, SUBSCRIPTION_PAGE, providerLabel } from './sign-in.js';
 import { namingProduct, tierDescription } from '../products/catalog.js';
@@ -41,7 +43,7 @@ function SignedOut({ onSignIn }) {
   );
 }
 
-export function AccountScreen({ session, entitlements, catalog, onSignIn, onSignOut, onRefresh, onOpenUrl }) {
+export function AccountScreen({ session, entitlements, purchasesUnknown = false, catalog, onSignIn, onSignOut, onRefresh, onOpenUrl }) {
   if (!session) return <SignedOut onSignIn={onSignIn} />;
   const label = providerLabel(session.provider);
   const purchases = purchaseRows(entitlements, catalog);
@@ -96,9 +98,9 @@ export function AccountScreen({ session, entitlements, catalog, onSignIn, onSign
             </tbody>
           </table>
           <h2>Purchases</h2>
-          {purchases.length === 0 ? (
-            <div className="empty">No purchases on this account yet.</div>
-          ) : (
+          {purchasesUnknown && <div className="empty">{PURCHASES_UNCHECKED} Refresh purchases asks the platform again.</div>}
+          {purchases.length === 0 && !purchasesUnknown && <div className="empty">No purchases on this account yet.</div>}
+          {purchases.length > 0 && (
             <table className="tbl">
               <thead>
                 <tr>

@@ -1,7 +1,8 @@
 // Account providers: the live one asks the native side, the demo one (a plain browser) keeps a
-// pretend player in local storage. Both answer the same six operations: getSession, exchange,
-// signOut, getEntitlements (fails only with SessionEnded), loadEntitlements (the same, saying
-// whether the map is an answer) and fetchEntitlements (passes every failure on).
+// pretend player in local storage. Both answer the same five operations: getSession, exchange,
+// signOut, and the purchases as the platform gives them (fetchEntitlements, which passes every
+// failure on) or as the page shows them (loadEntitlements, the same request with the stored map
+// standing in for a failure, which it tells apart; it fails only with SessionEnded).
 import { isMap } from '../lib/is-map.js';
 import { errorText } from '../bridge/calls.js';
 import { DEMO_ENTITLEMENTS, DEMO_USER } from '../state/demo.js';
@@ -37,14 +38,15 @@ export function liveProvider(invoke, inShell) {
     return map;
   };
   // While the session lasts the last stored map stands in when the platform cannot be reached;
-  // `answered` says whether the platform gave the map, so that the page can ask again.
+  // `answered` says whether the platform gave the map, so that the page can ask again, and a map
+  // of null says that nothing was stored either: nobody knows what the player owns.
   const loadEntitlements = async () => {
     try {
       return { entitlements: await fetchEntitlements(), answered: true };
     } catch (failure) {
       if (failure instanceof SessionEnded) throw failure;
       const stored = readStored(ENTITLEMENTS_KEY);
-      return { entitlements: isMap(stored) ? stored : {}, answered: false };
+      return { entitlements: isMap(stored) ? stored : null, answered: false };
     }
   };
   return {
@@ -60,14 +62,11 @@ export function liveProvider(invoke, inShell) {
     // For a refresh the player asked for: a failure is passed on, so that it can be shown.
     fetchEntitlements,
     loadEntitlements,
-    async getEntitlements() {
-      return (await loadEntitlements()).entitlements;
-    },
   };
 }
 
 export function demoProvider() {
-  const getEntitlements = async () => {
+  const fetchEntitlements = async () => {
     if (readStored(SESSION_KEY) === SIGNED_OUT) return {};
     const stored = readStored(ENTITLEMENTS_KEY);
     return isMap(stored) ? stored : { ...DEMO_ENTITLEMENTS };
@@ -88,8 +87,7 @@ export function demoProvider() {
       writeStored(SESSION_KEY, SIGNED_OUT);
       removeStored(ENTITLEMENTS_KEY);
     },
-    getEntitlements,
-    loadEntitlements: async () => ({ entitlements: await getEntitlements(), answered: true }),
-    fetchEntitlements: getEntitlements,
+    fetchEntitlements,
+    loadEntitlements: async () => ({ entitlements: await fetchEntitlements(), answered: true }),
   };
 }

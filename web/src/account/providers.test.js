@@ -19,19 +19,18 @@ function liveEntitlements() {
 }
 
 describe('the live provider', () => {
-  test('stores every entitlement answer and falls back to it, then to nothing', async () => {
+  test('stores every entitlement answer and falls back to it, then to nothing known', async () => {
     const { provider, platform } = liveEntitlements();
-    expect(await provider.getEntitlements()).toEqual({ 'qhr-client': 'owned' });
-    expect(readStored(ENTITLEMENTS_KEY)).toEqual({ 'qhr-client': 'owned' });
     expect(await provider.loadEntitlements()).toEqual({ entitlements: { 'qhr-client': 'owned' }, answered: true });
+    expect(readStored(ENTITLEMENTS_KEY)).toEqual({ 'qhr-client': 'owned' });
     platform.failing = true;
-    expect(await provider.getEntitlements()).toEqual({ 'qhr-client': 'owned' });
     // The stored map stands in, and says that it is no answer.
     expect(await provider.loadEntitlements()).toEqual({ entitlements: { 'qhr-client': 'owned' }, answered: false });
+    // Nothing stored: no map at all, so that the page never takes it for "owns nothing".
     localStorage.clear();
-    expect(await provider.getEntitlements()).toEqual({});
+    expect(await provider.loadEntitlements()).toEqual({ entitlements: null, answered: false });
     writeStored(ENTITLEMENTS_KEY, ['not', 'a', 'map']);
-    expect(await provider.getEntitlements()).toEqual({});
+    expect(await provider.loadEntitlements()).toEqual({ entitlements: null, answered: false });
   });
 
   test('a refresh asked for by the player passes a failure on and keeps the stored map', async () => {
@@ -57,12 +56,12 @@ describe('the live provider', () => {
     });
     const provider = liveProvider(invoke, true);
     const fetched = await provider.fetchEntitlements().catch((reason) => reason);
-    const fallback = await provider.getEntitlements().catch((reason) => reason);
+    const fallback = await provider.loadEntitlements().catch((reason) => reason);
     if (ended) {
       expect([fetched, fallback].map((reason) => [reason instanceof SessionEnded, reason.message])).toEqual([[true, failure], [true, failure]]);
       expect(readStored(ENTITLEMENTS_KEY)).toBeUndefined();
     } else {
-      expect([fetched, fallback]).toEqual([failure, { 'qhr-client': 'owned' }]);
+      expect([fetched, fallback]).toEqual([failure, { entitlements: { 'qhr-client': 'owned' }, answered: false }]);
       expect(readStored(ENTITLEMENTS_KEY)).toEqual({ 'qhr-client': 'owned' });
     }
   });
@@ -93,13 +92,12 @@ describe('the demo provider', () => {
   test('starts signed in, signs out for good, and signs in again', async () => {
     const provider = demoProvider();
     expect(await provider.getSession()).toEqual(DEMO_USER);
-    expect(await provider.getEntitlements()).toEqual(DEMO_ENTITLEMENTS);
+    expect(await provider.fetchEntitlements()).toEqual(DEMO_ENTITLEMENTS);
     await provider.signOut();
     expect(await demoProvider().getSession()).toBeNull();
-    expect(await demoProvider().getEntitlements()).toEqual({});
+    expect(await demoProvider().fetchEntitlements()).toEqual({});
     expect(await provider.exchange('ignored')).toEqual(DEMO_USER);
     expect(await demoProvider().getSession()).toEqual(DEMO_USER);
-    expect(await demoProvider().getEntitlements()).toEqual(DEMO_ENTITLEMENTS);
     expect(await demoProvider().fetchEntitlements()).toEqual(DEMO_ENTITLEMENTS);
     expect(await demoProvider().loadEntitlements()).toEqual({ entitlements: DEMO_ENTITLEMENTS, answered: true });
   });

@@ -1,6 +1,6 @@
 // Signing in through the browser, signing out, guest mode and refreshing purchases. `context`,
 // the account hook's sign-in context, carries the provider and the account hook's setters
-// setSession, setEntitlements, setEntitlementsFailed and setGuest; App's setView, setSelectedId
+// setSession, setEntitlements, setEntitlementsFailed, setPurchasesUnknown and setGuest; App's setView, setSelectedId
 // and showToast; and invoke, subscribeSignInCode, signInAttempt (a ref that holds the sign-in
 // attempt under way) and entitlementLoads (a ref that numbers entitlement requests).
 import { errorText } from '../bridge/calls.js';
@@ -41,6 +41,7 @@ function showSignedOut(context) {
   context.setSession(null);
   context.setEntitlements({});
   context.setEntitlementsFailed(false);
+  context.setPurchasesUnknown(false);
   context.setSelectedId(null);
   context.setView('library');
 }
@@ -48,7 +49,7 @@ function showSignedOut(context) {
 // Asks the provider through `request`, which gives { entitlements, answered } (see the
 // providers' loadEntitlements), and applies that while it is the latest request's: the map
 // replaces the page's, and a map that the platform did not give is marked to be asked for again
-// with the next feed load. Answers whether it applied it. A failure of the latest request goes to
+// with the next feed load; without one (nothing was stored) the purchases are unknown. Answers whether it applied it. A failure of the latest request goes to
 // the caller, after the page has gone signed out when the session ended with it.
 async function applyEntitlements(context, request) {
   const isLatest = startEntitlementLoad(context);
@@ -61,8 +62,9 @@ async function applyEntitlements(context, request) {
     throw failure;
   }
   if (!isLatest()) return false;
-  context.setEntitlements(loaded.entitlements);
+  context.setEntitlements(loaded.entitlements ?? {});
   context.setEntitlementsFailed(!loaded.answered);
+  context.setPurchasesUnknown(loaded.entitlements == null);
   return true;
 }
 

@@ -58,6 +58,7 @@ function liveContext(invokeAnswers) {
     setSession: vi.fn(),
     setEntitlements: vi.fn(),
     setEntitlementsFailed: vi.fn(),
+    setPurchasesUnknown: vi.fn(),
     setGuest: vi.fn(),
     setView: vi.fn(),
     setSelectedId: vi.fn(),
@@ -270,6 +271,19 @@ describe('purchases the platform did not give', () => {
       },
       entitlements: [[{ stored: 'owned' }]],
       failed: [[true]],
+      unknown: [[false]],
+      toast: 'Signed in as p-abc.',
+    },
+    {
+      name: 'a sign-in whose request fails with nothing stored shows nothing owned and marks the purchases unknown',
+      run: async (context, deliver) => {
+        context.provider.loadEntitlements.mockResolvedValue({ entitlements: null, answered: false });
+        await startSignIn('qhr', context);
+        await deliver('abc');
+      },
+      entitlements: [[{}]],
+      failed: [[true]],
+      unknown: [[true]],
       toast: 'Signed in as p-abc.',
     },
     {
@@ -277,6 +291,7 @@ describe('purchases the platform did not give', () => {
       run: (context) => retryEntitlements(context),
       entitlements: [[{ y: 'owned' }]],
       failed: [[false]],
+      unknown: [[false]],
       toast: null,
     },
     {
@@ -287,6 +302,7 @@ describe('purchases the platform did not give', () => {
       },
       entitlements: [],
       failed: [],
+      unknown: [],
       toast: null,
     },
     {
@@ -294,13 +310,15 @@ describe('purchases the platform did not give', () => {
       run: (context) => refreshPurchases(context),
       entitlements: [[{ y: 'owned' }]],
       failed: [[false]],
+      unknown: [[false]],
       toast: 'Purchases refreshed.',
     },
-  ])('$name', async ({ run, entitlements, failed, toast }) => {
+  ])('$name', async ({ run, entitlements, failed, unknown, toast }) => {
     const { context, deliver } = liveContext({ begin_sign_in: { port: 5, state: 's' }, open_external: null });
     await run(context, deliver);
     expect(context.setEntitlements.mock.calls).toEqual(entitlements);
     expect(context.setEntitlementsFailed.mock.calls).toEqual(failed);
+    expect(context.setPurchasesUnknown.mock.calls).toEqual(unknown);
     expect(context.showToast.mock.lastCall?.[0] ?? null).toBe(toast);
   });
 

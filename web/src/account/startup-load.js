@@ -7,8 +7,9 @@ import { SessionEnded } from './providers.js';
 // line; so does one that the entitlements request ended, which was read a moment before it went.
 // The session goes to onSessionRead as soon as it is read, for the account button, which shows the
 // player while the entitlements request may take its time. Purchases that the platform did not
-// give (the stored map standing in) are marked to be asked for again.
-export function useStartupLoad(provider, { setSession, setEntitlements, setEntitlementsFailed, setLoaded, onSessionRead }) {
+// give (the stored map standing in) are marked to be asked for again, and as unknown when nothing
+// was stored to stand in.
+export function useStartupLoad(provider, { setSession, setEntitlements, setEntitlementsFailed, setPurchasesUnknown, setLoaded, onSessionRead }) {
   useLatestLoad(
     (run) => {
       const sessionRead = provider.getSession();
@@ -20,9 +21,10 @@ export function useStartupLoad(provider, { setSession, setEntitlements, setEntit
         setSession(signedIn);
         setEntitlements(isMap(loaded?.entitlements) ? loaded.entitlements : {});
         setEntitlementsFailed(signedIn != null && loaded?.answered !== true);
+        setPurchasesUnknown(signedIn != null && loaded?.answered !== true && !isMap(loaded?.entitlements));
         setLoaded(true);
       });
     },
-    [provider, setSession, setEntitlements, setEntitlementsFailed, setLoaded, onSessionRead],
+    [provider, setSession, setEntitlements, setEntitlementsFailed, setPurchasesUnknown, setLoaded, onSessionRead],
   );
 }

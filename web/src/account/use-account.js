@@ -1,5 +1,6 @@
 // The account area of the page state: the provider, who is signed in, what they own (and whether
-// the platform failed to say so, `entitlementsFailed`), whether the start-up load has answered
+// the platform failed to say so, `entitlementsFailed`, with nothing stored to stand in,
+// `purchasesUnknown`), whether the start-up load has answered
 // and whether the player goes on as a guest; with signing in and out, guest mode, "Refresh
 // purchases" and the feed loads' new try at purchases that failed.
 import { useCallback, useEffect, useRef, useState } from 'react';
@@ -22,6 +23,8 @@ export function useAccount({ setView, setSelectedId, showToast }) {
   // The purchases shown are no answer of the platform (the stored map, or none, stands in): the
   // feed loads ask for them again until one comes.
   const [entitlementsFailed, setEntitlementsFailed] = useState(false);
+  // Nor was any map stored: what the player owns is not known, and no screen may say "none".
+  const [purchasesUnknown, setPurchasesUnknown] = useState(false);
   const [loaded, setLoaded] = useState(false);
   const [guest, setGuest] = useState(storedGuest);
   // The session as the start-up load read it, before its entitlements request has answered.
@@ -30,7 +33,7 @@ export function useAccount({ setView, setSelectedId, showToast }) {
   const signInAttempt = useRef(null);
   useEffect(() => () => signInAttempt.current?.close(), []);
   const entitlementLoads = useRef(0);
-  useStartupLoad(provider, { setSession, setEntitlements, setEntitlementsFailed, setLoaded, onSessionRead: setSessionRead });
+  useStartupLoad(provider, { setSession, setEntitlements, setEntitlementsFailed, setPurchasesUnknown, setLoaded, onSessionRead: setSessionRead });
 
   // What the sign-in operations read and change.
   const signInContext = {
@@ -42,6 +45,7 @@ export function useAccount({ setView, setSelectedId, showToast }) {
     setSession,
     setEntitlements,
     setEntitlementsFailed,
+    setPurchasesUnknown,
     setGuest,
     setView,
     setSelectedId,
@@ -59,6 +63,7 @@ export function useAccount({ setView, setSelectedId, showToast }) {
     session,
     entitlements,
     entitlementsFailed,
+    purchasesUnknown,
     loaded,
     guest,
     // Who the account button shows: the player signed in, or while the start-up load runs, the

@@ -1,6 +1,6 @@
 // The launcher's navigation: brand, the four tabs and the account button.
 //
-// Props: view, session (the player the account button shows, or null), loading (the start-up
+// Props: view, signedInAs (the player the account button shows, or null), loading (the start-up
 //        load has not answered: without a player there is no account button yet), activeCount
 //        (queued and running downloads), onTab(view), onAccount() (signed in: the account view;
 //        signed out: the sign-in screen).
@@ -13,7 +13,7 @@ export const TABS = [
   { view: 'downloads', label: 'Downloads' },
 ];
 
-export function Sidebar({ view, session, loading = false, activeCount, onTab, onAccount }) {
+export function Sidebar({ view, signedInAs, loading = false, activeCount, onTab, onAccount }) {
   return (
     <header className="top">
       <div className="brand">
@@ -37,10 +37,10 @@ export function Sidebar({ view, session, loading = false, activeCount, onTab, on
           );
         })}
       </nav>
-      {session ? (
+      {signedInAs ? (
         <button type="button" className={view === 'account' ? 'acct on' : 'acct'} onClick={onAccount}>
-          <span className="avatar" aria-hidden="true">{initialOf(session.username)}</span>
-          <span className="acct-name">{session.username}</span>
+          <span className="avatar" aria-hidden="true">{initialOf(signedInAs.username)}</span>
+          <span className="acct-name">{signedInAs.username}</span>
         </button>
       ) : (
         !loading && (

@@ -12,7 +12,7 @@ const entry = (id, status, extra = {}) => ({ ...newQueueEntry(id, `Game ${id}`, 
 describe('Sidebar', () => {
   test('marks the current tab and counts active downloads', () => {
     const onTab = vi.fn();
-    render(<Sidebar view="store" session={null} activeCount={2} onTab={onTab} onAccount={() => {}} />);
+    render(<Sidebar view="store" signedInAs={null} activeCount={2} onTab={onTab} onAccount={() => {}} />);
     const store = screen.getByRole('button', { name: 'Store' });
     expect(store.className).toBe('tab on');
     expect(store.getAttribute('aria-current')).toBe('page');
@@ -24,7 +24,7 @@ describe('Sidebar', () => {
   });
 
   test('shows no count without active downloads, and the player when signed in', () => {
-    render(<Sidebar view="account" session={{ username: 'élan' }} activeCount={0} onTab={() => {}} onAccount={() => {}} />);
+    render(<Sidebar view="account" signedInAs={{ username: 'élan' }} activeCount={0} onTab={() => {}} onAccount={() => {}} />);
     expect(screen.getByRole('button', { name: 'Downloads' })).toBeTruthy();
     const account = screen.getByRole('button', { name: /élan/ });
     expect(account.className).toBe('acct on');
@@ -33,11 +33,11 @@ describe('Sidebar', () => {
 
   // While the start-up load runs, who is signed in may not be known yet: no "Sign in" is offered.
   test.each([
-    { name: 'loading, no session read', session: null, loading: true, account: null },
-    { name: 'loading, a session read', session: { username: 'ada' }, loading: true, account: 'Aada' },
-    { name: 'loaded, signed out', session: null, loading: false, account: 'Sign in' },
-  ])('the account button while $name', ({ session, loading, account }) => {
-    render(<Sidebar view="home" session={session} loading={loading} activeCount={0} onTab={() => {}} onAccount={() => {}} />);
+    { name: 'loading, no session read', signedInAs: null, loading: true, account: null },
+    { name: 'loading, a session read', signedInAs: { username: 'ada' }, loading: true, account: 'Aada' },
+    { name: 'loaded, signed out', signedInAs: null, loading: false, account: 'Sign in' },
+  ])('the account button while $name', ({ signedInAs, loading, account }) => {
+    render(<Sidebar view="home" signedInAs={signedInAs} loading={loading} activeCount={0} onTab={() => {}} onAccount={() => {}} />);
     expect(screen.queryByRole('banner').querySelector('.acct')?.textContent ?? null).toBe(account);
   });
 });

@@ -6,6 +6,7 @@
 //   onAction  runs a button (runFeedAction)
 
 import { useState } from 'react';
+import { PrimaryButton } from '../frame/PrimaryButton.jsx';
 import { accentClass, feedGameNames } from './feed.js';
 import { focusPosition, slidePicture, STORY_PICTURE_SIZES, storyPictureSet } from './pictures.js';
 
@@ -17,9 +18,9 @@ function Buttons({ primary, secondary, onAction }) {
   return (
     <div className="story-buttons">
       {primary && (
-        <button type="button" className="btn p" disabled={primary.disabled} onClick={() => onAction(primary)}>
+        <PrimaryButton action={`${primary.type} ${primary.target}`} disabled={primary.disabled} onPress={() => onAction(primary)}>
           {primary.label}
-        </button>
+        </PrimaryButton>
       )}
       {secondary && (
         <button type="button" className="btn s" disabled={secondary.disabled} onClick={() => onAction(secondary)}>

@@ -10,7 +10,8 @@
 //   noNotes       what "What changed" says without entries (noNotesText)
 //   account       accountSummary(...) while signed in, else null
 //   libraryCount  the number of library rows
-//   onPlay(row), onUpdate(row), onOpenGame(productId), onLibrary(), onAccount()
+//   onPlay(row), onUpdate(row), onOpenGame(productId), onLibrary(), onAccount(),
+//   onRefreshPurchases() ("Refresh purchases", offered while the purchases could not be checked)
 
 import { useEffect, useState } from 'react';
 import { accentClass } from './feed.js';
@@ -18,6 +19,7 @@ import { coverArt, feedCodeOf } from '../products/game-art.js';
 import { composeShow } from './feed-show.js';
 import { NOW_PLAYING, OPENING } from '../products/rows.js';
 import { FeaturedStories } from './FeaturedStories.jsx';
+import { PrimaryButton } from '../frame/PrimaryButton.jsx';
 import { tileBackground } from './pictures.js';
 import { publishedDay, relativeDay, versionTag } from './sections.js';
 import './home.css';
@@ -59,19 +61,19 @@ function ContinueTile({ tile, now, onPlay, onUpdate, onOpenGame }) {
         <span className="continue-line">{versionLine(row)}</span>
       </button>
       {row.updateAvailable ? (
-        <button type="button" className="btn sm p" onClick={() => onUpdate(row)}>
+        <PrimaryButton action="update" className="btn sm p" onPress={() => onUpdate(row)}>
           Update
-        </button>
+        </PrimaryButton>
       ) : (
-        <button type="button" className="btn sm p" disabled={row.launching || playing} onClick={() => onPlay(row)}>
+        <PrimaryButton action="play" className="btn sm p" disabled={row.launching || playing} onPress={() => onPlay(row)}>
           {row.launching ? OPENING : playing ? NOW_PLAYING : 'Play'}
-        </button>
+        </PrimaryButton>
       )}
     </div>
   );
 }
 
-function AccountBox({ account, onAccount }) {
+function AccountBox({ account, onAccount, onRefreshPurchases }) {
   return (
     <section className="home-account" aria-label="Your account">
       <div className="home-heading">
@@ -88,6 +90,11 @@ function AccountBox({ account, onAccount }) {
           <div>
             <div className="account-name">{account.name}</div>
             <div className="account-access">{account.access}</div>
+            {account.unchecked && (
+              <button type="button" className="btn sm account-refresh" onClick={onRefreshPurchases}>
+                Refresh purchases
+              </button>
+            )}
           </div>
         </div>
         <ul className="account-lines">
@@ -115,6 +122,7 @@ export function HomeScreen({
   onOpenGame,
   onLibrary,
   onAccount,
+  onRefreshPurchases,
 }) {
   const now = useFeedClock();
   const show = feed ? composeShow(feed, player, now, freeAccess) : null;
@@ -175,7 +183,7 @@ export function HomeScreen({
               </table>
             )}
           </section>
-          {account && <AccountBox account={account} onAccount={onAccount} />}
+          {account && <AccountBox account={account} onAccount={onAccount} onRefreshPurchases={onRefreshPurchases} />}
         </div>
       </div>
     </div>

@@ -252,6 +252,33 @@ describe('the lower sections', () => {
   });
 });
 
+test('while the purchases could not be checked, the account box claims none and offers to ask again', () => {
+  const onRefreshPurchases = vi.fn();
+  renderHome({ feed: null, account: { letter: 'M', name: 'mara', access: 'Your purchases could not be checked yet.', lines: [], unchecked: true }, onRefreshPurchases });
+  const box = screen.getByRole('region', { name: 'Your account' });
+  expect(within(box).getByText('Your purchases could not be checked yet.')).toBeTruthy();
+  expect(box.textContent).not.toMatch(/No purchases|No backer tier/);
+  fireEvent.click(within(box).getByRole('button', { name: 'Refresh purchases' }));
+  expect(onRefreshPurchases).toHaveBeenCalled();
+});
+
+// Boardroom Gambit installed, then found gone: the story's Play turns into Install.
+describe('a story button whose action changes under the pointer', () => {
+  const PLAYABLE = { bg: { owned: true, installed: true, updateAvailable: false, playable: true, installable: false } };
+  const GONE = { bg: { owned: true, installed: false, updateAvailable: false, playable: false, installable: true } };
+  test('takes no press for a moment', () => {
+    const { onSlideAction, rerender } = renderHome({ player: PLAYABLE });
+    const story = () => within(screen.getByRole('article'));
+    expect(story().getByRole('button', { name: 'Play' })).toBeTruthy();
+    rerender(<HomeScreen feed={fallbackFeed} freeAccess={OFF} player={GONE} continueList={[]} recent={[]} noNotes="" account={null} libraryCount={5} onSlideAction={onSlideAction} />);
+    fireEvent.click(story().getByRole('button', { name: 'Install' }));
+    expect(onSlideAction).not.toHaveBeenCalled();
+    vi.advanceTimersByTime(500);
+    fireEvent.click(story().getByRole('button', { name: 'Install' }));
+    expect(onSlideAction.mock.calls.map(([button]) => button.type)).toEqual(['install']);
+  });
+});
+
 test.each([
   { name: 'a bundled key', slide: { art: 'bundled:lr', game: 'qhr' }, failed: false, src: HERO_ART.lr },
   { name: 'bundled for kw', slide: { art: 'bundled', game: 'kw' }, failed: false, src: HERO_ART.alpha },

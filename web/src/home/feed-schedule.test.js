@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
-import { FEED_PERIOD, startFeedSchedule } from './feed-schedule.js';
+import { FEED_PERIOD, RETRY_SPACING, startFeedSchedule } from './feed-schedule.js';
 
 vi.mock('../bridge/calls.js', () => ({ isDesktopShell: false, invokeCommand: vi.fn() }));
 
@@ -133,16 +133,48 @@ describe('startFeedSchedule', () => {
     expect(received.feeds).toEqual([{ version: 1, n: 'live' }, fallback]);
   });
 
-  test('every load that starts is announced, throttled ones are not', async () => {
-    const onLoad = vi.fn();
-    stop = startFeedSchedule({ onFeed: () => {}, onFreeAccess: () => {}, onLoad, loadFeed: async () => ({}), loadFree: async () => null });
-    expect(onLoad).toHaveBeenCalledTimes(1);
+  test('every load that starts asks again the loads that failed', async () => {
+    const onRetry = vi.fn();
+    stop = startFeedSchedule({ onFeed: () => {}, onFreeAccess: () => {}, onRetry, loadFeed: async () => ({}), loadFree: async () => null });
+    expect(onRetry).toHaveBeenCalledTimes(1);
     window.dispatchEvent(new Event('focus'));
-    expect(onLoad).toHaveBeenCalledTimes(1);
+    expect(onRetry).toHaveBeenCalledTimes(1);
     await vi.advanceTimersByTimeAsync(60_000);
     window.dispatchEvent(new Event('focus'));
     await vi.advanceTimersByTimeAsync(FEED_PERIOD);
-    expect(onLoad).toHaveBeenCalledTimes(3);
+    expect(onRetry).toHaveBeenCalledTimes(3);
+  });
+
+  // A player who comes back soon after a failed start: the feed waits out its minute, but the
+  // loads that failed are asked again once 15 s have passed since they were last asked.
+  test.each([
+    { name: 'a focus within 15 s of the start', focusesAt: [14_999], feeds: 1, retries: 1 },
+    { name: 'a focus 15 s after the start', focusesAt: [RETRY_SPACING], feeds: 1, retries: 2 },
+    { name: 'focuses at 20 s and 25 s', focusesAt: [20_000, 25_000], feeds: 1, retries: 2 },
+    { name: 'focuses at 20 s and 35 s', focusesAt: [20_000, 35_000], feeds: 1, retries: 3 },
+    { name: 'a focus at 20 s, then one after the minute, which loads', focusesAt: [20_000, 60_000], feeds: 2, retries: 3 },
+    { name: 'a load at 60 s, then a focus 10 s later', focusesAt: [60_000, 70_000], feeds: 2, retries: 2 },
+    // A feed or a free-access status that failed is such a load too: the return loads both again.
+    { name: 'a failed feed, then a focus at 20 s', focusesAt: [20_000], feeds: 2, retries: 2, failing: 'feed' },
+    { name: 'a failed free-access status, then a focus at 20 s', focusesAt: [20_000], feeds: 2, retries: 2, failing: 'free' },
+    { name: 'a failed feed, then focuses at 10 s and 20 s', focusesAt: [10_000, 20_000], feeds: 2, retries: 2, failing: 'feed' },
+    { name: 'a failed feed, then focuses at 20 s and 30 s', focusesAt: [20_000, 30_000], feeds: 2, retries: 2, failing: 'feed' },
+  ])('$name', async ({ focusesAt, feeds, retries, failing = null }) => {
+    const onRetry = vi.fn();
+    let feedLoads = 0;
+    const loadFeed = async () => {
+      feedLoads += 1;
+      return failing === 'feed' ? { feed: { version: 1 }, failed: true } : {};
+    };
+    const loadFree = async () => (failing === 'free' ? null : { on: false, endsAt: null });
+    stop = startFeedSchedule({ onFeed: () => {}, onFreeAccess: () => {}, onRetry, loadFeed, loadFree });
+    let now = 0;
+    for (const at of focusesAt) {
+      await vi.advanceTimersByTimeAsync(at - now);
+      now = at;
+      window.dispatchEvent(new Event('focus'));
+    }
+    expect({ feeds: feedLoads, retries: onRetry.mock.calls.length }).toEqual({ feeds, retries });
   });
 
   test('nothing is stored or started once stopped', async () => {

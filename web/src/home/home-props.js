@@ -24,10 +24,10 @@ function noteTitles(products) {
 }
 
 // state: { homeFeed, freeAccess, installs, installDetails, patchNotes, notesFailed,
-// manifestChecked, manifestFailed, session, catalog, entitlements (the player's own), freeText
-// (of activeFreeAccess) }; libraryRows and rows are the library and product rows; products the
-// visible products; operations App's { runPrimaryAction, openUrl, launchGame, playInBrowser,
-// select, setView }.
+// manifestChecked, manifestFailed, session, catalog, entitlements (the player's own),
+// purchasesUnknown, freeText (of activeFreeAccess) }; libraryRows and rows are the library and
+// product rows; products the visible products; operations App's { runPrimaryAction, openUrl,
+// launchGame, playInBrowser, select, setView, refreshPurchases }.
 export function homeScreenProps({ state, libraryRows, rows, products, operations }) {
   const { titles, openIds } = noteTitles(products);
   const recent = whatChanged(state.patchNotes, titles, 5).map((entry) => ({ ...entry, openId: openIds[entry.id] ?? entry.id }));
@@ -44,7 +44,10 @@ export function homeScreenProps({ state, libraryRows, rows, products, operations
     continueList: continueList(libraryRows, state.installs, state.installDetails),
     recent,
     noNotes: noNotesText(manifestAnswer(state), Object.keys(state.notesFailed ?? {}).length > 0),
-    account: state.session ? accountSummary(state.session.username, state.catalog?.catalog ?? null, state.entitlements, state.freeText) : null,
+    account: state.session
+      ? accountSummary(state.session.username, state.catalog?.catalog ?? null, state.entitlements, state.freeText, state.purchasesUnknown === true)
+      : null,
+    onRefreshPurchases: operations.refreshPurchases,
     libraryCount: libraryRows.length,
     onPlay: (row) => playContinueTile(row, operations),
     onUpdate: (row) => operations.runPrimaryAction(row),

@@ -40,7 +40,7 @@ describe('homeScreenProps', () => {
     // Free access opens Rarod Aruruz, but the summary lists only what the player owns.
     const { props } = build({ session: { username: 'demo-player', provider: 'demo' }, freeAccess: { on: true, endsAt: null } });
     expect(props.player.qhr).toMatchObject({ owned: true, installed: true });
-    expect(props.account).toEqual({ letter: 'D', name: 'demo-player', access: 'Access matches Backer', lines: ['Swing District Full Almanac', 'Free for now'] });
+    expect(props.account).toEqual({ letter: 'D', name: 'demo-player', access: 'Access matches Backer', lines: ['Swing District Full Almanac', 'Free for now'], unchecked: false });
   });
 
   test('the handlers reach App\u2019s operations', () => {

@@ -1,6 +1,7 @@
 // The home screen's lower sections: the games to jump back into, the newest release note of each
 // game, and the account summary.
 
+import { PURCHASES_UNCHECKED } from '../frame/purchases-unchecked.js';
 import { entitlementLabel } from '../products/catalog.js';
 
 const DAY = 86_400_000;
@@ -111,7 +112,11 @@ function ownedIds(entitlements) {
 }
 
 // entitlements: the player's own, not those that free access opens. catalog: the catalogue or null.
-export function accountSummary(name, catalog, entitlements, freeText) {
+// unchecked: nobody knows what the player owns (purchasesUnknown), so the card claims no purchase
+// and no tier either way and offers to ask again.
+export function accountSummary(name, catalog, entitlements, freeText, unchecked = false) {
+  const letter = String(name ?? '').charAt(0).toUpperCase();
+  if (unchecked) return { letter, name, access: PURCHASES_UNCHECKED, lines: freeText ? [freeText] : [], unchecked };
   const owned = ownedIds(entitlements);
   const matching = (catalog?.subscriptions ?? []).filter((tier) => tier.grants.length > 0 && tier.grants.every((id) => owned.includes(id)));
   const most = Math.max(0, ...matching.map((tier) => tier.grants.length));
@@ -125,9 +130,10 @@ export function accountSummary(name, catalog, entitlements, freeText) {
   }
   if (freeText) lines.push(freeText);
   return {
-    letter: String(name ?? '').charAt(0).toUpperCase(),
+    letter,
     name,
     access: tiers.length > 0 ? `Access matches ${tiers.join(' or ')}` : 'No backer tier on this account',
     lines,
+    unchecked,
   };
 }

@@ -157,7 +157,16 @@ describe('accountSummary', () => {
     },
   ])('$name', ({ entitlements, catalog, access, lines }) => {
     const summary = accountSummary('demo-player', catalog, entitlements, null);
-    expect(summary).toEqual({ letter: 'D', name: 'demo-player', access, lines });
+    expect(summary).toEqual({ letter: 'D', name: 'demo-player', access, lines, unchecked: false });
+  });
+
+  // Whatever the map (none was given or stored: it is empty), no purchase and no tier is claimed.
+  test.each([
+    { name: 'without free access', freeText: null, lines: [] },
+    { name: 'with free access', freeText: 'Free for now', lines: ['Free for now'] },
+  ])('purchases that could not be checked, $name', ({ freeText, lines }) => {
+    const summary = accountSummary('mara', fallbackCatalog, {}, freeText, true);
+    expect(summary).toEqual({ letter: 'M', name: 'mara', access: 'Your purchases could not be checked yet.', lines, unchecked: true });
   });
 
   test('adds the free-access text', () => {

@@ -3,10 +3,10 @@ import { useState } from 'react';
 import { useFeedSchedule } from './feed-schedule.js';
 import { freeAccessOff } from '../state/free-access.js';
 
-// onLoad: stable; runs at the start of every feed load, to ask again the loads that failed.
-export function useHomeFeed(onLoad) {
+// retryFailedLoads: stable; asks again the loads that failed (see the feed schedule for when).
+export function useHomeFeed(retryFailedLoads) {
   const [homeFeed, setHomeFeed] = useState(null);
   const [freeAccess, setFreeAccess] = useState(freeAccessOff);
-  useFeedSchedule(setHomeFeed, setFreeAccess, onLoad);
+  useFeedSchedule(setHomeFeed, setFreeAccess, retryFailedLoads);
   return { homeFeed, freeAccess };
 }

@@ -9,6 +9,7 @@
 import { useState } from 'react';
 import { coverArt } from '../products/game-art.js';
 import { primaryButton } from '../products/rows.js';
+import { PrimaryButton } from '../frame/PrimaryButton.jsx';
 import { playtimeText } from './game/texts.js';
 import { chipCounts, FILTERS, shownRows } from './filter.js';
 import './library.css';
@@ -45,9 +46,9 @@ function GameCard({ row, onOpenGame, onPrimaryAction }) {
         <button type="button" className="link" aria-label={`Details for ${row.title}`} onClick={open}>
           Details
         </button>
-        <button type="button" className="btn p" disabled={primary.disabled} onClick={() => onPrimaryAction(row)}>
+        <PrimaryButton action={row.action.kind} disabled={primary.disabled} onPress={() => onPrimaryAction(row)}>
           {primary.label}
-        </button>
+        </PrimaryButton>
       </div>
     </article>
   );

@@ -6,6 +6,18 @@
 import { errorText, isDesktopShell as inDesktopShell } from '../bridge/calls.js';
 import { executableFor } from '../products/platform-rules.js';
 
+// What the native side answers a launch of a game whose files are no longer where its install
+// record says: the install root, the game's folder or its executable went missing.
+const FILES_GONE = new Set(['That game is not installed yet.', 'The game executable is missing.', 'The install directory does not exist yet.']);
+
+// The sentence shown for a failed launch of `title`. The native side's sentences about missing
+// files cannot name the game, and "yet" misleads about a game that was installed: the page says
+// which game has gone. Any other failure is shown as it came.
+export function launchFailureText(title, failure) {
+  const text = errorText(failure);
+  return FILES_GONE.has(text) ? `${title} is no longer installed: its files are gone.` : text;
+}
+
 // The native side starts the game and counts its play time; the page learns that it runs only
 // through the play-time poll. busyIds covers the launch request itself, which may wait seconds for
 // the platform's handoff code; a launch that answered goes to setLaunches, so that the game counts
@@ -46,8 +58,12 @@ export async function launchGame(
     setLaunches((current) => [...current, { productId: product.id }]);
     showToast(`Launched ${product.title}.`);
   } catch (failure) {
-    showToast(errorText(failure));
-    if (command === 'launch_product') rereadInstalls();
+    if (command === 'launch_product') {
+      showToast(launchFailureText(product.title, failure));
+      rereadInstalls();
+    } else {
+      showToast(errorText(failure));
+    }
   } finally {
     setBusyIds((current) => current.filter((id) => id !== product.id));
   }

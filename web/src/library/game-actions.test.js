@@ -1,5 +1,5 @@
 import { describe, expect, test, vi } from 'vitest';
-import { checkForBuilds, launchGame, openInstallFolder, playInBrowser, uninstallProduct } from './game-actions.js';
+import { checkForBuilds, launchFailureText, launchGame, openInstallFolder, playInBrowser, uninstallProduct } from './game-actions.js';
 
 vi.mock('../bridge/calls.js', async (importOriginal) => ({ ...(await importOriginal()), isDesktopShell: false }));
 
@@ -62,6 +62,23 @@ describe('launchGame', () => {
     expect(busy).toEqual([['boardroom-gambit'], []]);
     expect(launched.list).toEqual([]);
     expect(deps.showToast.mock.calls).toEqual([['This game is not installed.']]);
+  });
+
+  // The native sentences about missing files cannot name the game: the page's does.
+  test.each([
+    { failure: 'That game is not installed yet.', text: 'Boardroom Gambit is no longer installed: its files are gone.' },
+    { failure: 'The game executable is missing.', text: 'Boardroom Gambit is no longer installed: its files are gone.' },
+    { failure: 'The install directory does not exist yet.', text: 'Boardroom Gambit is no longer installed: its files are gone.' },
+    { failure: new Error('The game executable is missing.'), text: 'Boardroom Gambit is no longer installed: its files are gone.' },
+    { failure: 'Could not start the game: Permission denied', text: 'Could not start the game: Permission denied' },
+    { failure: 'That game is not installed yet', text: 'That game is not installed yet' },
+  ])('a launch of Boardroom Gambit that failed with "$failure" reads "$text"', async ({ failure, text }) => {
+    expect(launchFailureText('Boardroom Gambit', failure)).toBe(text);
+    const { deps } = setUp(async () => {
+      throw failure;
+    });
+    await launchGame(boardroom, deps);
+    expect(deps.showToast.mock.calls).toEqual([[text]]);
   });
 
   // What the launcher installed is read again after its launch failed; a desktop app with its own

@@ -46,6 +46,10 @@ export function addonRows(addons, entitlements) {
   return rows;
 }
 
+// What a game that needs a purchase reads when the catalogue in use has no price for it: the price
+// is unknown, and never "Free".
+export const PRICE_UNKNOWN = 'Price on the store page';
+
 // product: a product of the product table.
 export function storePriceText(product, catalog, entitlements) {
   const edition = catalogProduct(catalog, product.liveId);
@@ -58,5 +62,5 @@ export function storePriceText(product, catalog, entitlements) {
     const lowest = priced.reduce((low, row) => (row.price < low.price ? row : low));
     return `Free base game, packs from ${formatPrice(lowest.price, lowest.currency)}`;
   }
-  return 'Free';
+  return product.entitlementIds.length > 0 ? PRICE_UNKNOWN : 'Free';
 }

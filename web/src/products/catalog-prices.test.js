@@ -67,9 +67,14 @@ describe('storePriceText', () => {
     { name: 'a browser game with packs', product: swingDistrict, text: 'Free base game, packs from $0.99' },
     { name: 'a browser game with an edition', product: rarod, text: 'Free to play, single-player $14.99' },
     { name: 'a desktop game with an edition', product: boardroom, text: '$14.99' },
-    { name: 'a game without edition or add-ons', product: towerField, text: 'Free' },
-  ])('$name', ({ product, text }) => {
-    expect(storePriceText(product, fallbackCatalog, {})).toBe(text);
+    // Tower Field needs a purchase, and the built-in catalogue carries no price for it.
+    { name: 'a paid game without edition or add-ons', product: towerField, text: 'Price on the store page' },
+    { name: 'a paid game whose edition the catalogue lacks', product: boardroom, catalog: { products: [], subscriptions: [] }, text: 'Price on the store page' },
+    { name: 'a paid game without any catalogue', product: rarod, catalog: null, text: 'Price on the store page' },
+    { name: 'a free game without edition or add-ons', product: productById('vadu-zodid'), text: 'Free' },
+    { name: 'a free desktop app', product: productById('vadu-zodid-desktop'), text: 'Free' },
+  ])('$name', ({ product, catalog = fallbackCatalog, text }) => {
+    expect(storePriceText(product, catalog, {})).toBe(text);
   });
 
   test('packs of different prices without an almanac show no pack price', () => {

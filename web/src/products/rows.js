@@ -3,11 +3,12 @@
 // every answer, progress event and sign-in at once.
 //
 // `state` holds the page-state fields the rows read: platform, entitlements, effectiveEntitlements,
-// releases, previews, installs, queue, installDetails, playtimes, catalog (the catalogue itself,
-// or null), releaseChecked, releaseFailed, manifestChecked, manifestFailed, busyIds, launchedIds,
-// freeIds and freeText.
+// releases, previews, installs, installDetails, playtimes, catalog (the catalogue itself, or
+// null), releaseChecked, releaseFailed, manifestChecked, manifestFailed, busyIds, launchedIds,
+// freeIds and freeText; and of the queue only `downloads`, the products with an active entry, each
+// with its fraction downloaded or null (state/queue-entries.js gives it: products/ sits below
+// state/).
 import { formatBytes } from '../lib/format.js';
-import { activeEntryFor, downloadFraction } from '../state/queue-entries.js';
 import { libraryProducts, ownsNative, visibleProducts } from './ownership.js';
 import { executableFor, kindInstallable } from './platform-rules.js';
 import { formatPrice } from './price.js';
@@ -124,7 +125,7 @@ export function buildRow(product, state) {
   const hasUpdate = latestVersion != null && installedVersion != null && isNewer(latestVersion, installedVersion);
   const updateAvailable = hasDesktop && hasUpdate && installable;
   const hasWeb = product.webUrl != null;
-  const entry = hasDesktop ? activeEntryFor(state.queue ?? [], desktop.id) : null;
+  const installing = hasDesktop && Object.hasOwn(state.downloads ?? {}, desktop.id);
   const canLaunch = hasDesktop && (Boolean(desktop.registryApp) || executableFor(desktop, platform) != null);
   const edition = product.liveId ? state.catalog?.products?.find((item) => item.id === product.liveId) : null;
   const priceText = edition ? formatPrice(edition.priceCents, edition.currency) : null;
@@ -137,8 +138,8 @@ export function buildRow(product, state) {
     latestVersion,
     updateAvailable,
     canInstall: installable,
-    installing: entry != null,
-    installFraction: entry ? downloadFraction(entry) : null,
+    installing,
+    installFraction: installing ? state.downloads[desktop.id] : null,
     canLaunch,
     priceText,
     releaseAnswer: hasDesktop ? releaseAnswerOf(desktop, state) : 'answered',
@@ -148,7 +149,7 @@ export function buildRow(product, state) {
   // said yet in this session (the badge says so in place of "Up to date").
   const updateUnknown = owned && installedVersion != null && !updateAvailable && inputs.releaseAnswer !== 'answered';
   let action = primaryAction(inputs);
-  if (hasDesktop && !entry && awaitingAccountBuild(desktop, state)) {
+  if (hasDesktop && !installing && awaitingAccountBuild(desktop, state)) {
     action = { kind: 'none', label: awaitingBuildLabel(desktop, state) };
   } else if (hasDesktop && action.kind === 'install' && macAccountDownload(desktop, state)) {
     action = { ...action, label: 'Download for Mac' };

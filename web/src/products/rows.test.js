@@ -1,11 +1,10 @@
 import { describe, expect, test } from 'vitest';
-import { newQueueEntry } from '../state/queue-entries.js';
 import { formatPrice } from './price.js';
 import { artifactFor, installedChannel, releaseFor } from './releases.js';
 import { buildRow, libraryRows, primaryButton, productRows } from './rows.js';
 import { productById } from './table.js';
 import { executableFor, kindInstallable } from './platform-rules.js';
-import { appimage, owning, pageOf, release } from '../../test/page-state.js';
+import { appimage, newQueueEntry, owning, pageOf, release } from '../../test/page-state.js';
 
 const CATALOG = {
   products: [
@@ -16,8 +15,9 @@ const CATALOG = {
 
 const dmg = { name: 'g.dmg', kind: 'dmg', url: 'https://rozavudi.com/g.dmg', size: 1, sha256: 'cd' };
 
-// The state buildRow reads, from an empty Linux page; `overrides` sets any of its fields directly.
-const state = (overrides = {}) => ({ ...pageOf().rowState, catalog: CATALOG, ...overrides });
+// The state buildRow reads, from an empty Linux page with `queue` (none when absent) as the page
+// derives it; `overrides` sets any of its fields directly.
+const state = ({ queue = [], ...overrides } = {}) => ({ ...pageOf({ queue }).rowState, catalog: CATALOG, ...overrides });
 
 describe('buildRow: badge and primary action', () => {
   test.each([

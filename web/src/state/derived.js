@@ -1,5 +1,6 @@
 // Values computed from the page state on every render, never stored beside it.
 import { freeAccessOff, freeAccessText } from './free-access.js';
+import { downloadsUnderWay } from './queue-entries.js';
 import { visibleProducts } from '../products/ownership.js';
 import { libraryRows, productRows } from '../products/rows.js';
 import { PRODUCTS } from '../products/table.js';
@@ -54,7 +55,7 @@ export function deriveRows(state, { freeText, freeIds, effectiveEntitlements }) 
     releases: state.releases,
     previews: state.previews,
     installs: state.installs,
-    queue: state.queue,
+    downloads: downloadsUnderWay(state.queue ?? []),
     installDetails: state.installDetails,
     playtimes: state.playtimes,
     catalog: state.catalog?.catalog ?? null,

@@ -33,3 +33,9 @@ export function downloadFraction(entry) {
   if (entry.total == null || !(entry.total > 0)) return null;
   return Math.min(1, entry.downloaded / entry.total);
 }
+
+// The products with an active entry, each with the fraction downloaded (null while unknown): what
+// the product rows read of the queue.
+export function downloadsUnderWay(queue) {
+  return Object.fromEntries(activeDownloads(queue).map((entry) => [entry.id, downloadFraction(entry)]));
+}

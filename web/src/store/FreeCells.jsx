@@ -1,9 +1,16 @@
 // What the store shows in place of a price or a buy button while free access is in force.
 
+// price: the price struck through beside "Free", or null when the catalogue has none to strike.
 export function FreePrice({ price }) {
   return (
     <>
-      <strong>Free</strong> <s className="small muted">{price}</s>
+      <strong>Free</strong>
+      {price != null && (
+        <>
+          {' '}
+          <s className="small muted">{price}</s>
+        </>
+      )}
     </>
   );
 }

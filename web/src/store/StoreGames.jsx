@@ -4,7 +4,7 @@
 //        freeForEveryone, signedIn, onBuy(product), onSignIn(), onOpenGame(product).
 
 import { ProductThumb } from '../frame/ProductThumb.jsx';
-import { storePriceText } from '../products/catalog-prices.js';
+import { PRICE_UNKNOWN, storePriceText } from '../products/catalog-prices.js';
 import { FreePrice, SignInToPlay } from './FreeCells.jsx';
 import { isPaid, platformNames, reallyOwned, storeOwnership, strikePrice } from './store-rows.js';
 
@@ -31,7 +31,9 @@ function GameRow({ product, catalog, entitlements, ownership, freeIds, freeText,
           </div>
         </div>
       </td>
-      <td className="store-price">{shownFree ? <FreePrice price={strikePrice(priceLine)} /> : <strong>{priceLine}</strong>}</td>
+      <td className="store-price">
+        {shownFree ? <FreePrice price={priceLine === PRICE_UNKNOWN ? null : strikePrice(priceLine)} /> : <strong>{priceLine}</strong>}
+      </td>
       <td className="store-state">{state}</td>
       <td className="right">
         {owns === 'buy' && freeForEveryone && !signedIn && <SignInToPlay onSignIn={onSignIn} />}

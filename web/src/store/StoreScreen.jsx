@@ -10,8 +10,10 @@
 //   freeWeek     the free-access text of freeAccess itself, or null
 //   products     the visible products that are no companion, in table order
 //   signedIn     whether a session is set
+//   purchasesUnknown  nobody knows what the player owns: the screen says so beside its "Buy"s
 //   onBuy(product), onSignIn(), onOpenUrl(address), onOpenGame(product), onRefresh()
 
+import { PURCHASES_UNCHECKED } from '../frame/purchases-unchecked.js';
 import { SignInToPlay } from './FreeCells.jsx';
 import { StoreAddons } from './StoreAddons.jsx';
 import { StoreGames } from './StoreGames.jsx';
@@ -45,6 +47,7 @@ export function StoreScreen({
   freeWeek,
   products,
   signedIn,
+  purchasesUnknown = false,
   onBuy,
   onSignIn,
   onOpenUrl,
@@ -75,6 +78,9 @@ export function StoreScreen({
           </button>
         )}
       </div>
+      {purchasesUnknown && (
+        <p className="store-note">{PURCHASES_UNCHECKED} A game you own may still show Buy; Refresh purchases asks the platform again.</p>
+      )}
       {!live && <p className="store-note">Could not reach the store just now. These are the last known prices; the store page shows the current ones.</p>}
       {freeNote && (
         <p className="store-note store-free">

@@ -60,7 +60,8 @@ describe('StoreScreen', () => {
     expect(cells('Rarod Aruruz')).toEqual(['Free to play, single-player $14.99', '', 'Buy Details']);
     expect(cells('Swing District')).toEqual(['Free base game, packs from $0.99', 'Free', ' Details']);
     expect(cells('Boardroom Gambit')).toEqual(['$14.99', '', 'Buy Details']);
-    expect(cells('Tower Field')).toEqual(['Free', '', 'Buy Details']);
+    // Tower Field needs a purchase that the built-in catalogue has no price for.
+    expect(cells('Tower Field')).toEqual(['Price on the store page', '', 'Buy Details']);
     expect(cells('Long Reign')).toEqual(['Free', 'Free', ' Details']);
     expect(gameRow('Swing District').textContent).toContain('Web, Windows. Elections, free base game');
     fireEvent.click(within(gameRow('Tower Field')).getByRole('button', { name: 'Buy' }));
@@ -100,6 +101,19 @@ describe('StoreScreen', () => {
     expect(handlers.onRefresh).toHaveBeenCalled();
   });
 
+  test('purchases that could not be checked: the store says so, with the way to ask again', () => {
+    renderStore({ page: SIGNED_IN, purchasesUnknown: true });
+    expect(screen.getByText(/^Your purchases could not be checked yet\./).textContent).toBe(
+      'Your purchases could not be checked yet. A game you own may still show Buy; Refresh purchases asks the platform again.',
+    );
+    expect(screen.getByRole('button', { name: 'Refresh purchases' })).toBeTruthy();
+  });
+
+  test('purchases that the platform gave, or a stored answer: no such note', () => {
+    renderStore({ page: SIGNED_IN });
+    expect(screen.queryByText(/could not be checked/)).toBeNull();
+  });
+
   test('free for everyone and signed out: no Buy, prices struck through, sign-in offers', () => {
     const freeWeek = 'Free until Friday, November 20 at 3:00 PM Eastern';
     const handlers = renderStore({ page: { freeAccess: { on: true, endsAt: '2026-11-20T20:00:00Z' } } });
@@ -113,6 +127,9 @@ describe('StoreScreen', () => {
     expect(gameRow('Rarod Aruruz').querySelector('s').textContent).toBe('single-player $14.99');
     expect(gameRow('Swing District').querySelector('s').textContent).toBe('packs from $0.99');
     expect(gameRow('Long Reign').querySelector('s')).toBeNull();
+    // Free to play now, with no price to strike.
+    expect(gameRow('Tower Field').querySelectorAll('td')[1].textContent).toBe('Free');
+    expect(gameRow('Tower Field').querySelector('s')).toBeNull();
     fireEvent.click(within(boardroom).getByRole('button', { name: 'Sign in to play free' }));
     expect(handlers.onSignIn).toHaveBeenCalled();
     const addonCells = within(tables()[1]).getAllByRole('row').slice(1).map((row) => row.querySelectorAll('td')[4].textContent);

@@ -20,6 +20,7 @@
 import { isActive } from '../../state/queue-entries.js';
 import { isDesktopShell } from '../../bridge/calls.js';
 import { primaryButton } from '../../products/rows.js';
+import { PrimaryButton } from '../../frame/PrimaryButton.jsx';
 import { CheckForBuilds, DesktopBuilds } from './DesktopBuilds.jsx';
 import { GameActivity } from './GameActivity.jsx';
 import { GameOffers } from './GameOffers.jsx';
@@ -86,9 +87,9 @@ export function GamePage({
           <p className="gamehead-blurb">{row.blurb}</p>
           {row.freeText && <p className="owned">{row.freeText}</p>}
           <div className="gamehead-actions">
-            <button type="button" className="btn p" disabled={primary.disabled} onClick={() => onPrimaryAction(row)}>
+            <PrimaryButton action={row.action.kind} disabled={primary.disabled} onPress={() => onPrimaryAction(row)}>
               {primary.label}
-            </button>
+            </PrimaryButton>
             {row.extraDownload && (
               <button
                 type="button"

@@ -1,0 +1,42 @@
+// Small sources, linted as if they sat in the page's folders with the page's own ESLint config:
+// what the config's header says is held must fail, and what it allows must pass.
+import { fileURLToPath } from 'node:url';
+import path from 'node:path';
+import { ESLint } from 'eslint';
+import { expect, test } from 'vitest';
+
+const WEB = fileURLToPath(new URL('..', import.meta.url));
+const eslint = new ESLint({ cwd: WEB });
+
+// The rules that failed on `source` as the file `file` (under web/).
+async function failedRules(file, source) {
+  const [result] = await eslint.lintText(source, { filePath: path.join(WEB, file) });
+  return result.messages.map((message) => message.ruleId ?? message.message);
+}
+
+test.each([
+  { name: 'import() of an area from a shared folder', file: 'src/state/probe.js', source: "export const load = () => import('../home/feed.js');\n" },
+  { name: 'App.jsx from a shared folder', file: 'src/frame/probe.js', source: "export { App } from '../App.jsx';\n" },
+  { name: 'MainScreen.jsx from an area, two folders deep', file: 'src/library/game/probe.js', source: "export { MainScreen } from '../../MainScreen.jsx';\n" },
+  { name: 'App.jsx by import() from an area', file: 'src/home/probe.js', source: "export const app = () => import('../App.jsx');\n" },
+  { name: 'another area, re-exported', file: 'src/home/probe.js', source: "export { loadCatalog } from '../store/catalog-load.js';\n" },
+  { name: 'another area, imported', file: 'src/store/probe.js', source: "import { useHomeFeed } from '../home/use-home-feed.js';\nexport const hook = useHomeFeed;\n" },
+  { name: 'an area from a shared folder, as the page writes it', file: 'src/products/probe.js', source: "import { loadCatalog } from '../store/catalog-load.js';\nexport const load = loadCatalog;\n" },
+  { name: 'a shared folder above from one below', file: 'src/products/probe.js', source: "import { newQueueEntry } from '../state/queue-entries.js';\nexport const entry = newQueueEntry;\n" },
+  { name: 'a shared folder above by a roundabout path', file: 'src/lib/probe.js', source: "export { PRODUCTS } from '../lib/../products/table.js';\n" },
+  { name: 'import() of a path that is not written out', file: 'src/bridge/probe.js', source: "export const load = (name) => import(`../home/${name}.js`);\n" },
+])('fails: $name', async ({ file, source }) => {
+  expect(await failedRules(file, source)).toEqual(['page/folder-layers']);
+});
+
+test.each([
+  { name: 'a shared folder below, from an area', file: 'src/home/probe.js', source: "import { formatBytes } from '../lib/format.js';\nexport const format = formatBytes;\n" },
+  { name: 'its own folder by import()', file: 'src/home/probe.js', source: "export const load = () => import('./feed.js');\n" },
+  { name: 'a shared folder below, from one above', file: 'src/state/probe.js', source: "export { PRODUCTS } from '../products/table.js';\n" },
+  { name: 'the queue entries, from the frame', file: 'src/frame/probe.js', source: "export { activeDownloads } from '../state/queue-entries.js';\n" },
+  { name: 'a framework chunk, from the bridge', file: 'src/bridge/probe.js', source: "export const load = () => import('./framework/core.js');\n" },
+  { name: 'an area, from App.jsx', file: 'src/App.jsx', source: "export { useHomeFeed } from './home/use-home-feed.js';\n" },
+  { name: 'a package and a test helper', file: 'src/products/probe.test.js', source: "export { test } from 'vitest';\nexport { pageOf } from '../../test/page-state.js';\n" },
+])('passes: $name', async ({ file, source }) => {
+  expect(await failedRules(file, source)).toEqual([]);
+});
