@@ -55,13 +55,27 @@ InstanceClaim without_lock(InstanceClaim claim, const std::string& reason) {
   return claim;
 }
 
+// The config folder, open, and its status; none when it cannot be opened.
+struct OpenFolder {
+  core::UniqueFd fd;
+  struct stat status;
+};
+
+std::optional<OpenFolder> open_folder(const fs::path& config_dir) {
+  OpenFolder folder{core::UniqueFd(::open(config_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), {}};
+  if (!folder.fd || ::fstat(folder.fd.get(), &folder.status) != 0) return std::nullopt;
+  return folder;
+}
+
+bool launcher_answers(const OpenFolder& folder) {
+  return desktop::ask_running_launcher(folder.fd.get(), folder.status) == desktop::LauncherAnswer::answered;
+}
+
 // Asked without making, moving or locking anything, for a start that may not use the folders.
 bool launcher_runs_in(const fs::path& config_dir) {
   if (desktop::InstanceLock::is_held_in(config_dir)) return true;
-  const core::UniqueFd dir(::open(config_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  struct stat folder {};
-  return dir && ::fstat(dir.get(), &folder) == 0 &&
-         desktop::ask_running_launcher(dir.get(), folder) == desktop::LauncherAnswer::answered;
+  const auto folder = open_folder(config_dir);
+  return folder && launcher_answers(*folder);
 }
 
 // The folder gives no lock (a file system that keeps none, or refuses this file's, or a read-only
@@ -69,12 +83,10 @@ bool launcher_runs_in(const fs::path& config_dir) {
 // folder's claim, and the first start to take the claim runs.
 std::variant<InstanceClaim, SecondStart> claim_without_lock(const RunModes& modes, const fs::path& config_dir,
                                                             const std::string& lock_error) {
-  const core::UniqueFd dir(::open(config_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  struct stat folder {};
-  if (!dir || ::fstat(dir.get(), &folder) != 0) return without_lock({}, lock_error);
-  if (desktop::ask_running_launcher(dir.get(), folder) == desktop::LauncherAnswer::answered)
-    return leave_beside(modes, config_dir);
-  auto taken = desktop::FolderClaim::take(folder);
+  const auto folder = open_folder(config_dir);
+  if (!folder) return without_lock({}, lock_error);
+  if (launcher_answers(*folder)) return leave_beside(modes, config_dir);
+  auto taken = desktop::FolderClaim::take(folder->status);
   if (!taken) return without_lock({}, lock_error + " " + taken.error());
   if (!*taken) return leave_beside(modes, config_dir);
   InstanceClaim claim;
@@ -83,9 +95,9 @@ std::variant<InstanceClaim, SecondStart> claim_without_lock(const RunModes& mode
 }
 
 std::optional<desktop::FolderClaim> adopt_claim(const fs::path& config_dir, const std::string& handed_over) {
-  struct stat folder {};
-  if (::stat(config_dir.c_str(), &folder) != 0) return std::nullopt;
-  return desktop::FolderClaim::adopt(folder, handed_over);
+  const auto folder = open_folder(config_dir);
+  if (!folder) return std::nullopt;
+  return desktop::FolderClaim::adopt(folder->status, handed_over);
 }
 
 }  // namespace

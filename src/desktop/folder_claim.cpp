@@ -6,10 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <thread>
+
+#include "desktop/plugins/process/launch_command.hpp"
 
 namespace desktop {
 
@@ -104,9 +105,9 @@ LauncherAnswer FolderClaim::ask(const struct stat& folder) {
 }
 
 std::optional<FolderClaim> FolderClaim::adopt(const struct stat& folder, std::string_view fd_text) {
-  int fd = -1;
-  const auto [end, error] = std::from_chars(fd_text.data(), fd_text.data() + fd_text.size(), fd);
-  if (error != std::errc() || end != fd_text.data() + fd_text.size() || fd < 3) return std::nullopt;
+  const std::optional<int> kept = parse_kept_descriptor(fd_text);
+  if (!kept) return std::nullopt;
+  const int fd = *kept;
   int listening = 0;
   socklen_t size = sizeof(listening);
   if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || !listening) return std::nullopt;

@@ -6,13 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <string>
 #include <system_error>
 #include <thread>
 
 #include "core/file_identity.hpp"
+#include "desktop/plugins/process/launch_command.hpp"
 #include "desktop/present_channel.hpp"
 #include "desktop/running_launcher.hpp"
 #include "desktop/set_aside.hpp"
@@ -30,13 +30,6 @@ constexpr int passes = 16;
 // Without waiting: a start that finds the lock taken is a second start.
 int lock_now(int fd) { return core::lock_file(fd, LOCK_EX | LOCK_NB); }
 
-std::optional<int> parse_descriptor(std::string_view text) {
-  int fd = -1;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), fd);
-  // Standard input, output and error are never the lock.
-  if (error != std::errc() || end != text.data() + text.size() || fd < 3) return std::nullopt;
-  return fd;
-}
 
 
 const char* lock_name() { return InstanceLock::file_name.data(); }
@@ -293,7 +286,7 @@ core::Result<LockAttempt> InstanceLock::try_acquire(const fs::path& config_dir) 
 }
 
 std::optional<InstanceLock> InstanceLock::adopt(const fs::path& config_dir, std::string_view fd_text) {
-  const std::optional<int> fd = parse_descriptor(fd_text);
+  const std::optional<int> fd = parse_kept_descriptor(fd_text);
   if (!fd) return std::nullopt;
   struct stat named {};
   struct stat held {};

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/result.hpp"
@@ -27,6 +28,10 @@ struct KeptDescriptor {
   int fd = -1;
   std::string variable;
 };
+
+// The descriptor that `text`, a kept descriptor's variable as the run before this one set it,
+// names; none for anything else, and never a standard stream, which no run hands over.
+std::optional<int> parse_kept_descriptor(std::string_view text);
 
 // Replaces this process by a new run of `command` with the current environment. Every descriptor
 // but `kept` closes on the way. Returns only when that fails, with the system's reason.
