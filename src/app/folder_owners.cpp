@@ -50,6 +50,15 @@ bool may_keep_files_in(const Nearest& nearest) {
   return ::faccessat(AT_FDCWD, nearest.path.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
+// Strictly below the home folder; a home of "/" holds nothing of its own.
+bool is_inside(const fs::path& path, const std::optional<fs::path>& home) {
+  if (!home) return false;
+  const fs::path base = home->lexically_normal();
+  if (!base.is_absolute() || base.relative_path().empty()) return false;
+  const fs::path inside = path.lexically_normal().lexically_relative(base);
+  return !inside.empty() && *inside.begin() != ".." && inside != ".";
+}
+
 }  // namespace
 
 std::string user_name(uid_t uid) {
@@ -61,14 +70,16 @@ std::string user_name(uid_t uid) {
   return "user " + std::to_string(uid);
 }
 
-std::vector<ForeignFolder> foreign_folders(std::span<const fs::path> folders) {
+std::vector<ForeignFolder> foreign_folders(std::span<const fs::path> folders, const std::optional<fs::path>& home) {
   std::vector<ForeignFolder> foreign;
   for (const fs::path& folder : folders) {
     const std::optional<Nearest> nearest = nearest_existing(folder);
     if (!nearest || may_keep_files_in(*nearest)) continue;
+    const bool give_back = nearest->itself || is_inside(nearest->path, home);
+    if (::geteuid() != 0 && !give_back && nearest->status.st_uid == 0) continue;
     // Both folders may wait to be made in one folder above them: it is named once.
     if (std::ranges::any_of(foreign, [&](const ForeignFolder& named) { return named.path == nearest->path; })) continue;
-    foreign.push_back({nearest->path, nearest->status.st_uid, nearest->itself});
+    foreign.push_back({nearest->path, nearest->status.st_uid, give_back});
   }
   return foreign;
 }
@@ -77,18 +88,26 @@ std::string foreign_folders_sentence(std::span<const ForeignFolder> folders) {
   const uid_t self = ::geteuid();
   const std::string self_name = user_name(self);
   std::string listed;
-  std::string give_back;
+  std::string given_back;
+  std::optional<uid_t> start_as;
   for (const ForeignFolder& folder : folders) {
     listed += (listed.empty() ? "" : ", ") + folder.path.string() + " (" + user_name(folder.owner) + ")";
-    if (folder.launchers_own) give_back += " " + quoted(folder.path);
+    // Root is told whose the folders are; a player is told to take back what is theirs, and to
+    // start as another user only where the folder is that user's and not root's.
+    if (self == 0 || (!folder.give_back && folder.owner != 0)) {
+      if (!start_as) start_as = folder.owner;
+    } else {
+      given_back += " " + quoted(folder.path);
+    }
   }
   std::string sentence = "The folders that would hold the launcher's files belong to another user, not to " +
-                         self_name + ": " + listed + ". Start the launcher as " +
-                         (folders.empty() ? std::string("their owner") : user_name(folders.front().owner));
-  // Root's leftovers in a player's home: the player may take them back instead.
-  if (self != 0 && !give_back.empty())
-    sentence += ", or give them back to " + self_name + " (as root: chown -R " + self_name + ":" + give_back + ")";
-  return sentence + ".";
+                         self_name + ": " + listed + ".";
+  const std::string give_back = "give them back to " + self_name + " (as an administrator: chown -R " + self_name +
+                                ":" + given_back + ")";
+  if (start_as && !given_back.empty()) return sentence + " Start the launcher as " + user_name(*start_as) + ", or " + give_back + ".";
+  if (start_as) return sentence + " Start the launcher as " + user_name(*start_as) + ".";
+  if (!given_back.empty()) return sentence + " G" + give_back.substr(1) + ".";
+  return sentence;
 }
 
 }  // namespace app

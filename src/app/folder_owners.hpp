@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -16,22 +17,29 @@ namespace app {
 struct ForeignFolder {
   std::filesystem::path path;  // the launcher's folder, or the nearest folder above it that exists
   uid_t owner;
-  bool launchers_own;  // `path` is the launcher's folder itself, not a folder above it
+  // The user this start runs as may take it back: it is the launcher's own folder, or one inside
+  // the user's home (left by an earlier start as root, or by another program run with sudo).
+  bool give_back;
 };
 
 // Of the launcher's folders (its config and data folders), those that this start must not keep
-// its files in: for a start as root, every one of another user; for any other start, one of
-// another user that this start cannot write in. Where a folder does not exist yet, the nearest
-// folder above it is judged, as the one it would be made in. A user who can write in a folder that
-// shows another owner is on a file system whose owners do not map (NFS without an id mapping,
-// sshfs, CIFS without uid=), which is the player's own all the same.
-std::vector<ForeignFolder> foreign_folders(std::span<const std::filesystem::path> folders);
+// its files in. Where a folder does not exist yet, the nearest folder above it is judged, as the
+// one it would be made in.
+// - A start as root: every one of another user.
+// - Any other start: one of another user that it cannot write in, when it is the launcher's own
+//   folder, inside `home`, or of a user other than root (whom the start could be run as). A
+//   folder of root's elsewhere (/ for a home that does not exist) is no one's to give back: the
+//   start goes on, and runs without its lock where the folder cannot be made. A user who can
+//   write in a folder that shows another owner is on a file system whose owners do not map (NFS
+//   without an id mapping, sshfs, CIFS without uid=), which is the player's own all the same.
+std::vector<ForeignFolder> foreign_folders(std::span<const std::filesystem::path> folders,
+                                           const std::optional<std::filesystem::path>& home);
 
 // The user's login name, or "user <uid>" for an id that names no user here.
 std::string user_name(uid_t uid);
 
-// Which folder is whose, and what to do: start the launcher as their owner, or, for the launcher's
-// own folders that an earlier start as root left, give them back.
+// Which folder is whose, and what to do: start the launcher as their owner, or give them back.
+// A start that is not root is never told to start as root.
 std::string foreign_folders_sentence(std::span<const ForeignFolder> folders);
 
 }  // namespace app

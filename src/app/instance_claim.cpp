@@ -1,12 +1,10 @@
 #include "app/instance_claim.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <vector>
 
 #include "app/folder_owners.hpp"
+#include "desktop/config_folder.hpp"
 #include "desktop/present_channel.hpp"
 #include "desktop/running_launcher.hpp"
 
@@ -15,6 +13,8 @@ namespace fs = std::filesystem;
 namespace app {
 
 namespace {
+
+using Decision = std::variant<InstanceClaim, SecondStart>;
 
 void say(const std::string& line) {
   std::fprintf(stderr, "%s\n", line.c_str());
@@ -38,13 +38,19 @@ SecondStart leave_beside(const RunModes& modes, const fs::path& config_dir) {
 SecondStart refuse(const RunModes& modes, const std::string& sentence) {
   if (modes.headless_update) say("update-error " + sentence);
   if (modes.smoke || !modes.headless_update) say(sentence);
-  return {modes.headless_update && !modes.smoke ? 0 : not_this_users_folders};
+  return {modes.headless_update && !modes.smoke ? 0 : may_not_run_here};
 }
 
 std::string undecided_sentence(const desktop::LockAttempt::Undecided& undecided) {
   return "The launcher's lock file " + undecided.entry.string() + " (" + user_name(undecided.owner) +
          "'s) cannot be used, and the launcher that may hold it cannot be asked. Once no launcher runs on these "
          "folders, remove it and start the launcher again.";
+}
+
+std::string stays_sentence(const desktop::LockAttempt::Stays& stays) {
+  return "Something other than the launcher's lock file stands in its place and could not be moved aside: " +
+         stays.reason + " It stays at " + stays.entry.string() +
+         "; remove it once no launcher runs on these folders.";
 }
 
 InstanceClaim without_lock(InstanceClaim claim, const std::string& reason) {
@@ -55,49 +61,50 @@ InstanceClaim without_lock(InstanceClaim claim, const std::string& reason) {
   return claim;
 }
 
-// The config folder, open, and its status; none when it cannot be opened.
-struct OpenFolder {
-  core::UniqueFd fd;
-  struct stat status;
-};
-
-std::optional<OpenFolder> open_folder(const fs::path& config_dir) {
-  OpenFolder folder{core::UniqueFd(::open(config_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), {}};
-  if (!folder.fd || ::fstat(folder.fd.get(), &folder.status) != 0) return std::nullopt;
-  return folder;
-}
-
-bool launcher_answers(const OpenFolder& folder) {
+bool launcher_answers(const desktop::ConfigFolder& folder) {
   return desktop::ask_running_launcher(folder.fd.get(), folder.status) == desktop::LauncherAnswer::answered;
 }
 
 // Asked without making, moving or locking anything, for a start that may not use the folders.
 bool launcher_runs_in(const fs::path& config_dir) {
-  if (desktop::InstanceLock::is_held_in(config_dir)) return true;
-  const auto folder = open_folder(config_dir);
-  return folder && launcher_answers(*folder);
+  const auto folder = desktop::open_config_folder(config_dir);
+  return folder && (desktop::InstanceLock::is_held_in(*folder) || launcher_answers(*folder));
 }
 
 // The folder gives no lock (a file system that keeps none, or refuses this file's, or a read-only
-// folder with no lock file in it): a launcher that runs answers on its socket or holds the
-// folder's claim, and the first start to take the claim runs.
-std::variant<InstanceClaim, SecondStart> claim_without_lock(const RunModes& modes, const fs::path& config_dir,
-                                                            const std::string& lock_error) {
-  const auto folder = open_folder(config_dir);
-  if (!folder) return without_lock({}, lock_error);
-  if (launcher_answers(*folder)) return leave_beside(modes, config_dir);
-  auto taken = desktop::FolderClaim::take(folder->status);
+// folder with no lock file in it, or a lock file's place that nothing can clear): a launcher that
+// runs answers on its socket or holds the folder's claim, and the first start to take the claim
+// runs.
+Decision claim_without_lock(const RunModes& modes, const desktop::ConfigFolder& folder,
+                            const std::string& lock_error) {
+  if (launcher_answers(folder)) return leave_beside(modes, folder.path);
+  auto taken = desktop::FolderClaim::take(folder.status);
   if (!taken) return without_lock({}, lock_error + " " + taken.error());
-  if (!*taken) return leave_beside(modes, config_dir);
+  if (!*taken) return leave_beside(modes, folder.path);
   InstanceClaim claim;
   claim.claim = std::move(**taken);
   return claim;
 }
 
-std::optional<desktop::FolderClaim> adopt_claim(const fs::path& config_dir, const std::string& handed_over) {
-  const auto folder = open_folder(config_dir);
-  if (!folder) return std::nullopt;
-  return desktop::FolderClaim::adopt(folder->status, handed_over);
+// The lock of the folder, the claim where it gives none, or the one that the run before this one
+// handed over.
+Decision hold_folder(const RunModes& modes, const desktop::ConfigFolder& folder,
+                     const std::optional<std::string>& handed_over) {
+  InstanceClaim claim;
+  if (handed_over) {
+    claim.lock = desktop::InstanceLock::adopt(folder, *handed_over);
+    if (!claim.lock) claim.claim = desktop::FolderClaim::adopt(folder.status, *handed_over);
+    if (claim.lock || claim.claim) return claim;
+  }
+  desktop::LockAttempt attempt = desktop::InstanceLock::try_acquire(folder);
+  for (const fs::path& moved : attempt.set_aside)
+    say("Something other than the launcher's lock file stood in its place; it was moved to " + moved.string() + ".");
+  if (attempt.stays) say(stays_sentence(*attempt.stays));
+  if (attempt.undecided) return refuse(modes, undecided_sentence(*attempt.undecided));
+  if (attempt.no_lock) return claim_without_lock(modes, folder, *attempt.no_lock);
+  if (!attempt.lock) return leave_beside(modes, folder.path);
+  claim.lock = std::move(attempt.lock);
+  return claim;
 }
 
 }  // namespace
@@ -115,33 +122,19 @@ std::variant<InstanceClaim, SecondStart> claim_instance(const RunModes& modes, c
   const fs::path& config_dir = *folders.config;
   std::vector<fs::path> own{config_dir};
   if (folders.data) own.push_back(*folders.data);
-  if (const auto foreign = foreign_folders(own); !foreign.empty()) {
+  if (const auto foreign = foreign_folders(own, folders.home); !foreign.empty()) {
     if (launcher_runs_in(config_dir)) return leave_beside(modes, config_dir);
     return refuse(modes, foreign_folders_sentence(foreign));
   }
+  const auto folder = desktop::make_config_folder(config_dir);
+  if (!folder) return without_lock({}, folder.error());
 
-  InstanceClaim claim;
-  if (handed_over) {
-    claim.lock = desktop::InstanceLock::adopt(config_dir, *handed_over);
-    if (!claim.lock) claim.claim = adopt_claim(config_dir, *handed_over);
-  }
-  if (!claim.lock && !claim.claim) {
-    auto acquired = desktop::InstanceLock::try_acquire(config_dir);
-    if (!acquired) {
-      auto decided = claim_without_lock(modes, config_dir, acquired.error());
-      if (std::holds_alternative<SecondStart>(decided)) return decided;
-      claim = std::move(std::get<InstanceClaim>(decided));
-      if (claim.notice) return claim;
-    } else {
-      for (const fs::path& moved : acquired->set_aside)
-        say("Something other than the launcher's lock file stood in its place; it was moved to " + moved.string() +
-            ".");
-      if (acquired->undecided) return refuse(modes, undecided_sentence(*acquired->undecided));
-      if (!acquired->lock) return leave_beside(modes, config_dir);
-      claim.lock = std::move(acquired->lock);
-    }
-  }
-  if (auto socket = desktop::bind_present_socket(config_dir)) {
+  Decision decided = hold_folder(modes, *folder, handed_over);
+  if (std::holds_alternative<SecondStart>(decided)) return decided;
+  InstanceClaim& claim = std::get<InstanceClaim>(decided);
+  // Without lock or claim too: a later start that finds this socket answering asks this launcher
+  // for its window rather than running beside it.
+  if (auto socket = desktop::bind_present_socket(*folder)) {
     if (socket->set_aside)
       say("Something other than the launcher's socket stood in its place; it was moved to " +
           socket->set_aside->string() + ".");
@@ -149,7 +142,7 @@ std::variant<InstanceClaim, SecondStart> claim_instance(const RunModes& modes, c
   } else {
     say("Later starts cannot ask this launcher for its window: " + socket.error());
   }
-  return claim;
+  return decided;
 }
 
 }  // namespace app

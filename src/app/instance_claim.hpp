@@ -19,6 +19,7 @@ namespace app {
 struct LauncherFolders {
   core::Result<std::filesystem::path> config;
   core::Result<std::filesystem::path> data;
+  std::optional<std::filesystem::path> home;  // $HOME, whether or not it exists
 };
 
 struct InstanceClaim {
@@ -26,7 +27,9 @@ struct InstanceClaim {
   // lock, or, where the folder gives no lock, the folder's claim.
   std::optional<desktop::InstanceLock> lock;
   std::optional<desktop::FolderClaim> claim;
-  core::UniqueFd present_socket;  // where later starts ask for the window; closed when it could not be made
+  // Where later starts ask for the window; bound wherever the config folder exists, with or
+  // without lock or claim, and closed when it could not be made.
+  core::UniqueFd present_socket;
   // Neither lock nor claim could be had (no home folder, a config folder that cannot be made, a
   // claim that another user holds): the launcher runs all the same, and its window says so.
   std::optional<std::string> notice;
@@ -40,18 +43,20 @@ struct SecondStart {
   int exit_code;
 };
 
-// A start whose folders are another user's, or whose lock file stands in its way with no
-// launcher to ask, runs no launcher there (EX_NOPERM of sysexits.h).
-inline constexpr int not_this_users_folders = 77;
+// A start that may not run a launcher on its folders: they are another user's, or its lock file
+// stands in its way with no launcher to ask (EX_NOPERM of sysexits.h).
+inline constexpr int may_not_run_here = 77;
 
-// `handed_over` is the value of InstanceLock::handover_variable given to this start, if any.
+// `handed_over` is the value of desktop::folder_hold_variable given to this start, if any.
 // Beside a running launcher:
 // - a windowed start asks it to bring its window to the front, says so in one line on standard
 //   error and ends with 0;
 // - --headless-update updates nothing: one "update-error " line, and 0 as after any failed run;
 // - --smoke loads no page: one line on standard error and 101, as a start-up that failed.
 // Where it may not run, it says why and what to do in one line on standard error and ends with
-// not_this_users_folders; --headless-update prints that line after "update-error " and ends with 0.
+// may_not_run_here; --headless-update prints that line after "update-error " and ends with 0.
+// Where neither lock nor claim can be had (no home folder, one that does not exist, a config
+// folder that cannot be made, a claim that another user holds) it runs, and says so.
 std::variant<InstanceClaim, SecondStart> claim_instance(const RunModes& modes, const LauncherFolders& folders,
                                                         const std::optional<std::string>& handed_over);
 

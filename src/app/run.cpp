@@ -22,6 +22,7 @@
 #include "core/text.hpp"
 #include "desktop/app_dirs.hpp"
 #include "desktop/application.hpp"
+#include "desktop/kept_descriptor.hpp"
 #include "desktop/plugins/process/launch_command.hpp"
 #include "desktop/plugins/process/process_plugin.hpp"
 
@@ -82,7 +83,7 @@ std::optional<std::string> take_environment_variable(std::string_view name) {
 void restart_launcher(const core::Result<desktop::LaunchCommand>& launch, const InstanceClaim& instance) {
   std::optional<desktop::KeptDescriptor> kept;
   if (instance.held_fd() >= 0)
-    kept = desktop::KeptDescriptor{instance.held_fd(), std::string(desktop::InstanceLock::handover_variable)};
+    kept = desktop::KeptDescriptor{instance.held_fd(), std::string(desktop::folder_hold_variable)};
   const core::Result<void> relaunched = launch ? desktop::relaunch(*launch, kept) : core::fail(launch.error());
   std::fprintf(stderr, "could not restart the launcher: %s\n", relaunched.error().c_str());
   std::fflush(stderr);
@@ -94,11 +95,12 @@ int run(int argc, char** argv) {
   const std::span<const char* const> arguments(argv, static_cast<std::size_t>(argc));
   const RunModes modes = scan_run_modes(arguments);
   // Before any thread starts: the environment is not changed under a reader.
-  const std::optional<std::string> handed_over = take_environment_variable(desktop::InstanceLock::handover_variable);
+  const std::optional<std::string> handed_over = take_environment_variable(desktop::folder_hold_variable);
   if (modes.smoke) start_smoke_timer();
   // Before anything is built, so that a second start ends at once.
   const LauncherFolders folders{desktop::resolve_app_config_dir(build_config::identifier),
-                                desktop::resolve_app_data_dir(build_config::identifier)};
+                                desktop::resolve_app_data_dir(build_config::identifier),
+                                desktop::resolve_home_dir()};
   auto claim = claim_instance(modes, folders, handed_over);
   if (const auto* second = std::get_if<SecondStart>(&claim)) return second->exit_code;
   InstanceClaim& instance = std::get<InstanceClaim>(claim);

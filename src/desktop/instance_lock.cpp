@@ -12,7 +12,8 @@
 #include <thread>
 
 #include "core/file_identity.hpp"
-#include "desktop/plugins/process/launch_command.hpp"
+#include "desktop/folder_claim.hpp"
+#include "desktop/kept_descriptor.hpp"
 #include "desktop/present_channel.hpp"
 #include "desktop/running_launcher.hpp"
 #include "desktop/set_aside.hpp"
@@ -30,22 +31,13 @@ constexpr int passes = 16;
 // Without waiting: a start that finds the lock taken is a second start.
 int lock_now(int fd) { return core::lock_file(fd, LOCK_EX | LOCK_NB); }
 
-
-
 const char* lock_name() { return InstanceLock::file_name.data(); }
-
-// The config folder, open, and what it is: its owner tells whose files it holds, and its identity
-// is what a holder marks its lock file with.
-struct Folder {
-  int fd;
-  struct stat status;
-};
 
 // Whose files the folder holds is told by the folder's owner, not by the user that this start runs
 // as: on a network file system whose owners do not map (NFSv4 without an id mapping, sshfs without
 // one, CIFS mounted without uid=) every file shows an owner that is not the effective user, and a
 // start as root with the player's home (sudo -E) is not the player.
-bool is_folder_owners(const struct stat& status, const Folder& folder) {
+bool is_folder_owners(const struct stat& status, const ConfigFolder& folder) {
   return S_ISREG(status.st_mode) && status.st_uid == folder.status.st_uid;
 }
 
@@ -54,16 +46,16 @@ bool is_folder_owners(const struct stat& status, const Folder& folder) {
 // file under both names: only the mark tells which of the folders it belongs to. All names of a
 // file are on one file system, so the folder's inode number names it there; the device number
 // is left out, as a network file system gets a new one when it is mounted again.
-std::string mark_of(const Folder& folder) { return "folder " + std::to_string(folder.status.st_ino) + "\n"; }
+std::string mark_of(const ConfigFolder& folder) { return "folder " + std::to_string(folder.status.st_ino) + "\n"; }
 
 // A file that cannot take the mark works as a lock all the same, until something links it.
-void write_mark(int fd, const Folder& folder) {
+void write_mark(int fd, const ConfigFolder& folder) {
   const std::string mark = mark_of(folder);
   if (::pwrite(fd, mark.data(), mark.size(), 0) == static_cast<ssize_t>(mark.size()))
     (void)!::ftruncate(fd, static_cast<off_t>(mark.size()));
 }
 
-bool has_mark_of(int fd, const Folder& folder) {
+bool has_mark_of(int fd, const ConfigFolder& folder) {
   const std::string mark = mark_of(folder);
   char bytes[64];
   const ssize_t read = ::pread(fd, bytes, sizeof(bytes), 0);
@@ -119,9 +111,9 @@ struct Entry {
 // may have been replaced by a link behind its back), and the other name keeps the other profile's
 // lock; with it, the file is judged as any other. So the folder that the file came from keeps
 // using it however often a backup links it, and the copy takes a file of its own once.
-core::Result<Entry> examine(const Folder& folder) {
+core::Result<Entry> examine(const ConfigFolder& folder) {
   struct stat seen {};
-  if (::fstatat(folder.fd, lock_name(), &seen, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (::fstatat(folder.fd.get(), lock_name(), &seen, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) return Entry{Entry::missing, {}};
     return core::fail("Could not look at the launcher's lock file: " + core::system_error_sentence(errno));
   }
@@ -129,11 +121,11 @@ core::Result<Entry> examine(const Folder& folder) {
   const int flags = O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
   const bool wanted = is_folder_owners(seen, folder);
   core::UniqueFd fd;
-  if (wanted) fd = core::UniqueFd(::openat(folder.fd, lock_name(), O_RDWR | flags));
+  if (wanted) fd = core::UniqueFd(::openat(folder.fd.get(), lock_name(), O_RDWR | flags));
   const bool writable = bool(fd);
   const bool read_only_file_system = wanted && !fd && errno == EROFS;
   if (!fd && (!wanted || refused(errno) || read_only_file_system))
-    fd = core::UniqueFd(::openat(folder.fd, lock_name(), O_RDONLY | flags));
+    fd = core::UniqueFd(::openat(folder.fd.get(), lock_name(), O_RDONLY | flags));
   if (!fd) {
     if (errno == ENOENT) return Entry{Entry::missing, {}};
     if (refused(errno)) return Entry{Entry::odd, {}};
@@ -148,23 +140,31 @@ core::Result<Entry> examine(const Folder& folder) {
   return Entry{is_held(fd.get()) ? Entry::held : Entry::odd, {}};
 }
 
-// Holds the folder itself locked while one start makes or repairs the entry: a start that judged
-// the entry odd must never move aside a lock file that another start has put there in the
-// meantime, nor one that is not yet given to the folder's owner. The entry is judged again under
-// this lock; only those changes take it, so a start that finds a good lock file never waits for
-// it. A file system that cannot lock a folder gets them without it.
+// One start at a time makes or repairs the entry: a start that judged the entry odd must never
+// move aside a lock file that another start has put there in the meantime, nor one that is not
+// yet given to the folder's owner. The entry is judged again in the turn; only those changes take
+// it, so a start that finds a good lock file never waits for it. The turn is a lock on the folder
+// itself, or, where the folder gives none (NFS refuses an exclusive lock on what is not open for
+// writing, as a folder never is), the folder's turn of desktop/folder_claim.hpp.
 class RepairTurn {
  public:
-  explicit RepairTurn(int dir) : dir_(dir), held_(core::lock_file(dir, LOCK_EX) == 0) {}
-  ~RepairTurn() {
-    if (held_) ::flock(dir_, LOCK_UN);
+  static core::Result<RepairTurn> take(const ConfigFolder& folder) {
+    if (core::lock_file(folder.fd.get(), LOCK_EX) == 0) return RepairTurn(folder.fd.get());
+    return RepairTurn(TRY(FolderTurn::take(folder.status)));
   }
-  RepairTurn(const RepairTurn&) = delete;
-  RepairTurn& operator=(const RepairTurn&) = delete;
+  RepairTurn(RepairTurn&& other) noexcept
+      : locked_dir_(std::exchange(other.locked_dir_, -1)), named_(std::move(other.named_)) {}
+  RepairTurn& operator=(RepairTurn&&) = delete;
+  ~RepairTurn() {
+    if (locked_dir_ >= 0) ::flock(locked_dir_, LOCK_UN);
+  }
 
  private:
-  int dir_;
-  bool held_ = false;
+  explicit RepairTurn(int locked_dir) : locked_dir_(locked_dir) {}
+  explicit RepairTurn(FolderTurn named) : named_(std::move(named)) {}
+
+  int locked_dir_ = -1;
+  std::optional<FolderTurn> named_;
 };
 
 // A start that finds no entry makes the file. Of two starts that make it at once one succeeds;
@@ -172,10 +172,10 @@ class RepairTurn {
 // without the lock for having lost. A start as another user than the folder's owner (root with
 // the player's home) gives the file to the owner, as every later start judges it; where that
 // cannot be done the file stays this user's.
-core::Result<Entry> create_lock_file(const Folder& folder) {
-  const RepairTurn turn(folder.fd);
+core::Result<Entry> create_lock_file(const ConfigFolder& folder) {
+  const RepairTurn turn = TRY(RepairTurn::take(folder));
   core::UniqueFd fd(
-      ::openat(folder.fd, lock_name(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600));
+      ::openat(folder.fd.get(), lock_name(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600));
   if (!fd) {
     if (errno == EEXIST) return Entry{Entry::missing, {}};
     return core::fail("Could not create the launcher's lock file: " + core::system_error_sentence(errno));
@@ -185,12 +185,12 @@ core::Result<Entry> create_lock_file(const Folder& folder) {
 }
 
 // What a repair did: nothing (the entry is gone, or has become a good lock file or a held one in
-// the meantime), moved the entry aside, or left it where it is because a launcher answered, or
-// because something that may be one could not be asked.
+// the meantime), moved the entry aside, or left it where it is because a launcher answered,
+// because something that may be one could not be asked, or because the system would not move it.
 struct Repair {
-  enum Kind { nothing, moved, launcher_runs, undecided } kind;
-  std::string moved_to;
-  uid_t owner = 0;  // undecided: whose the entry is
+  enum Kind { nothing, moved, launcher_runs, undecided, stays } kind;
+  std::string detail;  // moved: the new name; stays: the system's reason
+  uid_t owner = 0;     // undecided: whose the entry is
 };
 
 // Moves what stands in the lock file's place aside, unless a launcher runs on the folder: what
@@ -198,23 +198,23 @@ struct Repair {
 // else in its place) may still be the lock that a running launcher holds, made unreadable, given
 // away or replaced behind its back. Its socket decides; moving the entry aside would start a
 // second launcher beside it.
-core::Result<Repair> repair(const Folder& folder) {
-  const RepairTurn turn(folder.fd);
+core::Result<Repair> repair(const ConfigFolder& folder) {
+  const RepairTurn turn = TRY(RepairTurn::take(folder));
   const Entry entry = TRY(examine(folder));
   if (entry.kind != Entry::odd) return Repair{Repair::nothing};
-  switch (ask_running_launcher(folder.fd, folder.status)) {
+  switch (ask_running_launcher(folder.fd.get(), folder.status)) {
     case LauncherAnswer::answered:
       return Repair{Repair::launcher_runs};
     case LauncherAnswer::unknown: {
       struct stat seen {};
-      if (::fstatat(folder.fd, lock_name(), &seen, AT_SYMLINK_NOFOLLOW) != 0) return Repair{Repair::nothing};
+      if (::fstatat(folder.fd.get(), lock_name(), &seen, AT_SYMLINK_NOFOLLOW) != 0) return Repair{Repair::nothing};
       return Repair{Repair::undecided, {}, seen.st_uid};
     }
     case LauncherAnswer::silent:
       break;
   }
-  auto moved = set_aside(folder.fd, InstanceLock::file_name);
-  if (!moved) return core::fail("Could not move aside what stands in place of the launcher's lock file: " + moved.error());
+  auto moved = set_aside(folder.fd.get(), InstanceLock::file_name);
+  if (!moved) return Repair{Repair::stays, moved.error()};
   if (!*moved) return Repair{Repair::nothing};
   return Repair{Repair::moved, **moved};
 }
@@ -223,9 +223,9 @@ core::Result<Repair> repair(const Folder& folder) {
 // that runs where the folder gave it no lock, or one whose lock file was removed behind its back.
 // A launcher that is just ending lets go of its lock before its socket: it is given the time a
 // second start gives a launcher to make its socket.
-bool another_launcher_answers(const Folder& folder) {
+bool another_launcher_answers(const ConfigFolder& folder) {
   const auto deadline = std::chrono::steady_clock::now() + present_patience;
-  while (ask_running_launcher(folder.fd, folder.status) == LauncherAnswer::answered) {
+  while (ask_running_launcher(folder.fd.get(), folder.status) == LauncherAnswer::answered) {
     if (std::chrono::steady_clock::now() >= deadline) return true;
     // Each question waits in the claim's queue until its holder takes it: seldom enough that a
     // holder held still by a debugger does not have its queue filled by one start.
@@ -243,55 +243,64 @@ core::Result<core::UniqueFd> off_standard_streams(core::UniqueFd fd) {
   return moved;
 }
 
-}  // namespace
-
-core::Result<LockAttempt> InstanceLock::try_acquire(const fs::path& config_dir) {
-  std::error_code error;
-  fs::create_directories(config_dir, error);
-  if (error) return core::fail("Could not create the app config folder: " + error.message() + ".");
-  const core::UniqueFd dir(::open(config_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!dir) return core::fail("Could not open the app config folder: " + core::system_error_sentence(errno));
-  Folder folder{dir.get(), {}};
-  if (::fstat(dir.get(), &folder.status) != 0) return core::fail("Could not open the app config folder: " + core::system_error_sentence(errno));
-  LockAttempt attempt;
+// The lock file's descriptor, locked; none when a launcher holds the folder or `attempt` names an
+// entry that this start may not touch. An error means that the folder gives this start no lock.
+core::Result<core::UniqueFd> take_lock(const ConfigFolder& folder, LockAttempt& attempt) {
   for (int pass = 0; pass < passes; ++pass) {
     Entry entry = TRY(examine(folder));
     if (entry.kind == Entry::missing) entry = TRY(create_lock_file(folder));
     if (entry.kind == Entry::missing) continue;
-    if (entry.kind == Entry::held) return attempt;
+    if (entry.kind == Entry::held) return core::UniqueFd();
     if (entry.kind == Entry::odd) {
       const Repair repaired = TRY(repair(folder));
-      if (repaired.kind == Repair::launcher_runs) return attempt;
-      if (repaired.kind == Repair::undecided) {
-        attempt.undecided = LockAttempt::Undecided{config_dir / file_name, repaired.owner};
-        return attempt;
+      switch (repaired.kind) {
+        case Repair::launcher_runs:
+          return core::UniqueFd();
+        case Repair::undecided:
+          attempt.undecided = LockAttempt::Undecided{folder.path / InstanceLock::file_name, repaired.owner};
+          return core::UniqueFd();
+        case Repair::stays:
+          attempt.stays = LockAttempt::Stays{folder.path / InstanceLock::file_name, repaired.detail};
+          return core::fail("What stands in place of the launcher's lock file cannot be moved aside: " +
+                            repaired.detail);
+        case Repair::moved:
+          attempt.set_aside.push_back(folder.path / repaired.detail);
+          continue;
+        case Repair::nothing:
+          continue;
       }
-      if (repaired.kind == Repair::moved) attempt.set_aside.push_back(config_dir / repaired.moved_to);
-      continue;
     }
     core::UniqueFd fd = TRY(off_standard_streams(std::move(entry.fd)));
     if (lock_now(fd.get()) != 0) {
-      if (errno == EWOULDBLOCK) return attempt;
+      if (errno == EWOULDBLOCK) return core::UniqueFd();
       return core::fail("Could not lock the launcher's lock file: " + core::system_error_sentence(errno));
     }
     // A lock counts only on the file that the name still names: one moved away after it was
     // opened locks nothing that a later start would look at.
-    if (!core::still_named(dir.get(), lock_name(), fd.get())) continue;
-    if (another_launcher_answers(folder)) return attempt;
+    if (!core::still_named(folder.fd.get(), lock_name(), fd.get())) continue;
+    if (another_launcher_answers(folder)) return core::UniqueFd();
     write_mark(fd.get(), folder);
-    attempt.lock = InstanceLock(std::move(fd), config_dir);
-    return attempt;
+    return fd;
   }
   return core::fail("The launcher's lock file kept changing while it was being taken.");
 }
 
-std::optional<InstanceLock> InstanceLock::adopt(const fs::path& config_dir, std::string_view fd_text) {
+}  // namespace
+
+LockAttempt InstanceLock::try_acquire(const ConfigFolder& folder) {
+  LockAttempt attempt;
+  auto taken = take_lock(folder, attempt);
+  if (!taken) attempt.no_lock = taken.error();
+  else if (*taken) attempt.lock = InstanceLock(std::move(*taken), folder.path);
+  return attempt;
+}
+
+std::optional<InstanceLock> InstanceLock::adopt(const ConfigFolder& folder, std::string_view fd_text) {
   const std::optional<int> fd = parse_kept_descriptor(fd_text);
   if (!fd) return std::nullopt;
   struct stat named {};
   struct stat held {};
-  const fs::path path = config_dir / file_name;
-  if (::fstatat(AT_FDCWD, path.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode))
+  if (::fstatat(folder.fd.get(), lock_name(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode))
     return std::nullopt;
   if (::fstat(*fd, &held) != 0 || !core::same_file(named, held)) return std::nullopt;
   core::UniqueFd owned(*fd);
@@ -301,15 +310,13 @@ std::optional<InstanceLock> InstanceLock::adopt(const fs::path& config_dir, std:
   if (::fcntl(owned.get(), F_SETFD, FD_CLOEXEC) != 0) return std::nullopt;
   // A run of an earlier version may have taken the lock without marking the file: a backup that
   // links it later must still find it this folder's own.
-  const core::UniqueFd dir(::open(config_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  Folder folder{dir.get(), {}};
-  if (dir && ::fstat(dir.get(), &folder.status) == 0) write_mark(owned.get(), folder);
-  return InstanceLock(std::move(owned), config_dir);
+  write_mark(owned.get(), folder);
+  return InstanceLock(std::move(owned), folder.path);
 }
 
-bool InstanceLock::is_held_in(const fs::path& config_dir) {
-  const core::UniqueFd file(::open((config_dir / file_name).c_str(),
-                                   O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK));
+bool InstanceLock::is_held_in(const ConfigFolder& folder) {
+  const core::UniqueFd file(
+      ::openat(folder.fd.get(), lock_name(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK));
   struct stat status {};
   return file && ::fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode) && is_held(file.get());
 }

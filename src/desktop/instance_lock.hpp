@@ -9,11 +9,12 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
-#include "core/result.hpp"
 #include "core/unique_fd.hpp"
+#include "desktop/config_folder.hpp"
 
 namespace desktop {
 
@@ -22,25 +23,23 @@ struct LockAttempt;
 class InstanceLock {
  public:
   static constexpr std::string_view file_name = "launcher.lock";
-  // Names the descriptor that a restarting launcher keeps open across its exec for the next run.
-  static constexpr std::string_view handover_variable = "ROZAVUDI_INSTANCE_LOCK_FD";
 
-  // Takes the lock of `config_dir`, creating the folder and the file (owner-only, the folder
-  // owner's) when missing. The lock is only ever taken on the folder's own lock file: a regular
-  // file of the folder's owner (not of the user this start runs as) with no other name, or whose
-  // mark names this folder (the holder writes into its file which folder it took the lock
-  // through, which tells that folder's starts from those of a copy that links the file). While a
-  // launcher holds what stands there, this start is a second start and nothing is moved, except a
-  // file with a second name and another folder's mark, which is that folder's. Anything else in
-  // the file's place (a link, a folder, a device, a file of another owner or one that cannot be
-  // opened) may still be what a running launcher holds, changed behind its back: the folder's
-  // launcher is asked first (desktop/running_launcher.hpp), and when none answers, the entry is
-  // moved aside to the first free `launcher.lock.moved-N`, never followed or opened through, and a
-  // fresh file takes its place. A launcher that answers makes this a second start, and so does
-  // one that answers once this start holds the lock (it runs where the folder gave it no lock).
-  // A failure means that the folder itself cannot be written, or the system has no lock to give:
-  // the socket must decide then.
-  static core::Result<LockAttempt> try_acquire(const std::filesystem::path& config_dir);
+  // Takes the lock of the open config folder, creating the file (owner-only, the folder owner's)
+  // when missing. The lock is only ever taken on the folder's own lock file: a regular file of the
+  // folder's owner (not of the user this start runs as) with no other name, or whose mark names
+  // this folder (the holder writes into its file which folder it took the lock through, which
+  // tells that folder's starts from those of a copy that links the file). While a launcher holds
+  // what stands there, this start is a second start and nothing is moved, except a file with a
+  // second name and another folder's mark, which is that folder's. Anything else in the file's
+  // place (a link, a folder, a device, a file of another owner or one that cannot be opened) may
+  // still be what a running launcher holds, changed behind its back: the folder's launcher is
+  // asked first (desktop/running_launcher.hpp), and when none answers, the entry is moved aside to
+  // the first free `launcher.lock.moved-N`, never followed or opened through, and a fresh file
+  // takes its place. A launcher that answers makes this a second start, and so does one that
+  // answers once this start holds the lock (it runs where the folder gave it no lock).
+  // Making and moving aside are one start's at a time: under a lock on the folder, or, where the
+  // folder gives none, under the folder's turn (desktop/folder_claim.hpp).
+  static LockAttempt try_acquire(const ConfigFolder& folder);
 
   // Takes over the lock that the run before this one (this process, before its exec) kept open.
   // `fd_text` is the variable's value; it counts only when it names a descriptor of this
@@ -48,11 +47,11 @@ class InstanceLock {
   // else can never let a start skip the lock. A descriptor of the lock file that fails is
   // closed; any other descriptor is left as it is.
   // The lock file is marked as this folder's, as try_acquire marks it.
-  static std::optional<InstanceLock> adopt(const std::filesystem::path& config_dir, std::string_view fd_text);
+  static std::optional<InstanceLock> adopt(const ConfigFolder& folder, std::string_view fd_text);
 
-  // Whether a launcher holds the lock file of `config_dir`, asked without taking it, creating,
-  // moving or writing anything; false when the file cannot be opened for reading.
-  static bool is_held_in(const std::filesystem::path& config_dir);
+  // Whether a launcher holds the folder's lock file, asked without taking it, creating, moving or
+  // writing anything; false when the file cannot be opened for reading.
+  static bool is_held_in(const ConfigFolder& folder);
 
   InstanceLock(InstanceLock&&) noexcept = default;
   InstanceLock& operator=(InstanceLock&&) noexcept = default;
@@ -68,7 +67,8 @@ class InstanceLock {
 };
 
 struct LockAttempt {
-  std::optional<InstanceLock> lock;  // none: another launcher runs on the folder, or `undecided`
+  // None, with neither `undecided` nor `no_lock`: another launcher runs on the folder.
+  std::optional<InstanceLock> lock;
   // Something stands in the lock file's place that keeps this start from its lock, while what
   // may be a launcher holding it cannot be asked (a socket of another user, or one that refuses
   // the question): this start can tell neither way. Where it is and whose.
@@ -77,8 +77,19 @@ struct LockAttempt {
     uid_t owner;
   };
   std::optional<Undecided> undecided;
+  // The folder gives this start no lock (the system keeps none there, the folder cannot be
+  // written, or what stands in the lock file's place cannot be moved): the socket and the claim
+  // must decide. Why, in one sentence.
+  std::optional<std::string> no_lock;
   // Where this start moved what stood in the lock file's place, for the player to find it.
   std::vector<std::filesystem::path> set_aside;
+  // What stands in the lock file's place and could not be moved aside, and the system's reason:
+  // it stays there, and the start says so.
+  struct Stays {
+    std::filesystem::path entry;
+    std::string reason;
+  };
+  std::optional<Stays> stays;
 };
 
 }  // namespace desktop

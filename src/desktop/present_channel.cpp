@@ -44,13 +44,6 @@ core::Result<core::UniqueFd> open_folder(const fs::path& config_dir) {
   return dir;
 }
 
-// Whether a socket counts as a launcher of this folder: its owner is told by the folder's
-// owner, as the lock file's is; one of this start's own user was made by a launcher of this user
-// too (a start as root with the player's home).
-bool is_launchers(const struct stat& socket, uid_t folder_owner) {
-  return socket.st_uid == folder_owner || socket.st_uid == ::geteuid();
-}
-
 // One try at the request. `worth_waiting` when the holder may still be about to make its socket:
 // nothing there yet, a socket that nobody reads (a leftover of a run that ended, which the holder
 // replaces), or something else in its place that the holder will replace as well.
@@ -70,7 +63,7 @@ Try send_request(int dir, uid_t folder_owner) {
   }
   struct stat status {};
   if (::fstat(entry.get(), &status) != 0) return {core::fail(core::system_error_sentence(errno)), false};
-  if (!S_ISSOCK(status.st_mode) || !is_launchers(status, folder_owner))
+  if (!S_ISSOCK(status.st_mode) || !is_launchers(status.st_uid, folder_owner))
     return {core::fail("What stands in place of the launcher's socket is not a socket of this user."), true};
   const sockaddr_un address = address_through(entry.get(), nullptr);
   const core::UniqueFd socket(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
@@ -112,10 +105,23 @@ std::optional<uid_t> sender_uid(msghdr& message) {
   return std::nullopt;
 }
 
-// Only the holder of the folder's lock comes here, so nobody else makes the socket meanwhile. A
-// socket in its place was left by a run that has ended and is replaced: it holds nothing, and a
-// name linked to another folder's socket loses only this folder's name. Anything else is moved
-// aside, as the lock file's odd entries are: a link is never followed, nor a folder emptied.
+// Whether a process has the socket `name` of `dir` bound and takes this user's requests:
+// connecting sends nothing, and only such a socket takes it.
+bool answers(int dir, const char* name) {
+  const core::UniqueFd entry(::openat(dir, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (!entry) return false;
+  const sockaddr_un address = address_through(entry.get(), nullptr);
+  const core::UniqueFd socket(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  return socket && ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+}
+
+// Only the launcher that holds the folder (its lock or its claim) comes here, or one that runs
+// without either, which has found no launcher answering on the folder; a socket in its place was
+// left by a run that has ended and is replaced: it holds nothing, and a name linked to another
+// folder's socket loses only this folder's name. A socket that a process still has bound is a
+// launcher's, which only a start that holds neither lock nor claim can meet (one that came up
+// meanwhile): it is never removed. Anything else is moved aside, as the lock file's odd entries are:
+// a link is never followed, nor a folder emptied.
 core::Result<std::optional<std::string>> clear_place(int dir) {
   struct stat status {};
   if (::fstatat(dir, socket_file_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -123,6 +129,7 @@ core::Result<std::optional<std::string>> clear_place(int dir) {
     return core::fail("Could not replace the launcher's old socket: " + core::system_error_sentence(errno));
   }
   if (S_ISSOCK(status.st_mode)) {
+    if (answers(dir, socket_file_name)) return core::fail("Another launcher answers on the launcher's socket.");
     if (::unlinkat(dir, socket_file_name, 0) != 0 && errno != ENOENT)
       return core::fail("Could not replace the launcher's old socket: " + core::system_error_sentence(errno));
     return std::optional<std::string>();
@@ -136,16 +143,16 @@ core::Result<std::optional<std::string>> clear_place(int dir) {
 
 fs::path present_socket_path(const fs::path& config_dir) { return config_dir / socket_file_name; }
 
-core::Result<PresentSocket> bind_present_socket(const fs::path& config_dir) {
-  const core::UniqueFd dir = TRY(open_folder(config_dir));
+core::Result<PresentSocket> bind_present_socket(const ConfigFolder& folder) {
+  const int dir = folder.fd.get();
   PresentSocket bound;
   bound.fd = core::UniqueFd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
   if (!bound.fd) return core::fail("Could not make the launcher's socket: " + core::system_error_sentence(errno));
   const int on = 1;
   if (::setsockopt(bound.fd.get(), SOL_SOCKET, SO_PASSCRED, &on, sizeof(on)) != 0)
     return core::fail("Could not make the launcher's socket: " + core::system_error_sentence(errno));
-  if (const auto moved = TRY(clear_place(dir.get()))) bound.set_aside = config_dir / *moved;
-  const sockaddr_un address = address_through(dir.get(), socket_file_name);
+  if (const auto moved = TRY(clear_place(dir))) bound.set_aside = folder.path / *moved;
+  const sockaddr_un address = address_through(dir, socket_file_name);
   if (::bind(bound.fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
     return core::fail("Could not bind the launcher's socket: " + core::system_error_sentence(errno));
   return bound;
@@ -164,7 +171,7 @@ LauncherAnswer ask_present_socket(int dir, uid_t folder_owner) {
   if (!socket) return LauncherAnswer::unknown;
   if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
     return errno == ECONNREFUSED ? LauncherAnswer::silent : LauncherAnswer::unknown;
-  return is_launchers(status, folder_owner) ? LauncherAnswer::answered : LauncherAnswer::unknown;
+  return is_launchers(status.st_uid, folder_owner) ? LauncherAnswer::answered : LauncherAnswer::unknown;
 }
 
 core::Result<void> ask_to_present(const fs::path& config_dir, std::chrono::milliseconds patience) {

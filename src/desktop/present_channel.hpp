@@ -1,10 +1,12 @@
 // How a second start asks the launcher that holds the config folder's lock to bring its window to
 // the front: one fixed datagram on a socket in that folder. The running launcher acts only on that
 // exact message from a process of its own user (or root); no byte of it steers anything else, and
-// nothing is answered. Only the holder of the folder's lock binds the socket, so a socket file
-// found there by the holder was left by a run that has ended and is replaced, never trusted, and
-// anything else there is moved aside. Both sides reach the socket through a descriptor of the
-// folder, so a folder path longer than a socket address can hold works as well.
+// nothing is answered. The launcher binds the socket once it holds the folder (its lock or its
+// claim), or where it runs without either; a socket file that it finds there and that no process
+// has bound any more was left by a run that has ended and is replaced, never trusted, a socket that
+// a process still has bound is never removed, and anything else there is moved aside. Both sides
+// reach the socket through a descriptor of the folder, so a folder path longer than a socket
+// address can hold works as well.
 #pragma once
 
 #include <sys/types.h>
@@ -16,7 +18,8 @@
 
 #include "core/result.hpp"
 #include "core/unique_fd.hpp"
-#include "desktop/running_launcher.hpp"
+#include "desktop/config_folder.hpp"
+#include "desktop/launcher_answer.hpp"
 
 namespace desktop {
 
@@ -33,10 +36,11 @@ struct PresentSocket {
   std::optional<std::filesystem::path> set_aside;
 };
 
-// The holder's socket, bound in `config_dir`: non-blocking, closed on exec, receiving the
-// sender's credentials with every datagram. A socket left in its place is replaced; anything else
-// there (a folder, a link, a file) is moved to the first free `launcher.sock.moved-N`.
-core::Result<PresentSocket> bind_present_socket(const std::filesystem::path& config_dir);
+// The launcher's socket, bound in the config folder: non-blocking, closed on exec, receiving the
+// sender's credentials with every datagram. A socket left in its place by a run that has ended is
+// replaced, and one that a process still has bound is an error; anything else there (a folder, a
+// link, a file) is moved to the first free `launcher.sock.moved-N`.
+core::Result<PresentSocket> bind_present_socket(const ConfigFolder& folder);
 
 // Sends the request to the launcher of `config_dir` without waiting for it to be read, only to a
 // socket of the folder's owner or of this user that is really in that folder (a link in its

@@ -7,13 +7,9 @@
 
 #include <sys/stat.h>
 
-namespace desktop {
+#include "desktop/launcher_answer.hpp"
 
-enum class LauncherAnswer {
-  answered,  // a launcher of this folder runs
-  silent,    // none does
-  unknown,   // something that may be one cannot be asked (another user's, or refused)
-};
+namespace desktop {
 
 // `dir` is the config folder, open; `folder` its status.
 LauncherAnswer ask_running_launcher(int dir, const struct stat& folder);

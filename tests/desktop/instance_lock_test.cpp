@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+#include "config_folder_steps.hpp"
 #include "desktop/folder_claim.hpp"
 #include "desktop/present_channel.hpp"
 #include "support/other_user.hpp"
@@ -27,7 +28,7 @@ bool is_open(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
 
 // Held, busy or failed, as a later start would find the folder.
 std::string state_of(const fs::path& folder) {
-  const auto taken = InstanceLock::try_acquire(folder);
+  const auto taken = try_acquire(folder);
   if (!taken) return "failed: " + taken.error();
   return taken->lock ? "free" : "held";
 }
@@ -75,7 +76,7 @@ std::string race_for_the_lock(const fs::path& folder, int starts) {
       ::close(release[1]);
       char byte;
       (void)!::read(go[0], &byte, 1);  // ends when the parent closes its end: all start at once
-      const auto taken = InstanceLock::try_acquire(folder);
+      const auto taken = try_acquire(folder);
       const char result = !taken ? 'F' : taken->lock ? 'L' : 'H';
       (void)!::write(results[1], &result, 1);
       (void)!::read(release[0], &byte, 1);
@@ -100,7 +101,7 @@ std::string race_for_the_lock(const fs::path& folder, int starts) {
 TEST(InstanceLock, HoldsOneLockPerFolderUntilItIsDropped) {
   const TempDir home;
   const fs::path folder = home / "config/com.example.launcher";
-  auto first = InstanceLock::try_acquire(folder);
+  auto first = try_acquire(folder);
   ASSERT_TRUE(first) << first.error();
   ASSERT_TRUE(first->lock) << "the folder is made, then locked";
   EXPECT_TRUE(first->set_aside.empty());
@@ -194,7 +195,7 @@ TEST(InstanceLock, MovesAsideWhatStandsInPlaceOfTheLockFileAndLocksAFreshOne) {
     row.make(folder, home / "outside");
     const auto before_outside = std::distance(fs::directory_iterator(home / "outside"), {});
 
-    auto taken = InstanceLock::try_acquire(folder);
+    auto taken = try_acquire(folder);
     ASSERT_TRUE(taken) << taken.error();
     ASSERT_TRUE(taken->lock);
     const fs::path moved = folder / (row.earlier_set_aside ? "launcher.lock.moved-2" : "launcher.lock.moved-1");
@@ -233,7 +234,7 @@ TEST(InstanceLock, NeverMovesAsideALockFileThatALauncherHolds) {
     const TempDir home;
     const fs::path folder = home / "app";
     fs::create_directories(home / "outside");
-    auto holder = InstanceLock::try_acquire(folder);
+    auto holder = try_acquire(folder);
     ASSERT_TRUE(holder && holder->lock);
     row.change(folder / "launcher.lock", home / "outside");
 
@@ -255,13 +256,13 @@ TEST(InstanceLock, ALockFileSharedWithAnotherProfileIsMovedAsideEvenWhileThatPro
     SCOPED_TRACE(other_runs ? "the other profile runs" : "the other profile does not run");
     const TempDir home;
     const fs::path folder = home / "this", other = home / "other";
-    auto other_holder = InstanceLock::try_acquire(other);
+    auto other_holder = try_acquire(other);
     ASSERT_TRUE(other_holder && other_holder->lock);
     if (!other_runs) other_holder->lock.reset();
     fs::create_directories(folder);
     fs::create_hard_link(other / "launcher.lock", folder / "launcher.lock");
 
-    auto taken = InstanceLock::try_acquire(folder);
+    auto taken = try_acquire(folder);
     ASSERT_TRUE(taken) << taken.error();
     ASSERT_TRUE(taken->lock) << "this profile starts";
     EXPECT_EQ(taken->set_aside, std::vector<fs::path>{folder / "launcher.lock.moved-1"});
@@ -281,14 +282,14 @@ TEST(InstanceLock, ALockFileSharedWithAnotherProfileIsMovedAsideEvenWhileThatPro
 TEST(InstanceLock, ALockFileThatABackupLinkedStaysThisFoldersOwn) {
   const TempDir home;
   const fs::path folder = home / "app";
-  auto holder = InstanceLock::try_acquire(folder);
+  auto holder = try_acquire(folder);
   ASSERT_TRUE(holder && holder->lock);
   for (int backup = 0; backup < 5; ++backup) {
     fs::create_directories(home / ("backup-" + std::to_string(backup)));
     fs::create_hard_link(folder / "launcher.lock", home / ("backup-" + std::to_string(backup)) / "launcher.lock");
     EXPECT_EQ(state_of(folder), "held");
     holder->lock.reset();
-    auto again = InstanceLock::try_acquire(folder);
+    auto again = try_acquire(folder);
     ASSERT_TRUE(again && again->lock);
     EXPECT_TRUE(again->set_aside.empty());
     holder = std::move(again);
@@ -326,7 +327,7 @@ TEST(InstanceLock, JudgesTheLockFileByTheFolderOwner) {
     ASSERT_EQ(::chown((folder / "launcher.lock").c_str(), row.lock_file_owner, row.lock_file_owner), 0);
     const auto first_file = status_of(folder / "launcher.lock").st_ino;
 
-    auto taken = InstanceLock::try_acquire(folder);
+    auto taken = try_acquire(folder);
     ASSERT_TRUE(taken && taken->lock) << (taken ? "" : taken.error());
     EXPECT_EQ(taken->set_aside.size(), row.moved ? 1u : 0u);
     EXPECT_EQ(status_of(folder / "launcher.lock").st_ino == first_file, !row.moved);
@@ -403,7 +404,7 @@ TEST(InstanceLock, FailsOnlyWhenTheFolderCannotBeWritten) {
     fs::create_directories(home / "app");
     if (row.link_in_place) fs::create_symlink("elsewhere", home / "app/launcher.lock");
     fs::permissions(home / "app", fs::perms::owner_read | fs::perms::owner_exec);
-    const auto taken = InstanceLock::try_acquire(home / "app");
+    const auto taken = try_acquire(home / "app");
     fs::permissions(home / "app", fs::perms::owner_all);
     ASSERT_FALSE(taken);
     EXPECT_EQ(taken.error(), row.error);
@@ -418,7 +419,7 @@ TEST(InstanceLock, StaysOffTheStandardStreams) {
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(0);
-    const auto taken = InstanceLock::try_acquire(home / "app");
+    const auto taken = try_acquire(home / "app");
     ::_exit(taken && taken->lock && taken->lock->fd() >= 3 ? 0 : 1);
   }
   int status = 0;
@@ -432,28 +433,28 @@ TEST(InstanceLock, StaysOffTheStandardStreams) {
 TEST(InstanceLock, TakesOverOnlyALockThatThisProcessHolds) {
   const TempDir home;
   const fs::path folder = home / "app";
-  auto held = InstanceLock::try_acquire(folder).value().lock;
+  auto held = try_acquire(folder).value().lock;
   ASSERT_TRUE(held);
-  auto other_folder = InstanceLock::try_acquire(home / "other").value().lock;
+  auto other_folder = try_acquire(home / "other").value().lock;
   ASSERT_TRUE(other_folder);
   const UniqueFd other_file(::open("/dev/null", O_RDONLY | O_CLOEXEC));
 
   const std::string not_the_lock[] = {"",   "x",  "-1", "0",           "2",
                                       " 9", "9 ", "+9", "99999999999", std::to_string(other_file.get()),
                                       std::to_string(other_folder->fd())};
-  for (const std::string& text : not_the_lock) EXPECT_FALSE(InstanceLock::adopt(folder, text)) << "'" << text << "'";
+  for (const std::string& text : not_the_lock) EXPECT_FALSE(adopt(folder, text)) << "'" << text << "'";
   EXPECT_TRUE(is_open(other_file.get())) << "a descriptor that is not the lock file is left alone";
   EXPECT_TRUE(is_open(other_folder->fd()));
 
   // The lock file opened afresh, as anyone may: the holder's lock stands against it.
   const int stranger = ::open((folder / "launcher.lock").c_str(), O_RDONLY);
   ASSERT_GE(stranger, 0);
-  EXPECT_FALSE(InstanceLock::adopt(folder, std::to_string(stranger)));
+  EXPECT_FALSE(adopt(folder, std::to_string(stranger)));
   EXPECT_FALSE(is_open(stranger)) << "a descriptor of the lock file that failed is closed";
 
   // The holder's own description, as exec passes it on.
   const int kept = ::dup(held->fd());
-  auto adopted = InstanceLock::adopt(folder, std::to_string(kept));
+  auto adopted = adopt(folder, std::to_string(kept));
   ASSERT_TRUE(adopted);
   EXPECT_EQ(adopted->fd(), kept);
   EXPECT_EQ(::fcntl(kept, F_GETFD), FD_CLOEXEC) << "nothing the new run starts inherits it";
@@ -501,9 +502,9 @@ TEST(InstanceLock, AsksTheLaunchersSocketBeforeMovingAsideWhatItCannotProbe) {
       if (row.root_only && !root()) continue;
       const TempDir home;
       const fs::path folder = home / "app";
-      auto other_profile = InstanceLock::try_acquire(home / "other");
+      auto other_profile = try_acquire(home / "other");
       ASSERT_TRUE(other_profile && other_profile->lock);
-      auto holder = InstanceLock::try_acquire(folder);
+      auto holder = try_acquire(folder);
       ASSERT_TRUE(holder && holder->lock);
       auto socket = bind_present_socket(folder);
       ASSERT_TRUE(socket) << socket.error();
@@ -553,7 +554,7 @@ TEST(InstanceLock, NeitherMovesNorLocksWhenWhatMayHoldTheEntryCannotBeAsked) {
   ASSERT_EQ(::chown(present_socket_path(folder).c_str(), another_user, another_user), 0);
   ASSERT_EQ(::chown((folder / "launcher.lock").c_str(), another_user, another_user), 0);
 
-  const auto taken = InstanceLock::try_acquire(folder);
+  const auto taken = try_acquire(folder);
   ASSERT_TRUE(taken) << taken.error();
   EXPECT_FALSE(taken->lock);
   ASSERT_TRUE(taken->undecided);
@@ -596,10 +597,10 @@ TEST(InstanceLock, ALaunchersSocketOrClaimMakesASecondStartOfTheLockFilesHolder)
 TEST(InstanceLock, TakingOverALockMarksItsFile) {
   const TempDir home;
   const fs::path folder = home / "app";
-  auto held = InstanceLock::try_acquire(folder).value().lock;
+  auto held = try_acquire(folder).value().lock;
   ASSERT_TRUE(held);
   ASSERT_EQ(::ftruncate(held->fd(), 0), 0);  // as an earlier version left it
-  auto adopted = InstanceLock::adopt(folder, std::to_string(::dup(held->fd())));
+  auto adopted = adopt(folder, std::to_string(::dup(held->fd())));
   ASSERT_TRUE(adopted);
   held.reset();
   EXPECT_FALSE(read_file_bytes(folder / "launcher.lock").empty());
@@ -614,14 +615,14 @@ TEST(InstanceLock, TakingOverALockMarksItsFile) {
 TEST(InstanceLock, LocksTheLockFileOfAReadOnlyFileSystem) {
   const TempDir home;
   const fs::path folder = home / "app";
-  ASSERT_TRUE(InstanceLock::try_acquire(folder).value().lock);  // the lock file exists, free
+  ASSERT_TRUE(try_acquire(folder).value().lock);  // the lock file exists, free
   const int result = run_without_file_access_override([&] {
     // A mount namespace of this child's own, in which the folder is a read-only mount.
     if (!enter_private_mounts() || ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
         ::mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
       return 10;
     if (::open((folder / "probe").c_str(), O_WRONLY | O_CREAT, 0600) >= 0 || errno != EROFS) return 11;
-    auto taken = InstanceLock::try_acquire(folder);
+    auto taken = try_acquire(folder);
     if (!taken) return 1;
     if (!taken->lock) return 2;
     return state_of(folder) == "held" ? 0 : 3;

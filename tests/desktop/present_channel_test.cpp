@@ -16,6 +16,7 @@
 #include <optional>
 #include <thread>
 
+#include "config_folder_steps.hpp"
 #include "support/other_user.hpp"
 #include "support/temp_dir.hpp"
 

@@ -437,8 +437,8 @@ TEST(SecondStart, AStartAsRootWithAPlayersFoldersMakesNothingThere) {
     EXPECT_EQ(refused.wait(60s), 77) << refused.standard_error();
     EXPECT_EQ(refused.standard_error(),
               "The folders that would hold the launcher's files belong to another user, not to nobody: " +
-                  config.string() + " (root). Start the launcher as root, or give them back to nobody (as root: chown "
-                  "-R nobody: '" + config.string() + "').\n");
+                  config.string() + " (root). Give them back to nobody (as an administrator: chown -R nobody: '" +
+                  config.string() + "').\n");
     EXPECT_EQ(tree_of(config), std::vector<std::string>{});
   }
   ASSERT_EQ(::chown(config.c_str(), another_user, another_user), 0);  // as the sentence says
@@ -452,6 +452,53 @@ TEST(SecondStart, AStartAsRootWithAPlayersFoldersMakesNothingThere) {
   EXPECT_EQ(count_of(text_of(logs / "player.log"), presented), 2u);
   EXPECT_EQ(entries_of(home.path(), 0), std::vector<std::string>{});
   EXPECT_FALSE(player.wait(0ms)) << player.standard_error();
+}
+
+// A player is never told to start a game launcher as root. A home that does not exist (the default
+// of system users, or one that useradd named but never made) runs as a launcher without its lock
+// that says so; a folder of root's inside the player's home, as sudo of another program leaves
+// ~/.config, is the player's to take back, with the command that does it.
+TEST(SecondStart, APlayerIsNeverToldToStartAsRoot) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as a player";
+  ASSERT_FALSE(fs::exists("/nonexistent"));
+  const auto as_player = [](const fs::path& home, const fs::path& log) {
+    LauncherOptions options = start_in(home, log);
+    options.user = another_user;
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) options.environment[variable] = "";
+    return options;
+  };
+  {
+    const TempDir logs;
+    ASSERT_EQ(::chown(logs.path().c_str(), another_user, another_user), 0);
+    LauncherOptions options = as_player({}, logs / "launcher.log");
+    options.environment["HOME"] = "/nonexistent";
+    LauncherProcess launcher(options);
+    ASSERT_NO_FATAL_FAILURE(wait_until_running(launcher));
+    // GLib's own complaints about the missing home may follow.
+    EXPECT_TRUE(launcher.standard_error().starts_with(
+        "The launcher runs without its lock: Could not create the app config folder: Permission denied.\n"))
+        << launcher.standard_error();
+    EXPECT_EQ(launcher.standard_error().find("as root"), std::string::npos);
+    EXPECT_TRUE(wait_until([&] { return text_of(logs / "launcher.log").find("window main notice: ") != std::string::npos; }, 60s));
+  }
+  const TempDir home, logs;
+  ASSERT_EQ(::chown(home.path().c_str(), another_user, another_user), 0);
+  ASSERT_EQ(::chown(logs.path().c_str(), another_user, another_user), 0);
+  fs::create_directories(home / ".config");
+  fs::permissions(home / ".config", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {"--smoke"}}) {
+    LauncherOptions options = as_player(home.path(), logs / "launcher.log");
+    options.arguments = arguments;
+    LauncherProcess refused(options);
+    EXPECT_EQ(refused.wait(60s), 77) << refused.standard_error();
+    EXPECT_EQ(refused.standard_error(),
+              "The folders that would hold the launcher's files belong to another user, not to nobody: " +
+                  (home / ".config").string() + " (root). Give them back to nobody (as an administrator: chown -R "
+                  "nobody: '" + (home / ".config").string() + "').\n");
+    EXPECT_EQ(refused.standard_error().find("as root"), std::string::npos);
+  }
+  EXPECT_EQ(tree_of(home.path()), std::vector<std::string>{".config"}) << "nothing was made";
 }
 
 // Where neither a lock nor a claim can be had (here: no home folder to keep the launcher's files

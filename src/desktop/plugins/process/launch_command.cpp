@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <system_error>
 
@@ -42,13 +41,6 @@ core::Result<LaunchCommand> capture_launch_command(std::span<const char* const> 
     if (argument) command.arguments.emplace_back(argument);
   if (command.arguments.empty()) command.arguments.push_back(core::path_to_text(command.executable));
   return command;
-}
-
-std::optional<int> parse_kept_descriptor(std::string_view text) {
-  int fd = -1;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), fd);
-  if (error != std::errc() || end != text.data() + text.size() || fd < 3) return std::nullopt;
-  return fd;
 }
 
 core::Result<void> relaunch(const LaunchCommand& command, const std::optional<KeptDescriptor>& kept) {

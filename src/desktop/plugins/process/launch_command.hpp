@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/result.hpp"
+#include "desktop/kept_descriptor.hpp"
 
 namespace desktop {
 
@@ -21,17 +22,6 @@ struct LaunchCommand {
 // Call once at start, before anything can replace the executable: afterwards the link names
 // the old file with " (deleted)" appended.
 core::Result<LaunchCommand> capture_launch_command(std::span<const char* const> argv);
-
-// A descriptor that the next run keeps open, named to it by the environment variable `variable`
-// (its number in decimal).
-struct KeptDescriptor {
-  int fd = -1;
-  std::string variable;
-};
-
-// The descriptor that `text`, a kept descriptor's variable as the run before this one set it,
-// names; none for anything else, and never a standard stream, which no run hands over.
-std::optional<int> parse_kept_descriptor(std::string_view text);
 
 // Replaces this process by a new run of `command` with the current environment. Every descriptor
 // but `kept` closes on the way. Returns only when that fails, with the system's reason.
