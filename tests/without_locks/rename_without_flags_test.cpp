@@ -11,11 +11,14 @@
 
 #include <cstring>
 #include <functional>
+#include <latch>
+#include <thread>
 
 #include "core/free_name.hpp"
 #include "core/no_replace_rename.hpp"
 #include "core/unique_fd.hpp"
 #include "desktop/set_aside.hpp"
+#include "support/other_user.hpp"
 #include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
@@ -95,6 +98,68 @@ TEST(RenameWithoutFlags, SetsEntriesAsideAndSavesUnderFreeNames) {
   ASSERT_TRUE(saved) << saved.error();
   EXPECT_EQ(saved->filename(), "Game (1).deb");
   EXPECT_EQ(read_file_bytes(dir / "Game.deb"), "the player's");
+}
+
+// The player's start moves root's file out of the player's own folder, where the system refuses
+// to link another user's file (fs.protected_hardlinks, Debian's default): it moved nothing before,
+// at every start.
+TEST(RenameWithoutFlags, SetsAsideAnotherUsersFileWithoutLinkingIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as a player";
+  const RefusedRenameFlags refused;
+  const TempDir dir;
+  ASSERT_EQ(::chown(dir.path().c_str(), another_user, another_user), 0);
+  write_file_bytes(dir / "launcher.lock", "root's");
+  ::chmod((dir / "launcher.lock").c_str(), 0600);
+  const int moved = run_as_user(another_user, [&] {
+    const core::UniqueFd folder(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const auto aside = desktop::set_aside(folder.get(), "launcher.lock");
+    return aside && *aside && **aside == "launcher.lock.moved-1" ? 0 : 1;
+  });
+  EXPECT_EQ(moved, 0);
+  EXPECT_EQ(tree_of(dir.path()), std::vector<std::string>{"launcher.lock.moved-1"});
+  struct stat status {};
+  ASSERT_EQ(::stat((dir / "launcher.lock.moved-1").c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, 0u);
+  EXPECT_EQ(status.st_nlink, 1u);
+}
+
+// Two starts move one entry aside while a third makes a fresh file under the name. The second
+// mover once unlinked the name after the first had moved the entry, and the fresh file that stood
+// there by then was left with no name at all, or the moved entry kept two names. Every file now
+// keeps exactly one name, whichever of them each rename took.
+TEST(RenameWithoutFlags, MovesRacingForOneNameLoseNoFileAndGiveNoneTwoNames) {
+  const RefusedRenameFlags refused;
+  for (int round = 0; round < 500; ++round) {
+    const TempDir dir;
+    write_file_bytes(dir / "launcher.lock", "old");
+    const core::UniqueFd folder(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const core::UniqueFd old(::open((dir / "launcher.lock").c_str(), O_RDONLY | O_CLOEXEC));
+    core::UniqueFd fresh;
+    std::latch start(3);
+    {
+      std::jthread movers[] = {std::jthread([&] {
+                                 start.arrive_and_wait();
+                                 (void)desktop::set_aside(folder.get(), "launcher.lock");
+                               }),
+                               std::jthread([&] {
+                                 start.arrive_and_wait();
+                                 (void)desktop::set_aside(folder.get(), "launcher.lock");
+                               })};
+      start.arrive_and_wait();
+      for (int tries = 0; tries < 1000 && !fresh; ++tries)
+        fresh = core::UniqueFd(::openat(folder.get(), "launcher.lock", O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    }
+    struct stat status {};
+    ASSERT_EQ(::fstat(old.get(), &status), 0);
+    ASSERT_EQ(status.st_nlink, 1u) << "round " << round << ": the moved file has " << status.st_nlink << " names";
+    if (fresh) {
+      ASSERT_EQ(::fstat(fresh.get(), &status), 0);
+      ASSERT_EQ(status.st_nlink, 1u) << "round " << round << ": the fresh file has " << status.st_nlink << " names";
+    }
+    std::size_t files = 0;
+    for (const std::string& name : names_in(dir.path())) files += name.starts_with("launcher.lock") ? 1 : 0;
+    ASSERT_EQ(files, fresh ? 2u : 1u) << "round " << round;
+  }
 }
 
 }  // namespace
