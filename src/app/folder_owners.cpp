@@ -72,14 +72,29 @@ std::string user_name(uid_t uid) {
 
 std::vector<ForeignFolder> foreign_folders(std::span<const fs::path> folders, const std::optional<fs::path>& home) {
   std::vector<ForeignFolder> foreign;
+  const auto add = [&](ForeignFolder folder) {
+    // Both folders may wait to be made in one folder above them: it is named once.
+    if (std::ranges::none_of(foreign, [&](const ForeignFolder& named) { return named.path == folder.path; }))
+      foreign.push_back(std::move(folder));
+  };
+  // A start as root with a player's home (sudo -E) keeps nothing inside it, not even in the folders
+  // there that root already owns (as sudo of another program leaves ~/.config): the player's later
+  // starts could neither open nor replace what it made.
+  struct stat home_status {};
+  const bool players_home = ::geteuid() == 0 && home && ::stat(home->c_str(), &home_status) == 0 &&
+                            S_ISDIR(home_status.st_mode) && home_status.st_uid != 0;
   for (const fs::path& folder : folders) {
     const std::optional<Nearest> nearest = nearest_existing(folder);
-    if (!nearest || may_keep_files_in(*nearest)) continue;
-    const bool give_back = nearest->itself || is_inside(nearest->path, home);
+    if (!nearest) continue;
+    const bool inside_home = is_inside(nearest->path, home);
+    if (players_home && nearest->status.st_uid == 0 && inside_home) {
+      add({*home, home_status.st_uid, false});
+      continue;
+    }
+    if (may_keep_files_in(*nearest)) continue;
+    const bool give_back = nearest->itself || inside_home;
     if (::geteuid() != 0 && !give_back && nearest->status.st_uid == 0) continue;
-    // Both folders may wait to be made in one folder above them: it is named once.
-    if (std::ranges::any_of(foreign, [&](const ForeignFolder& named) { return named.path == nearest->path; })) continue;
-    foreign.push_back({nearest->path, nearest->status.st_uid, give_back});
+    add({nearest->path, nearest->status.st_uid, give_back});
   }
   return foreign;
 }

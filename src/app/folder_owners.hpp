@@ -25,7 +25,8 @@ struct ForeignFolder {
 // Of the launcher's folders (its config and data folders), those that this start must not keep
 // its files in. Where a folder does not exist yet, the nearest folder above it is judged, as the
 // one it would be made in.
-// - A start as root: every one of another user.
+// - A start as root: every one of another user, and, with the home of another user (sudo -E), the
+//   home itself for any folder inside it, root's own folders there too.
 // - Any other start: one of another user that it cannot write in, when it is the launcher's own
 //   folder, inside `home`, or of a user other than root (whom the start could be run as). A
 //   folder of root's elsewhere (/ for a home that does not exist) is no one's to give back: the

@@ -45,6 +45,13 @@ TEST(FolderOwners, RootKeepsNothingInAnotherUsersFolders) {
          give(home / "data");
        },
        {"config", "data"}},
+      {"a player's home whose config and data folders root left (sudo of other programs)",
+       [&](const fs::path& home) {
+         give(home);
+         fs::create_directories(home / "config");
+         fs::create_directories(home / "data");
+       },
+       {""}},
       {"the launcher's folders of a player",
        [&](const fs::path& home) {
          give(home / "config/com.example.launcher");

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "support/launcher_process.hpp"
 #include "support/other_user.hpp"
 #include "support/temp_dir.hpp"
+#include "support/x11_display.hpp"
 #include "without_locks.hpp"
 #include "support/wait_until.hpp"
 
@@ -501,6 +503,20 @@ TEST(SecondStart, APlayerIsNeverToldToStartAsRoot) {
   EXPECT_EQ(tree_of(home.path()), std::vector<std::string>{".config"}) << "nothing was made";
 }
 
+// Pixels of dark text in the warning bar at the window's top, left of its close button: text as
+// the window draws it elsewhere, not white on a selection's grey.
+int dark_text_in_bar(X11Display& display, X11Display::Window window) {
+  const auto picture = display.capture(window);
+  if (!picture) return 0;
+  int dark = 0;
+  for (int y = 0; y < std::min(picture->height, 45); ++y)
+    for (int x = 0; x < picture->width - 80; ++x) {
+      const auto* pixel = reinterpret_cast<const unsigned char*>(picture->rgb.data()) + (y * picture->width + x) * 3;
+      dark += std::max({pixel[0], pixel[1], pixel[2]}) < 100 ? 1 : 0;
+    }
+  return dark;
+}
+
 // Where neither a lock nor a claim can be had (here: no home folder to keep the launcher's files
 // in), the launcher runs, and says so in its window, not only on standard error.
 TEST(SecondStart, ALauncherWithoutItsLockSaysSoInItsWindow) {
@@ -515,6 +531,20 @@ TEST(SecondStart, ALauncherWithoutItsLockSaysSoInItsWindow) {
   EXPECT_EQ(launcher.standard_error(), "The launcher runs without its lock: " + reason + "\n");
   EXPECT_TRUE(wait_until([&] { return text_of(logs / "launcher.log").find("window main notice: ") != std::string::npos; }, 60s));
   EXPECT_NE(text_of(logs / "launcher.log").find(reason), std::string::npos) << text_of(logs / "launcher.log");
+
+  // The bar's text took the window's first focus, and was drawn all selected (white on light grey):
+  // once the window has the keyboard, the page has it, and the bar reads like any other text.
+  auto display = X11Display::open();
+  ASSERT_TRUE(display) << display.error();
+  core::Result<X11Display::Window> window = core::fail("not looked for yet");
+  ASSERT_TRUE(wait_until([&] { return (window = (*display)->find_window("Rozavudi", launcher.pid())).has_value(); }, 60s))
+      << window.error();
+  ASSERT_TRUE((*display)->focus(*window));
+  auto page = InspectorSession::connect(launcher.inspector_port(), "/socket/1/1/WebPage", 60s);
+  ASSERT_TRUE(page) << page.error();
+  EXPECT_TRUE((*page)->wait_until("document.hasFocus()", 30s)) << "the page does not have the window's focus";
+  EXPECT_TRUE(wait_until([&] { return dark_text_in_bar(**display, *window) > 100; }, 30s))
+      << "the bar's text is not drawn dark on the bar";
 }
 
 }  // namespace

@@ -244,7 +244,7 @@ Result<void> X11Display::tap_key(const std::string& keysym_name, bool with_contr
   return tap_keysym(keysym, with_control);
 }
 
-Result<void> X11Display::save_screenshot(const std::filesystem::path& png_file, Window window) {
+Result<X11Display::Picture> X11Display::capture(Window window) {
   Display* display = as_display(display_);
   const ::Window root = x_->default_root_window(display);
   XWindowAttributes attributes{};
@@ -268,7 +268,8 @@ Result<void> X11Display::save_screenshot(const std::filesystem::path& png_file, 
     const unsigned long bits = mask >> shift;
     return static_cast<unsigned>(((pixel >> shift) & bits) * 255 / bits);
   };
-  std::string rgb;
+  Picture picture{image->width, image->height, {}};
+  std::string& rgb = picture.rgb;
   rgb.reserve(static_cast<std::size_t>(image->width) * image->height * 3);
   for (int y = 0; y < image->height; ++y) {
     for (int x = 0; x < image->width; ++x) {
@@ -278,10 +279,14 @@ Result<void> X11Display::save_screenshot(const std::filesystem::path& png_file, 
       rgb += static_cast<char>(channel(pixel, image->blue_mask));
     }
   }
-  const auto columns = static_cast<std::uint32_t>(image->width);
-  const auto rows = static_cast<std::uint32_t>(image->height);
   image->f.destroy_image(image);
-  return write_png_file(png_file, columns, rows, rgb);
+  return picture;
+}
+
+Result<void> X11Display::save_screenshot(const std::filesystem::path& png_file, Window window) {
+  const Picture picture = TRY(capture(window));
+  return write_png_file(png_file, static_cast<std::uint32_t>(picture.width), static_cast<std::uint32_t>(picture.height),
+                        picture.rgb);
 }
 
 Result<void> close_window_titled(std::string_view title) {

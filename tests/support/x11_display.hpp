@@ -51,7 +51,15 @@ class X11Display {
   // One key by its keysym name ("BackSpace", "a"), optionally with Control held.
   core::Result<void> tap_key(const std::string& keysym_name, bool with_control = false);
 
-  // What the screen shows of the window (of the whole screen for window 0), as a PNG file.
+  // What the screen shows of the window (of the whole screen for window 0): `rgb` holds `height`
+  // rows of `width` pixels, three bytes each, top row first.
+  struct Picture {
+    int width = 0;
+    int height = 0;
+    std::string rgb;
+  };
+  core::Result<Picture> capture(Window window = 0);
+  // The same, as a PNG file.
   core::Result<void> save_screenshot(const std::filesystem::path& png_file, Window window = 0);
 
  private:

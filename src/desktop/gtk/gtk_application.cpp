@@ -327,6 +327,10 @@ core::Result<void> Application::Impl::create(const WindowSpec& spec) {
   } else {
     gtk_container_add(GTK_CONTAINER(window->window), GTK_WIDGET(window->view));
   }
+  // The page has the keyboard from the start, whatever else the window holds: a window shown with
+  // no focus gives it to its first widget that takes it, and a selectable label there (the notice)
+  // would select all its text on taking it, and be drawn all selected from then on.
+  gtk_window_set_focus(toplevel, GTK_WIDGET(window->view));
   gtk_widget_show_all(window->window);
   const std::string url = window->app_window ? app_page_url(spec.url) : spec.url;
   WebKitWebView* view = window->view;

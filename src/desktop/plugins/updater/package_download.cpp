@@ -61,7 +61,7 @@ core::Result<DownloadedPackage> download_package(const std::string& url, const D
   const auto streamed = core::http::stream_to_worker(*client, request, on_head, consume);
   if (refused) return core::fail("Could not download the launcher update: " + core::http::status_error_text(*refused));
   if (write_error != 0)
-    return core::fail("Could not save the launcher update: " + core::system_error_text(write_error) + ".");
+    return core::fail("Could not save the launcher update: " + core::system_error_sentence(write_error));
   if (!streamed) return core::fail("Could not download the launcher update: " + streamed.error().text);
   if (fd.close() != 0) return core::fail("Could not save the launcher update: " + core::system_error_sentence(errno));
   if (observer.finished) observer.finished();
