@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
-#include <system_error>
 #include <thread>
 
 #include "core/file_identity.hpp"
@@ -17,8 +16,6 @@
 #include "desktop/present_channel.hpp"
 #include "desktop/running_launcher.hpp"
 #include "desktop/set_aside.hpp"
-
-namespace fs = std::filesystem;
 
 namespace desktop {
 

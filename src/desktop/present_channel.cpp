@@ -105,14 +105,13 @@ std::optional<uid_t> sender_uid(msghdr& message) {
   return std::nullopt;
 }
 
-// Whether a process has the socket `name` of `dir` bound and takes this user's requests:
-// connecting sends nothing, and only such a socket takes it.
-bool answers(int dir, const char* name) {
-  const core::UniqueFd entry(::openat(dir, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
-  if (!entry) return false;
-  const sockaddr_un address = address_through(entry.get(), nullptr);
+// Connects to the socket open as `entry` (O_PATH): 0, or the error. Connecting sends nothing, and
+// only a socket that a process still has bound takes it; a leftover refuses it (ECONNREFUSED).
+int connect_to(int entry) {
+  const sockaddr_un address = address_through(entry, nullptr);
   const core::UniqueFd socket(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-  return socket && ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+  if (!socket) return errno;
+  return ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 ? 0 : errno;
 }
 
 // Only the launcher that holds the folder (its lock or its claim) comes here, or one that runs
@@ -129,7 +128,8 @@ core::Result<std::optional<std::string>> clear_place(int dir) {
     return core::fail("Could not replace the launcher's old socket: " + core::system_error_sentence(errno));
   }
   if (S_ISSOCK(status.st_mode)) {
-    if (answers(dir, socket_file_name)) return core::fail("Another launcher answers on the launcher's socket.");
+    const core::UniqueFd entry(::openat(dir, socket_file_name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (entry && connect_to(entry.get()) == 0) return core::fail("Another launcher answers on the launcher's socket.");
     if (::unlinkat(dir, socket_file_name, 0) != 0 && errno != ENOENT)
       return core::fail("Could not replace the launcher's old socket: " + core::system_error_sentence(errno));
     return std::optional<std::string>();
@@ -165,12 +165,8 @@ LauncherAnswer ask_present_socket(int dir, uid_t folder_owner) {
   if (::fstat(entry.get(), &status) != 0) return LauncherAnswer::unknown;
   // Nothing but a socket can answer; the launcher that runs moves anything else aside.
   if (!S_ISSOCK(status.st_mode)) return LauncherAnswer::silent;
-  // Connecting sends nothing: only a socket that a process still has bound takes it.
-  const sockaddr_un address = address_through(entry.get(), nullptr);
-  const core::UniqueFd socket(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-  if (!socket) return LauncherAnswer::unknown;
-  if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
-    return errno == ECONNREFUSED ? LauncherAnswer::silent : LauncherAnswer::unknown;
+  if (const int refused = connect_to(entry.get()); refused != 0)
+    return refused == ECONNREFUSED ? LauncherAnswer::silent : LauncherAnswer::unknown;
   return is_launchers(status.st_uid, folder_owner) ? LauncherAnswer::answered : LauncherAnswer::unknown;
 }
 

@@ -58,7 +58,7 @@ bool send_datagram(const fs::path& folder, const std::string& bytes, int attache
   return ::sendmsg(socket.get(), &message, 0) == static_cast<ssize_t>(bytes.size());
 }
 
-TEST(PresentChannel, TheHolderReplacesALeftoverSocket) {
+TEST(PresentChannel, TheHolderReplacesALeftoverSocketButNeverALiveOne) {
   const TempDir folder;
   EXPECT_EQ(ask_to_present(folder.path(), 0ms).error(), "No such file or directory.");
   {
@@ -76,6 +76,14 @@ TEST(PresentChannel, TheHolderReplacesALeftoverSocket) {
   ASSERT_TRUE(ask_to_present(folder.path()));
   EXPECT_TRUE(take_present_requests(socket->fd.get())) << "two requests come as one";
   EXPECT_FALSE(take_present_requests(socket->fd.get()));
+
+  // A launcher that runs without lock or claim binds its socket too, and may meet one that another
+  // launcher came up with meanwhile: that one stays, and still takes the requests.
+  const auto beside = bind_present_socket(folder.path());
+  ASSERT_FALSE(beside);
+  EXPECT_EQ(beside.error(), "Another launcher answers on the launcher's socket.");
+  ASSERT_TRUE(ask_to_present(folder.path(), 0ms));
+  EXPECT_TRUE(take_present_requests(socket->fd.get()));
 }
 
 TEST(PresentChannel, ActsOnTheExactRequestOnly) {
