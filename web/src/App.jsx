@@ -65,7 +65,11 @@ export function App() {
   const { queue } = downloads;
 
   // Derived state.
-  const { rowState, rows, libraryRows } = deriveRows({ ...builds, ...installed, session, entitlements, platform, queue, catalog }, access);
+  const { purchasesUnknown } = account;
+  const { rowState, rows, libraryRows } = deriveRows(
+    { ...builds, ...installed, session, entitlements, purchasesUnknown, platform, queue, catalog },
+    access,
+  );
   const selectedRow = rows.find((row) => row.product.id === selectedId) ?? null;
   const showSignIn = showSignInFor(account.loaded, session, account.guest);
   const screenKey = !account.loaded ? 'loading' : showSignIn ? 'sign-in' : selectedRow && view === 'library' ? `game/${selectedId}` : view;
