@@ -201,9 +201,9 @@ long lines_holding(const std::string& text, std::string_view needle) {
 }
 
 // An eager player clicks Boardroom Gambit's Play again and again as soon as its install has
-// turned into it, 0.3 s apart: the first click comes while the button settles and starts
-// nothing, and the engine counts the others as the run's second and third clicks. The game
-// starts once.
+// turned into it, 0.3 s apart: the first click comes about 0.3 s after the change, while the
+// button settles, and starts nothing, and the engine counts the others as the run's second and
+// third clicks. The game starts once, whenever the clicks land.
 TEST(InstallJourney, ClicksOnPlayRightAfterTheInstallStartTheGameOnce) {
   standin::Server platform;
   ASSERT_TRUE(platform.started()) << platform.start_error();
@@ -224,7 +224,8 @@ TEST(InstallJourney, ClicksOnPlayRightAfterTheInstallStartTheGameOnce) {
   const Target play = button("Play").in(main_area());
   ASSERT_TRUE(player->wait_for(play));
   using std::chrono::milliseconds;
-  ASSERT_TRUE(player->click_repeatedly(play, {milliseconds(300), milliseconds(300), milliseconds(300)}));
+  // The player sees Play a moment after the page shows it.
+  ASSERT_TRUE(player->click_repeatedly(play, {milliseconds(150), milliseconds(300), milliseconds(300)}));
 
   ASSERT_TRUE(player->wait_for_toast("Launched Boardroom Gambit."));
   ASSERT_TRUE(player->wait_until([&] { return game.started(); }, "the game to start"));

@@ -167,10 +167,11 @@ TEST(LaunchJourney, ADoubleClickOnPlayOfAGameWhoseFilesVanishedSaysSoAndDownload
 }
 
 // Boardroom Gambit and Tower Field are installed, Boardroom Gambit first in "Jump back in". Its
-// folder is deleted, and the player double-clicks its Play with the clicks 0.35 s apart: the
-// first says that the game has gone and its tile goes; Tower Field's tile takes its place under
-// the pointer, and the second click, aimed at Boardroom Gambit, starts nothing there.
-TEST(LaunchJourney, ADoubleClickOnPlayOfAVanishedGamesTileStartsNotTheGameThatTakesItsPlace) {
+// folder is deleted, and the player double-clicks its Play: the first click says that the game
+// has gone and its tile goes; Tower Field's tile takes its place under the pointer, and the
+// second click, aimed at Boardroom Gambit, starts nothing there. The clicks come 0.35 s apart,
+// which the engine counts as a double click, and 0.45 s apart, which it counts as two clicks.
+void double_click_a_vanished_tile(std::chrono::milliseconds gap) {
   standin::Server platform;
   ASSERT_TRUE(platform.started()) << platform.start_error();
   platform.route(boardroom_host, "/account/launcher/entitlements", [](const RecordedRequest& request) {
@@ -189,12 +190,11 @@ TEST(LaunchJourney, ADoubleClickOnPlayOfAVanishedGamesTileStartsNotTheGameThatTa
   ASSERT_TRUE(player);
 
   const Region boardroom = card("Boardroom Gambit");
-  const Region tower_field = card("Tower Field");
   ASSERT_TRUE(player->wait_for(button("Play").in(boardroom)));
-  ASSERT_TRUE(player->wait_for(button("Play").in(tower_field)));
+  ASSERT_TRUE(player->wait_for(button("Play").in(card("Tower Field"))));
   fs::remove_all(home.path() / "data" / std::string(build_config::identifier) / "products" / "BoardroomGambit");
 
-  ASSERT_TRUE(player->double_click(button("Play").in(boardroom), std::chrono::milliseconds(350)));
+  ASSERT_TRUE(player->double_click(button("Play").in(boardroom), gap));
   const std::string gone = "Boardroom Gambit is no longer installed: its files are gone.";
   ASSERT_TRUE(player->wait_for_toast(gone));
   ASSERT_TRUE(player->wait_until_gone(text("Boardroom Gambit").in(card("Jump back in"))));
@@ -207,6 +207,13 @@ TEST(LaunchJourney, ADoubleClickOnPlayOfAVanishedGamesTileStartsNotTheGameThatTa
   EXPECT_FALSE(game.started());
   EXPECT_EQ(player->toasts_seen(), std::vector<std::string>{gone});
   EXPECT_EQ(lines_holding(read_file_bytes(log), " spawn pid="), 0);
+}
+
+TEST(LaunchJourney, ADoubleClickOnPlayOfAVanishedGamesTileStartsNotTheGameThatTakesItsPlace) {
+  for (const auto gap : {std::chrono::milliseconds(350), std::chrono::milliseconds(450)}) {
+    SCOPED_TRACE("clicks " + std::to_string(gap.count()) + " ms apart");
+    ASSERT_NO_FATAL_FAILURE(double_click_a_vanished_tile(gap));
+  }
 }
 
 }  // namespace
