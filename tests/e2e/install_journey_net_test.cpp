@@ -4,17 +4,15 @@
 // installed game is played and its play time shows on its page and its card.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
-#include <sstream>
 
 #include "build_config.hpp"
 #include "download_figures.hpp"
 #include "download_valve.hpp"
 #include "fixture_game.hpp"
+#include "log_lines.hpp"
 #include "long_reign_release.hpp"
 #include "signed_in_start.hpp"
 #include "support/launcher_process.hpp"
@@ -190,14 +188,6 @@ TEST(InstallJourney, InstallsThroughTheQueueOverASlowRouteSecondWaitsThenPlays) 
   ASSERT_TRUE(player->wait_for(text("Installed 1.0.0").in(long_reign_card)));
   EXPECT_FALSE(player->sees(text("Now playing").in(long_reign_card)));
   EXPECT_TRUE(player->sees(text("< 1 min").in(long_reign_card))) << "the play time stays";
-}
-
-// The lines of the end-to-end log that hold `needle`.
-long lines_holding(const std::string& text, std::string_view needle) {
-  std::istringstream lines(text);
-  long count = 0;
-  for (std::string line; std::getline(lines, line);) count += line.find(needle) != std::string::npos;
-  return count;
 }
 
 // An eager player clicks Boardroom Gambit's Play again and again as soon as its install has

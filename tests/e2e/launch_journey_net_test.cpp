@@ -6,17 +6,15 @@
 // launcher's back turns from Play to Install under the pointer: a double click on its Play says
 // which game has gone and downloads nothing.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "boardroom_account.hpp"
 #include "fixture_game.hpp"
 #include "installed_before.hpp"
+#include "log_lines.hpp"
 #include "request_gate.hpp"
 #include "signed_in_start.hpp"
 #include "support/launcher_process.hpp"
@@ -53,13 +51,6 @@ void expect_now_playing_until_the_game_ends(Player& player, const Region& game_c
   const Target play = button("Play").in(game_card);
   ASSERT_TRUE(player.wait_for(play));
   EXPECT_EQ(player.is_enabled(play), true);
-}
-
-long lines_holding(const std::string& text, std::string_view needle) {
-  std::istringstream lines(text);
-  long count = 0;
-  for (std::string line; std::getline(lines, line);) count += line.find(needle) != std::string::npos;
-  return count;
 }
 
 TEST(LaunchJourney, ASecondPlayWhileTheHandoffWaitsStartsNoSecondGame) {

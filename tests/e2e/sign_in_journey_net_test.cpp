@@ -129,8 +129,9 @@ std::string lower(std::string text) {
 
 // Boardroom Gambit, Tower Field and Long Reign's desktop app are installed; the player signs in
 // while the platform fails to say what the account owns, and nothing was stored before. Every
-// installed game stays listed and playable, no screen says "Not owned", and those where the
-// player meets it say that the purchases could not be checked, with "Refresh purchases".
+// installed game stays listed and playable, no screen says "Not owned", and the library and the
+// game pages say that the purchases could not be checked, with "Refresh purchases" (all readable
+// in the smallest window).
 TEST(SignInJourney, ASignInWhosePurchasesFailKeepsEveryInstalledGameListedAndPlayable) {
   Platform platform;
   ASSERT_TRUE(platform.server.started()) << platform.server.start_error();
@@ -149,8 +150,11 @@ TEST(SignInJourney, ASignInWhosePurchasesFailKeepsEveryInstalledGameListedAndPla
   ASSERT_TRUE(player->click(button("Discord")));
   ASSERT_TRUE(player->wait_for_toast("Signed in as ilse."));
   const std::string unchecked = "Your purchases could not be checked yet.";
+  // Each screen, read in the smallest window.
+  ASSERT_TRUE(player->resize(860, 600));
   const auto says_no_not_owned = [&player](const std::string& screen) {
     EXPECT_THAT(lower(player->read(main_area())), Not(HasSubstr("not owned"))) << screen;
+    for (const std::string& fault : player->layout_faults()) ADD_FAILURE() << screen << ": " << fault;
   };
 
   // The library lists and counts every installed game, each with its Play.
