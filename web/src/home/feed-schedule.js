@@ -21,8 +21,8 @@ import { loadFreeAccess } from './free-access-load.js';
 
 export const FEED_PERIOD = 600_000;
 export const FEED_THROTTLE = 60_000;
-// How long after the loads that failed were last asked a return asks them again: after the
-// first retry in a row, after the second, and from the third on.
+// How long a return waits, after the loads that failed were last asked, before it asks them
+// again: for the first retry in a row, the second, and every one after.
 export const RETRY_SPACINGS = [15_000, 30_000, 60_000];
 
 const retrySpacing = (streak) => RETRY_SPACINGS[Math.min(streak, RETRY_SPACINGS.length - 1)];
