@@ -11,9 +11,12 @@ import { folderLayers } from './lint/folder-layers.js';
 // The page's folders under src/. An area holds its hook, its loads, its rules and its screens; a
 // shared folder holds what every area uses. The modules directly in src/ (App.jsx and
 // MainScreen.jsx, which wire the areas together, and the entry that mounts them) sit above both.
-// lint/folder-layers.js holds every import (`import`, `export ... from`, `import()`) to this: an
-// area imports no other area and no module of src/ itself; a shared folder imports no area and
-// only the shared folders below it, in this order from the bottom.
+// lint/folder-layers.js holds every import (`import`, `export ... from`, `import()`,
+// `import.meta.glob`) to this, with paths resolved as Vite resolves them (those starting with "/"
+// from this folder, Vite's root): an area imports no other area and no module of src/ itself; a
+// shared folder imports no area and only the shared folders below it, in this order from the
+// bottom.
+const PROJECT = fileURLToPath(new URL('.', import.meta.url));
 const SRC = fileURLToPath(new URL('./src', import.meta.url));
 const TOP = ['App.jsx', 'MainScreen.jsx', 'main.jsx', 'mount.jsx'];
 const AREAS = ['account', 'downloads', 'home', 'library', 'self-update', 'store'];
@@ -23,7 +26,7 @@ const layers = {
   files: ['src/**/*.{js,jsx,mjs}'],
   plugins: { page: { rules: { 'folder-layers': folderLayers } } },
   rules: {
-    'page/folder-layers': ['error', { root: SRC, top: TOP, areas: AREAS, shared: SHARED }],
+    'page/folder-layers': ['error', { root: SRC, projectRoot: PROJECT, top: TOP, areas: AREAS, shared: SHARED }],
   },
 };
 

@@ -11,6 +11,7 @@
 #include "boardroom_account.hpp"
 #include "request_gate.hpp"
 #include "support/launcher_process.hpp"
+#include "signed_in_start.hpp"
 #include "support/player.hpp"
 #include "support/standin/request_counts.hpp"
 #include "support/standin/standin_server.hpp"
@@ -85,9 +86,8 @@ TEST(BuildCheckJourney, CheckForBuildsOnOneGameWaitsForItsLookupsAndNamesTheirFa
   platform.route(boardroom_host, tower_full_path, tower_field_lookup(false, tower_holding, tower_gate));
   platform.route(boardroom_host, tower_preview_path, tower_field_lookup(true, tower_holding, tower_gate));
   const TempDir home;
-  sign_in_before_the_start(home.path(), token);
-  LauncherProcess launcher({.inspector = true, .home = home.path()});
-  auto player = Player::attach(launcher);
+  SignedInStart start(home.path(), token);
+  Player* player = start.player();
   ASSERT_TRUE(player);
 
   ASSERT_TRUE(player->click(button("Library").in(sidebar())));

@@ -4,15 +4,17 @@
 // installed game is played and its play time shows on its page and its card.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <fstream>
+#include <algorithm>
+#include <chrono>
 
 #include "build_config.hpp"
 #include "download_figures.hpp"
 #include "download_valve.hpp"
 #include "fixture_game.hpp"
+#include "log_lines.hpp"
 #include "long_reign_release.hpp"
+#include "signed_in_start.hpp"
 #include "support/launcher_process.hpp"
 #include "support/player.hpp"
 #include "support/standin/request_counts.hpp"
@@ -34,15 +36,6 @@ using ::testing::MatchesRegex;
 
 const std::string platform_host(build_config::platform_host);
 const std::string token = "tok-install-journey";
-
-// A player who signed in with Discord on an earlier run of the launcher.
-void sign_in_before_the_start(const fs::path& home) {
-  const fs::path config = home / "config" / std::string(build_config::identifier);
-  fs::create_directories(config);
-  std::ofstream(config / "session.json")
-      << to_json_text(Json{{"token", token}, {"session", {{"username", "mara"}, {"provider", "discord"}}}});
-  ::chmod((config / "session.json").c_str(), 0600);
-}
 
 // The account side of Boardroom Gambit, which the player owns: the account's release of it, and
 // the account download, which sends the launcher on to the file.
@@ -93,9 +86,8 @@ TEST(InstallJourney, InstallsThroughTheQueueOverASlowRouteSecondWaitsThenPlays) 
   platform.route(platform_host, long_reign_path(appimage), Reply{.body = long_reign_route.body(game.bytes())});
   serve_the_account(platform, boardroom, boardroom_route.body(boardroom));
   const TempDir home;
-  sign_in_before_the_start(home.path());
-  LauncherProcess launcher({.executable = publisher_trusting.executable(), .inspector = true, .home = home.path()});
-  auto player = Player::attach(launcher);
+  SignedInStart start(home.path(), token, {.executable = publisher_trusting.executable()});
+  Player* player = start.player();
   ASSERT_TRUE(player);
 
   // Long Reign's page offers the install; the player takes it.
@@ -174,7 +166,7 @@ TEST(InstallJourney, InstallsThroughTheQueueOverASlowRouteSecondWaitsThenPlays) 
   EXPECT_THAT(player->read(main_area()), ContainsRegex(R"(Boardroom Gambit 1\.9\.0\s+Installed, files checked)"));
   EXPECT_TRUE(player->shows("No downloads running", status_bar()));
 
-  const fs::path placed = launcher.data_dir() / "products" / "LongReign" / "LongReign.AppImage";
+  const fs::path placed = start.launcher().data_dir() / "products" / "LongReign" / "LongReign.AppImage";
   EXPECT_TRUE(read_file_bytes(placed) == game.bytes()) << "the published file is the one installed";
 
   // The game's button now plays it; the play-time poll shows it running, then counted.
@@ -196,6 +188,42 @@ TEST(InstallJourney, InstallsThroughTheQueueOverASlowRouteSecondWaitsThenPlays) 
   ASSERT_TRUE(player->wait_for(text("Installed 1.0.0").in(long_reign_card)));
   EXPECT_FALSE(player->sees(text("Now playing").in(long_reign_card)));
   EXPECT_TRUE(player->sees(text("< 1 min").in(long_reign_card))) << "the play time stays";
+}
+
+// An eager player clicks Boardroom Gambit's Play again and again as soon as its install has
+// turned into it, 0.3 s apart: the first click comes about 0.3 s after the change, while the
+// button settles, and starts nothing, and the engine counts the others as the run's second and
+// third clicks. The game starts once, whenever the clicks land.
+TEST(InstallJourney, ClicksOnPlayRightAfterTheInstallStartTheGameOnce) {
+  standin::Server platform;
+  ASSERT_TRUE(platform.started()) << platform.start_error();
+  const FixtureGame game(3 * DownloadValve::piece);
+  serve_the_account(platform, game.bytes(), standin::Body::text(game.bytes()));
+  const TempDir home, logs;
+  const fs::path log = logs / "e2e.log";
+  SignedInStart start(home.path(), token, {.environment = {{"ROZAVUDI_E2E_LOG", log.string()}}});
+  Player* player = start.player();
+  ASSERT_TRUE(player);
+
+  // The game page, opened once the account's release has answered, shows Install from the start.
+  ASSERT_TRUE(player->click(button("Library").in(sidebar())));
+  ASSERT_TRUE(player->wait_for(button("Install").in(card("Boardroom Gambit"))));
+  ASSERT_TRUE(player->click(button("Details for Boardroom Gambit")));
+  ASSERT_TRUE(player->wait_for(heading("Boardroom Gambit")));
+  ASSERT_TRUE(player->click(button("Install").in(main_area())));
+  const Target play = button("Play").in(main_area());
+  ASSERT_TRUE(player->wait_for(play));
+  using std::chrono::milliseconds;
+  // The player sees Play a moment after the page shows it.
+  ASSERT_TRUE(player->click_repeatedly(play, {milliseconds(150), milliseconds(300), milliseconds(300)}));
+
+  ASSERT_TRUE(player->wait_for_toast("Launched Boardroom Gambit."));
+  ASSERT_TRUE(player->wait_until([&] { return game.started(); }, "the game to start"));
+  ASSERT_TRUE(player->wait_for(button("Now playing").in(main_area())));
+  EXPECT_EQ(lines_holding(read_file_bytes(log), " spawn pid="), 1) << read_file_bytes(log);
+  EXPECT_EQ(std::ranges::count(player->toasts_seen(), std::string("Launched Boardroom Gambit.")), 1);
+  game.let_end();
+  ASSERT_TRUE(player->wait_for(play));
 }
 
 }  // namespace

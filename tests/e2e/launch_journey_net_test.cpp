@@ -6,17 +6,17 @@
 // launcher's back turns from Play to Install under the pointer: a double click on its Play says
 // which game has gone and downloads nothing.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "boardroom_account.hpp"
 #include "fixture_game.hpp"
+#include "installed_before.hpp"
+#include "log_lines.hpp"
 #include "request_gate.hpp"
+#include "signed_in_start.hpp"
 #include "support/launcher_process.hpp"
 #include "support/player.hpp"
 #include "support/standin/request_counts.hpp"
@@ -42,21 +42,6 @@ standin::Server::Handler silent_handoff(const RequestGate& gate) {
   };
 }
 
-// A game installed by an earlier run: `game` as `executable` (under the install folder) of
-// `product_id`, version 1.9.0.
-void install_before_the_start(const fs::path& home, const std::string& product_id, const std::string& executable,
-                              const std::string& game) {
-  const std::string identifier(build_config::identifier);
-  const fs::path file = home / "data" / identifier / "products" / executable;
-  write_file_bytes(file, game);
-  ::chmod(file.c_str(), 0755);
-  const fs::path installs = home / "config" / identifier / "installs.json";
-  write_file_bytes(
-      installs, to_json_text(Json{
-                    {product_id, {{"version", "1.9.0"}, {"executable", executable}, {"installedAt", 1765000000000}}}}));
-  ::chmod(installs.c_str(), 0600);
-}
-
 // While the game runs, its card reads "Now playing" and waits; once the game has ended, Play again.
 void expect_now_playing_until_the_game_ends(Player& player, const Region& game_card, const FixtureGame& game) {
   const Target now_playing = button("Now playing").in(game_card);
@@ -68,13 +53,6 @@ void expect_now_playing_until_the_game_ends(Player& player, const Region& game_c
   EXPECT_EQ(player.is_enabled(play), true);
 }
 
-long lines_holding(const std::string& text, std::string_view needle) {
-  std::istringstream lines(text);
-  long count = 0;
-  for (std::string line; std::getline(lines, line);) count += line.find(needle) != std::string::npos;
-  return count;
-}
-
 TEST(LaunchJourney, ASecondPlayWhileTheHandoffWaitsStartsNoSecondGame) {
   standin::Server platform;
   ASSERT_TRUE(platform.started()) << platform.start_error();
@@ -83,11 +61,10 @@ TEST(LaunchJourney, ASecondPlayWhileTheHandoffWaitsStartsNoSecondGame) {
   platform.route(boardroom_host, "/account/launcher/handoff", silent_handoff(handoff));
   const FixtureGame game(64 * 1024);
   const TempDir home, logs;
-  sign_in_before_the_start(home.path(), token);
   install_before_the_start(home.path(), "boardroom-gambit", "BoardroomGambit/BoardroomGambit.AppImage", game.bytes());
   const fs::path log = logs / "e2e.log";
-  LauncherProcess launcher({.environment = {{"ROZAVUDI_E2E_LOG", log.string()}}, .inspector = true, .home = home.path()});
-  auto player = Player::attach(launcher);
+  SignedInStart start(home.path(), token, {.environment = {{"ROZAVUDI_E2E_LOG", log.string()}}});
+  Player* player = start.player();
   ASSERT_TRUE(player);
 
   ASSERT_TRUE(player->click(button("Library").in(sidebar())));
@@ -121,13 +98,11 @@ TEST(LaunchJourney, ADoubleClickOnPlayOfAGameWithoutHandoffStartsOneGame) {
   serve_boardroom_ownership(platform, token);
   const FixtureGame game(64 * 1024);
   const TempDir home, logs;
-  sign_in_before_the_start(home.path(), token);
   // Long Reign's desktop app asks for no handoff code: its launch answers as soon as it has started.
   install_before_the_start(home.path(), "vadu-zodid-desktop", "LongReign/LongReign.AppImage", game.bytes());
   const fs::path log = logs / "e2e.log";
-  LauncherProcess launcher(
-      {.environment = {{"ROZAVUDI_E2E_LOG", log.string()}}, .inspector = true, .home = home.path()});
-  auto player = Player::attach(launcher);
+  SignedInStart start(home.path(), token, {.environment = {{"ROZAVUDI_E2E_LOG", log.string()}}});
+  Player* player = start.player();
   ASSERT_TRUE(player);
 
   ASSERT_TRUE(player->click(button("Library").in(sidebar())));
@@ -159,10 +134,9 @@ TEST(LaunchJourney, ADoubleClickOnPlayOfAGameWhoseFilesVanishedSaysSoAndDownload
   platform.route(boardroom_host, download, Reply::text(503, "not today"));
   const FixtureGame game(64 * 1024);
   const TempDir home;
-  sign_in_before_the_start(home.path(), token);
   install_before_the_start(home.path(), "boardroom-gambit", "BoardroomGambit/BoardroomGambit.AppImage", game.bytes());
-  LauncherProcess launcher({.inspector = true, .home = home.path()});
-  auto player = Player::attach(launcher);
+  SignedInStart start(home.path(), token);
+  Player* player = start.player();
   ASSERT_TRUE(player);
 
   ASSERT_TRUE(player->click(button("Library").in(sidebar())));
@@ -181,6 +155,56 @@ TEST(LaunchJourney, ADoubleClickOnPlayOfAGameWhoseFilesVanishedSaysSoAndDownload
   EXPECT_FALSE(player->shows("Boardroom Gambit", main_area()));
   EXPECT_EQ(requests_to(platform, download), 0);
   EXPECT_EQ(player->toasts_seen(), std::vector<std::string>{gone});
+}
+
+// Boardroom Gambit and Tower Field are installed, Boardroom Gambit first in "Jump back in". Its
+// folder is deleted, and the player double-clicks its Play: the first click says that the game
+// has gone and its tile goes; Tower Field's tile takes its place under the pointer, and the
+// second click, aimed at Boardroom Gambit, starts nothing there. The clicks come 0.35 s apart,
+// which the engine counts as a double click, and 0.45 s apart, which it counts as two clicks.
+void double_click_a_vanished_tile(std::chrono::milliseconds gap) {
+  standin::Server platform;
+  ASSERT_TRUE(platform.started()) << platform.start_error();
+  platform.route(boardroom_host, "/account/launcher/entitlements", [](const RecordedRequest& request) {
+    if (!sent_by(request, token)) return Reply::text(401, "who?");
+    return Reply::json(200, R"({"entitlements":{"boardroom-gambit":"owned","tower-field":"owned"}})");
+  });
+  const FixtureGame game(64 * 1024);
+  const TempDir home, logs;
+  install_before_the_start(home.path(),
+                           {{"tower-field", "TowerField/TowerField.AppImage", 1765000000000},
+                            {"boardroom-gambit", "BoardroomGambit/BoardroomGambit.AppImage", 1765000100000}},
+                           game.bytes());
+  const fs::path log = logs / "e2e.log";
+  SignedInStart start(home.path(), token, {.environment = {{"ROZAVUDI_E2E_LOG", log.string()}}});
+  Player* player = start.player();
+  ASSERT_TRUE(player);
+
+  const Region boardroom = card("Boardroom Gambit");
+  ASSERT_TRUE(player->wait_for(button("Play").in(boardroom)));
+  ASSERT_TRUE(player->wait_for(button("Play").in(card("Tower Field"))));
+  fs::remove_all(home.path() / "data" / std::string(build_config::identifier) / "products" / "BoardroomGambit");
+
+  ASSERT_TRUE(player->double_click(button("Play").in(boardroom), gap));
+  const std::string gone = "Boardroom Gambit is no longer installed: its files are gone.";
+  ASSERT_TRUE(player->wait_for_toast(gone));
+  ASSERT_TRUE(player->wait_until_gone(text("Boardroom Gambit").in(card("Jump back in"))));
+  // A launch that either click started shows at once on the game's buttons, from "Opening..." to
+  // "Now playing" while the game runs: the page has had both clicks, and the Library comes later.
+  ASSERT_TRUE(player->click(button("Library").in(sidebar())));
+  const Target play = button("Play").in(card("Tower Field"));
+  ASSERT_TRUE(player->wait_for(play));
+  EXPECT_EQ(player->is_enabled(play), true);
+  EXPECT_FALSE(game.started());
+  EXPECT_EQ(player->toasts_seen(), std::vector<std::string>{gone});
+  EXPECT_EQ(lines_holding(read_file_bytes(log), " spawn pid="), 0);
+}
+
+TEST(LaunchJourney, ADoubleClickOnPlayOfAVanishedGamesTileStartsNotTheGameThatTakesItsPlace) {
+  for (const auto gap : {std::chrono::milliseconds(350), std::chrono::milliseconds(450)}) {
+    SCOPED_TRACE("clicks " + std::to_string(gap.count()) + " ms apart");
+    ASSERT_NO_FATAL_FAILURE(double_click_a_vanished_tile(gap));
+  }
 }
 
 }  // namespace

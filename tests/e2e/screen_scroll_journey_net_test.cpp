@@ -6,6 +6,7 @@
 
 #include "boardroom_account.hpp"
 #include "support/launcher_process.hpp"
+#include "signed_in_start.hpp"
 #include "support/player.hpp"
 #include "support/standin/standin_server.hpp"
 #include "support/temp_dir.hpp"
@@ -23,11 +24,9 @@ TEST(ScreenScrollJourney, EveryScreenOpensAtItsTopAndTheWayBackReturnsToTheLibra
   platform.route(boardroom_host, boardroom_full_path, Reply::json(200, boardroom_release("1.9.0")));
   serve_boardroom_story(platform);
   const TempDir home;
-  sign_in_before_the_start(home.path(), token);
-  LauncherProcess launcher({.inspector = true, .home = home.path()});
-  auto player = Player::attach(launcher);
+  SignedInStart start(home.path(), token, {.smallest_window = true});
+  Player* player = start.player();
   ASSERT_TRUE(player);
-  ASSERT_TRUE(player->resize(860, 600));
 
   // The store, scrolled to its end; then Home opens with its featured story in view.
   ASSERT_TRUE(player->click(button("Store").in(sidebar())));

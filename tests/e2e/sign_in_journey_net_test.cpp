@@ -8,13 +8,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 
 #include "build_config.hpp"
+#include "fixture_game.hpp"
+#include "installed_before.hpp"
 #include "support/fake_opener.hpp"
 #include "support/launcher_process.hpp"
 #include "support/player.hpp"
 #include "support/standin/request_counts.hpp"
 #include "support/standin/standin_server.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
@@ -114,6 +118,92 @@ TEST(SignInJourney, SignsInThroughTheBrowserSeesPurchasesRefreshesAndSignsOut) {
   EXPECT_TRUE(player->sees(button("Continue without signing in")));
   EXPECT_FALSE(fs::exists(launcher.config_dir() / "session.json"));
   EXPECT_EQ(requests_to(platform.server, "/account/launcher/session"), 1);
+}
+
+// Everything the player can see of the launcher's main area, lower-cased, for a text that
+// must be said nowhere.
+std::string lower(std::string text) {
+  std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+// Boardroom Gambit, Tower Field and Long Reign's desktop app are installed; the player signs in
+// while the platform fails to say what the account owns, and nothing was stored before. Every
+// installed game stays listed and playable, no screen says "Not owned", and the library and the
+// game pages say that the purchases could not be checked, with "Refresh purchases" (all readable
+// in the smallest window).
+TEST(SignInJourney, ASignInWhosePurchasesFailKeepsEveryInstalledGameListedAndPlayable) {
+  Platform platform;
+  ASSERT_TRUE(platform.server.started()) << platform.server.start_error();
+  platform.purchases_fail = true;
+  const FakeOpener browser("curl --silent --location --max-time 30 --output /dev/null \"$1\" &");
+  const FixtureGame game(64 * 1024);
+  const TempDir home;
+  install_before_the_start(home.path(),
+                           {{"boardroom-gambit", "BoardroomGambit/BoardroomGambit.AppImage", 1765000300000},
+                            {"tower-field", "TowerField/TowerField.AppImage", 1765000200000},
+                            {"vadu-zodid-desktop", "LongReign/LongReign.AppImage", 1765000100000}},
+                           game.bytes());
+  LauncherProcess launcher({.environment = {{"PATH", browser.path_variable()}}, .inspector = true, .home = home.path()});
+  auto player = Player::attach(launcher);
+  ASSERT_TRUE(player);
+  ASSERT_TRUE(player->click(button("Discord")));
+  ASSERT_TRUE(player->wait_for_toast("Signed in as ilse."));
+  const std::string unchecked = "Your purchases could not be checked yet.";
+  // Each screen, read in the smallest window.
+  ASSERT_TRUE(player->resize(860, 600));
+  const auto says_no_not_owned = [&player](const std::string& screen) {
+    EXPECT_THAT(lower(player->read(main_area())), Not(HasSubstr("not owned"))) << screen;
+    for (const std::string& fault : player->layout_faults()) ADD_FAILURE() << screen << ": " << fault;
+  };
+
+  // The library lists and counts every installed game, each with its Play.
+  ASSERT_TRUE(player->click(button("Library").in(sidebar())));
+  ASSERT_TRUE(player->wait_for(text(unchecked).in(main_area())));
+  EXPECT_TRUE(player->sees(button("Refresh purchases").in(main_area())));
+  ASSERT_TRUE(player->wait_for_text("5 games, 3 installed", main_area()));
+  for (const std::string title : {"Boardroom Gambit", "Tower Field", "Long Reign"})
+    EXPECT_EQ(player->is_enabled(button("Play").in(card(title))), true) << title;
+  EXPECT_TRUE(player->sees(text("Desktop build ownership not checked").in(card("Rarod Aruruz"))));
+  says_no_not_owned("the library");
+
+  // The game pages offer Play, and say that the purchases could not be checked.
+  for (const std::string title : {"Boardroom Gambit", "Tower Field"}) {
+    ASSERT_TRUE(player->click(button("Details for " + title)));
+    ASSERT_TRUE(player->wait_for(heading(title)));
+    EXPECT_EQ(player->is_enabled(button("Play").in(main_area())), true) << title;
+    EXPECT_TRUE(player->shows(unchecked, main_area())) << title;
+    EXPECT_TRUE(player->sees(button("Refresh purchases").in(main_area()))) << title;
+    EXPECT_FALSE(player->shows("Buy", main_area())) << title;
+    says_no_not_owned(title + "'s page");
+    ASSERT_TRUE(player->click(button("Library").in(main_area())));
+  }
+
+  // Home jumps back into them; the store and the account claim nothing either.
+  ASSERT_TRUE(player->click(button("Home").in(sidebar())));
+  for (const std::string title : {"Boardroom Gambit", "Tower Field", "Long Reign"})
+    EXPECT_TRUE(player->wait_for(button("Play").in(card(title)))) << title;
+  says_no_not_owned("Home");
+  ASSERT_TRUE(player->click(button("Store").in(sidebar())));
+  ASSERT_TRUE(player->wait_for(text(unchecked).in(main_area())));
+  says_no_not_owned("the store");
+  ASSERT_TRUE(player->click(button("ilse").in(sidebar())));
+  ASSERT_TRUE(player->wait_for(text(unchecked).in(main_area())));
+  says_no_not_owned("the account");
+
+  // And they play.
+  ASSERT_TRUE(player->click(button("Library").in(sidebar())));
+  ASSERT_TRUE(player->click(button("Play").in(card("Tower Field"))));
+  ASSERT_TRUE(player->wait_for_toast("Launched Tower Field."));
+  ASSERT_TRUE(player->wait_until([&] { return game.started(); }, "the game to start"));
+  game.let_end();
+
+  // Once the platform answers, the library reads as for any player who owns Boardroom Gambit.
+  platform.purchases_fail = false;
+  ASSERT_TRUE(player->click(button("Refresh purchases").in(main_area())));
+  ASSERT_TRUE(player->wait_for_toast("Purchases refreshed."));
+  ASSERT_TRUE(player->wait_until_gone(text(unchecked).in(main_area())));
+  EXPECT_TRUE(player->sees(button("Details for Boardroom Gambit")));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "boardroom_account.hpp"
 #include "build_config.hpp"
 #include "support/launcher_process.hpp"
+#include "signed_in_start.hpp"
 #include "support/player.hpp"
 #include "support/standin/standin_server.hpp"
 #include "support/temp_dir.hpp"
@@ -123,9 +124,8 @@ TEST(StoreJourney, InTheSmallestWindowTheFreePeriodKeepsEachGameBadgeToTwoLines)
   platform.route(platform_host, "/account/api/free-access",
                  Reply::json(200, R"({"on":true,"endsAt":"2105-10-01T03:59:00Z"})"));
   const TempDir home;
-  sign_in_before_the_start(home.path(), token);
-  LauncherProcess launcher({.inspector = true, .home = home.path()});
-  auto player = Player::attach(launcher);
+  SignedInStart start(home.path(), token);
+  Player* player = start.player();
   ASSERT_TRUE(player);
   ASSERT_TRUE(player->click(button("Store").in(sidebar())));
   ASSERT_TRUE(player->wait_for(text("Full Almanac").in(main_area())));

@@ -17,6 +17,7 @@
 #include "platform/manifest_test_key.hpp"
 #include "release_manifest.hpp"
 #include "support/launcher_process.hpp"
+#include "signed_in_start.hpp"
 #include "support/player.hpp"
 #include "support/standin/request_counts.hpp"
 #include "support/standin/standin_server.hpp"
@@ -91,9 +92,8 @@ TEST(UnevenPlatformJourney, CheckForBuildsAgainstAFailingPlatformKeepsTheBuildsA
   std::atomic<Lookups> lookups{Lookups::answer};
   serve_the_account(platform, lookups);
   const TempDir home;
-  sign_in_before_the_start(home.path(), token);
-  LauncherProcess launcher({.inspector = true, .home = home.path()});
-  auto player = Player::attach(launcher);
+  SignedInStart start(home.path(), token);
+  Player* player = start.player();
   ASSERT_TRUE(player);
 
   ASSERT_TRUE(open_boardroom_gambit(*player));
@@ -181,9 +181,8 @@ TEST(UnevenPlatformJourney, AnOfflineStartGetsItsBuildsAndStoreBackOnceThePlatfo
   const ManifestTestKey key;
   const TestKeyedLauncher publisher_trusting{build_config::manifest_public_key, key.public_base64()};
   const TempDir home;
-  sign_in_before_the_start(home.path(), token);
   place_long_reign(home);
-  const LauncherOptions options{.executable = publisher_trusting.executable(), .inspector = true, .home = home.path()};
+  const auto launcher = publisher_trusting.executable();
   std::atomic<Lookups> lookups{Lookups::answer};
   {
     // An earlier run, online: the page keeps the purchases it was told of.
@@ -192,8 +191,8 @@ TEST(UnevenPlatformJourney, AnOfflineStartGetsItsBuildsAndStoreBackOnceThePlatfo
     serve_the_account(platform, lookups);
     serve_both_games(platform);
     serve_the_release_manifest(platform, key);
-    LauncherProcess launcher(options);
-    auto player = Player::attach(launcher);
+    SignedInStart start(home.path(), token, {.executable = launcher});
+    Player* player = start.player();
     ASSERT_TRUE(player);
     ASSERT_TRUE(player->click(button("Library").in(sidebar())));
     ASSERT_TRUE(player->wait_for(button("Install").in(card("Boardroom Gambit"))));
@@ -203,10 +202,9 @@ TEST(UnevenPlatformJourney, AnOfflineStartGetsItsBuildsAndStoreBackOnceThePlatfo
   }
 
   // This run starts with nothing listening where the platform should be, in the smallest window.
-  LauncherProcess launcher(options);
-  auto player = Player::attach(launcher);
+  SignedInStart start(home.path(), token, {.executable = launcher, .smallest_window = true});
+  Player* player = start.player();
   ASSERT_TRUE(player);
-  ASSERT_TRUE(player->resize(860, 600));
   // Nothing was checked, and the home screen does not say that the games published no notes.
   ASSERT_TRUE(player->wait_for(text("Could not load the release notes just now.").in(card("What changed"))));
   ASSERT_TRUE(player->click(button("Library").in(sidebar())));
@@ -264,9 +262,8 @@ TEST(UnevenPlatformJourney, PurchasesThatFailedAtStartComeBackOnceThePlatformRet
   // Signed in on this machine, but no run of the launcher has stored the purchases yet; this one
   // starts with nothing listening where the platform should be.
   const TempDir home;
-  sign_in_before_the_start(home.path(), token);
-  LauncherProcess launcher({.inspector = true, .home = home.path()});
-  auto player = Player::attach(launcher);
+  SignedInStart start(home.path(), token);
+  Player* player = start.player();
   ASSERT_TRUE(player);
   ASSERT_TRUE(player->click(button("Library").in(sidebar())));
   ASSERT_TRUE(player->wait_for(button("Details for Swing District")));
@@ -303,11 +300,9 @@ TEST(UnevenPlatformJourney, PurchasesThatFailedAtStartComeBackOnceThePlatformRet
 // inside the minute between feed loads, and the owned games are there.
 TEST(UnevenPlatformJourney, UnknownPurchasesAreClaimedNowhereAndComeBackOnAFocus20SecondsLater) {
   const TempDir home;
-  sign_in_before_the_start(home.path(), token);
-  LauncherProcess launcher({.inspector = true, .home = home.path()});
-  auto player = Player::attach(launcher);
+  SignedInStart start(home.path(), token, {.smallest_window = true});
+  Player* player = start.player();
   ASSERT_TRUE(player);
-  ASSERT_TRUE(player->resize(860, 600));
   const std::string unchecked = "Your purchases could not be checked yet.";
   ASSERT_TRUE(player->wait_for(text(unchecked).in(card("Your account"))));
   // The load had failed by the time the page said so.

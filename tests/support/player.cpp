@@ -217,18 +217,22 @@ bool Player::click(const Target& target) {
 }
 
 bool Player::double_click(const Target& target, std::chrono::milliseconds gap) {
-  const auto point = aim_at(target, false);
-  if (!point) return false;
-  if (auto clicked = display_->double_click_at(*point, gap); !clicked)
-    return failed("Could not double-click " + target.description() + ": " + clicked.error());
-  if (!poll("both clicks on " + target.description() + " to reach the page",
-            [&]() -> Result<bool> { return TRY(call("releaseCount")).get<int>() >= 2; }))
-    return false;
+  if (!click_repeatedly(target, {std::chrono::milliseconds(0), gap})) return false;
   const Json outcome = call("clickOutcome").value_or(Json());
   if (!outcome.value("hit", false))
     return failed("The first click on " + target.description() + " reached " +
                   outcome.value("target", std::string("?")) + " instead");
   return true;
+}
+
+bool Player::click_repeatedly(const Target& target, const std::vector<std::chrono::milliseconds>& delays) {
+  const auto point = aim_at(target, false);
+  if (!point) return false;
+  if (auto clicked = display_->clicks_at(*point, delays); !clicked)
+    return failed("Could not click " + target.description() + ": " + clicked.error());
+  const int count = static_cast<int>(delays.size());
+  return poll("the " + std::to_string(count) + " clicks on " + target.description() + " to reach the page",
+              [&]() -> Result<bool> { return TRY(call("releaseCount")).get<int>() >= count; });
 }
 
 bool Player::take_keyboard(const Target& field) {

@@ -89,6 +89,10 @@ class Player {
   // then; waits until the page has had both releases.
   [[nodiscard]] bool double_click(const Target& target,
                                   std::chrono::milliseconds gap = std::chrono::milliseconds(250));
+  // Clicks where the target is, as an eager player does, once after each of `delays`, each counted
+  // from the click before (the first from now), on whatever is there by then: the target needs
+  // what click() needs now; waits until the page has had every release.
+  [[nodiscard]] bool click_repeatedly(const Target& target, const std::vector<std::chrono::milliseconds>& delays);
   // Clicks the field and types printable ASCII at the end of what it holds.
   [[nodiscard]] bool type(const Target& field, std::string_view text);
   // Clicks the field, selects everything in it and deletes it.

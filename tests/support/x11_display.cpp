@@ -191,12 +191,13 @@ Result<void> X11Display::click_at(ScreenPoint point) {
   return {};
 }
 
-Result<void> X11Display::double_click_at(ScreenPoint point, std::chrono::milliseconds gap) {
+Result<void> X11Display::clicks_at(ScreenPoint point, const std::vector<std::chrono::milliseconds>& delays) {
   Display* display = as_display(display_);
-  const auto delay = static_cast<unsigned long>(gap.count());
-  const bool sent = x_->fake_motion(display, -1, point.x, point.y, CurrentTime) &&
-                    x_->fake_button(display, 1, True, CurrentTime) && x_->fake_button(display, 1, False, CurrentTime) &&
-                    x_->fake_button(display, 1, True, delay) && x_->fake_button(display, 1, False, CurrentTime);
+  bool sent = x_->fake_motion(display, -1, point.x, point.y, CurrentTime);
+  for (const auto delay : delays) {
+    sent = sent && x_->fake_button(display, 1, True, static_cast<unsigned long>(delay.count())) &&
+           x_->fake_button(display, 1, False, CurrentTime);
+  }
   x_->sync(display, False);
   if (!sent) return fail("the X server refused the pointer events");
   return {};

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/result.hpp"
 
@@ -43,9 +44,10 @@ class X11Display {
 
   // A real press and release of the first pointer button at a point of the screen.
   core::Result<void> click_at(ScreenPoint point);
-  // Two such clicks at the point, the second pressed `gap` after the first as the X server counts
-  // time: it holds the second press back itself, so the gap does not depend on this process.
-  core::Result<void> double_click_at(ScreenPoint point, std::chrono::milliseconds gap);
+  // Such clicks at the point, one after each of `delays`, each counted from the click before (the
+  // first from the pointer's arrival) as the X server counts time: it holds each press back
+  // itself, so the gaps do not depend on this process.
+  core::Result<void> clicks_at(ScreenPoint point, const std::vector<std::chrono::milliseconds>& delays);
   // Types printable ASCII (and "\n" as Return) with real key events, Shift where the key needs it.
   core::Result<void> type_text(std::string_view ascii);
   // One key by its keysym name ("BackSpace", "a"), optionally with Control held.

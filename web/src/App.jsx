@@ -44,12 +44,12 @@ export function App() {
   const { catalog, retryIfFailed: retryCatalog } = useCatalog();
   const { retryFailedLookups } = builds;
   const { retryIfFailed: retryPurchases } = account;
-  // Loads that failed are asked again with every feed load (window focus, every ten minutes), and on
-  // a window focus 15 s after they were last asked (see home/feed-schedule.js).
+  // Loads that failed are asked again with every feed load and on the player's returns between
+  // them, further apart while the platform keeps failing (see home/feed-schedule.js). Says
+  // whether any was.
   const retryFailedLoads = useCallback(() => {
-    retryPurchases();
-    retryCatalog();
-    retryFailedLookups();
+    const asked = [retryPurchases(), retryCatalog(), retryFailedLookups()];
+    return asked.includes(true);
   }, [retryPurchases, retryCatalog, retryFailedLookups]);
   const { homeFeed, freeAccess } = useHomeFeed(retryFailedLoads);
   const access = deriveAccess({ session, entitlements, freeAccess }, Date.now());
@@ -65,7 +65,11 @@ export function App() {
   const { queue } = downloads;
 
   // Derived state.
-  const { rowState, rows, libraryRows } = deriveRows({ ...builds, ...installed, session, entitlements, platform, queue, catalog }, access);
+  const { purchasesUnknown } = account;
+  const { rowState, rows, libraryRows } = deriveRows(
+    { ...builds, ...installed, session, entitlements, purchasesUnknown, platform, queue, catalog },
+    access,
+  );
   const selectedRow = rows.find((row) => row.product.id === selectedId) ?? null;
   const showSignIn = showSignInFor(account.loaded, session, account.guest);
   const screenKey = !account.loaded ? 'loading' : showSignIn ? 'sign-in' : selectedRow && view === 'library' ? `game/${selectedId}` : view;

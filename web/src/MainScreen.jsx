@@ -112,6 +112,7 @@ export function MainScreen({
         onCheckForBuilds={builds.checkForBuilds}
         onInstall={downloads.startInstall}
         onUninstall={installed.uninstall}
+        onRefreshPurchases={account.refreshPurchases}
       />
     );
   }
@@ -120,9 +121,11 @@ export function MainScreen({
       <LibraryScreen
         rows={derived.libraryRows}
         signedIn={session != null}
+        purchasesUnknown={account.purchasesUnknown}
         onOpenGame={onSelect}
         onPrimaryAction={onPrimaryAction}
         onSignIn={account.leaveGuestMode}
+        onRefreshPurchases={account.refreshPurchases}
       />
     );
   }

@@ -48,6 +48,7 @@ export function pageState(changes = {}) {
     manifestChecked: true,
     manifestFailed: false,
     busyIds: [],
+    purchasesUnknown: false,
     ...changes,
   };
 }

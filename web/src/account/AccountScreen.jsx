@@ -3,7 +3,7 @@
 // Props: session, entitlements (effectiveEntitlements), purchasesUnknown (nobody knows what the
 //   player owns: the list then claims nothing), catalog (the catalogue, or null),
 //   onSignIn(provider), onSignOut(), onRefresh() ("Refresh purchases"), onOpenUrl(address).
-import { initialOf } from '../frame/Sidebar.jsx';
+import { initialOf } from '../lib/initial.js';
 import { PURCHASES_UNCHECKED } from '../frame/purchases-unchecked.js';
 import { PRODUCTS } from '../products/table.js';
 import { ACCOUNT_PAGE, SUBSCRIPTION_PAGE, providerLabel } from './sign-in.js';

@@ -49,7 +49,7 @@ function showSignedOut(context) {
 // Asks the provider through `request`, which gives { entitlements, answered } (see the
 // providers' loadEntitlements), and applies that while it is the latest request's: the map
 // replaces the page's, and a map that the platform did not give is marked to be asked for again
-// with the next feed load; without one (nothing was stored) the purchases are unknown. Answers whether it applied it. A failure of the latest request goes to
+// (the feed schedule's retries); without one (nothing was stored) the purchases are unknown. Answers whether it applied it. A failure of the latest request goes to
 // the caller, after the page has gone signed out when the session ended with it.
 async function applyEntitlements(context, request) {
   const isLatest = startEntitlementLoad(context);
@@ -76,14 +76,14 @@ export async function refreshEntitlements(context) {
   await applyEntitlements(context, () => context.provider.loadEntitlements());
 }
 
-// A feed load's new try at purchases that the platform did not give: only its answer replaces
-// what the page shows, and a failure waits, silently, for the next feed load (a session that it
-// ended still shows the player signed out).
+// The feed schedule's new try at purchases that the platform did not give: only its answer
+// replaces what the page shows, and a failure waits, silently, for the schedule's next try (a
+// session that it ended still shows the player signed out).
 export async function retryEntitlements(context) {
   try {
     await applyEntitlements(context, platformAnswer(context));
   } catch {
-    // Asked again with the next feed load.
+    // Asked again with the feed schedule's next try.
   }
 }
 

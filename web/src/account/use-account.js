@@ -2,7 +2,7 @@
 // the platform failed to say so, `entitlementsFailed`, with nothing stored to stand in,
 // `purchasesUnknown`), whether the start-up load has answered
 // and whether the player goes on as a guest; with signing in and out, guest mode, "Refresh
-// purchases" and the feed loads' new try at purchases that failed.
+// purchases" and the feed schedule's new try at purchases that failed.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { invokeCommand, isDesktopShell, subscribeSignInCode } from '../bridge/calls.js';
 import { demoProvider, liveProvider } from './providers.js';
@@ -20,8 +20,8 @@ export function useAccount({ setView, setSelectedId, showToast }) {
   const [provider] = useState(createProvider);
   const [session, setSession] = useState(null);
   const [entitlements, setEntitlements] = useState({});
-  // The purchases shown are no answer of the platform (the stored map, or none, stands in): the
-  // feed loads ask for them again until one comes.
+  // The purchases shown are no answer of the platform (the stored map, or none, stands in): they
+  // are asked for again (retryIfFailed) until one comes.
   const [entitlementsFailed, setEntitlementsFailed] = useState(false);
   // Nor was any map stored: what the player owns is not known, and no screen may say "none".
   const [purchasesUnknown, setPurchasesUnknown] = useState(false);
@@ -52,11 +52,16 @@ export function useAccount({ setView, setSelectedId, showToast }) {
     showToast,
   };
 
-  // Stable, for the feed schedule: called at every feed load, it asks again for purchases that
-  // the platform did not give, while a player is signed in.
+  // Stable, for the feed schedule, which calls it with every feed load and on the player's
+  // returns between them: asks again for purchases that the platform did not give, while a
+  // player is signed in, and says whether it did.
   const retry = useRef(null);
   retry.current = entitlementsFailed && session != null ? () => retryEntitlements(signInContext) : null;
-  const retryIfFailed = useCallback(() => retry.current?.(), []);
+  const retryIfFailed = useCallback(() => {
+    if (!retry.current) return false;
+    retry.current();
+    return true;
+  }, []);
 
   return {
     provider,

@@ -3,15 +3,25 @@ import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, expect, test, vi } from 'vitest';
 import { PrimaryButton } from './PrimaryButton.jsx';
 
-let now;
+// The presses of one test lie far from those of the tests before it, which the document's watch
+// of presses still remembers.
+let now = 0;
 beforeEach(() => {
-  now = 1_000_000;
+  now += 1_000_000;
   vi.spyOn(Date, 'now').mockImplementation(() => now);
 });
 afterEach(() => {
   cleanup();
   vi.restoreAllMocks();
 });
+
+// A pointer's click as the engine gives it: the press, the release and the click, at one point.
+function clickAt(button, { x = 100, y = 200, clicks = 1 } = {}) {
+  const at = { clientX: x, clientY: y, detail: clicks };
+  fireEvent.mouseDown(button, at);
+  fireEvent.mouseUp(button, at);
+  fireEvent.click(button, at);
+}
 
 function Shown({ action, label, onPress }) {
   return (
@@ -25,8 +35,10 @@ test('a button as it first appeared takes every single press', () => {
   const onPress = vi.fn();
   render(<Shown action="launch" label="Play" onPress={onPress} />);
   fireEvent.click(screen.getByRole('button', { name: 'Play' }));
-  fireEvent.click(screen.getByRole('button', { name: 'Play' }), { detail: 1 });
-  expect(onPress).toHaveBeenCalledTimes(2);
+  clickAt(screen.getByRole('button', { name: 'Play' }));
+  now += 1000;
+  clickAt(screen.getByRole('button', { name: 'Play' }));
+  expect(onPress).toHaveBeenCalledTimes(3);
   expect(screen.getByRole('button').className).toBe('btn p');
 });
 
@@ -36,10 +48,10 @@ test('after its action changes it takes no press for a moment, then takes them a
   now += 10_000;
   rerender(<Shown action="install" label="Install" onPress={onPress} />);
   now += 300;
-  fireEvent.click(screen.getByRole('button', { name: 'Install' }));
+  clickAt(screen.getByRole('button', { name: 'Install' }));
   expect(onPress).not.toHaveBeenCalled();
-  now += 200;
-  fireEvent.click(screen.getByRole('button', { name: 'Install' }));
+  now += 1000;
+  clickAt(screen.getByRole('button', { name: 'Install' }));
   expect(onPress).toHaveBeenCalledTimes(1);
 });
 
@@ -51,10 +63,61 @@ test('a new label with the same action is no change', () => {
   expect(onPress).toHaveBeenCalledTimes(1);
 });
 
-test('the second click of a double click starts nothing, changed or not', () => {
+test('a double click starts one action', () => {
   const onPress = vi.fn();
   render(<Shown action="launch" label="Play" onPress={onPress} />);
-  fireEvent.click(screen.getByRole('button'), { detail: 1 });
-  fireEvent.click(screen.getByRole('button'), { detail: 2 });
+  clickAt(screen.getByRole('button'));
+  now += 250;
+  clickAt(screen.getByRole('button'), { clicks: 2 });
   expect(onPress).toHaveBeenCalledTimes(1);
+});
+
+test('an eager player clicking on as an install turns into Play starts the game once', () => {
+  const onPress = vi.fn();
+  const { rerender } = render(<Shown action="none" label="Installing 99%" onPress={onPress} />);
+  rerender(<Shown action="launch" label="Play" onPress={onPress} />);
+  for (const clicks of [1, 2, 3]) {
+    now += 300;
+    clickAt(screen.getByRole('button', { name: 'Play' }), { clicks });
+  }
+  expect(onPress).toHaveBeenCalledTimes(1);
+});
+
+function Tiles({ games, onPress }) {
+  return games.map((game) => (
+    <PrimaryButton key={game} action="play" aria-label={`Play ${game}`} onPress={() => onPress(game)}>
+      Play
+    </PrimaryButton>
+  ));
+}
+
+// Boardroom Gambit's tile goes after the first click, and Tower Field's Play takes its place
+// under the pointer (jsdom lays nothing out: the clicks name where they land).
+test('a click at the spot of the one before does not start the button that slid under it', () => {
+  const onPress = vi.fn();
+  const { rerender } = render(<Tiles games={['Boardroom Gambit', 'Tower Field']} onPress={onPress} />);
+  clickAt(screen.getByRole('button', { name: 'Play Boardroom Gambit' }));
+  rerender(<Tiles games={['Tower Field']} onPress={onPress} />);
+  const towerField = screen.getByRole('button', { name: 'Play Tower Field' });
+  now += 350;
+  clickAt(towerField);
+  now += 300;
+  clickAt(towerField, { clicks: 2 });
+  expect(onPress.mock.calls).toEqual([['Boardroom Gambit']]);
+  // Aimed at anew: moved there, or once the spot's run of presses is over.
+  now += 100;
+  clickAt(towerField, { x: 300 });
+  now += 1000;
+  clickAt(towerField, { x: 300 });
+  expect(onPress.mock.calls).toEqual([['Boardroom Gambit'], ['Tower Field'], ['Tower Field']]);
+});
+
+test('a press by keyboard goes to the button that has the focus, wherever the pointer pressed', () => {
+  const onPress = vi.fn();
+  const { rerender } = render(<Tiles games={['Boardroom Gambit', 'Tower Field']} onPress={onPress} />);
+  clickAt(screen.getByRole('button', { name: 'Play Boardroom Gambit' }));
+  rerender(<Tiles games={['Tower Field']} onPress={onPress} />);
+  now += 100;
+  fireEvent.click(screen.getByRole('button', { name: 'Play Tower Field' }), { detail: 0 });
+  expect(onPress.mock.calls).toEqual([['Boardroom Gambit'], ['Tower Field']]);
 });

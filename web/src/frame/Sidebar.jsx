@@ -4,6 +4,7 @@
 //        load has not answered: without a player there is no account button yet), activeCount
 //        (queued and running downloads), onTab(view), onAccount() (signed in: the account view;
 //        signed out: the sign-in screen).
+import { initialOf } from '../lib/initial.js';
 import { LOGO_URL } from './logo.js';
 
 export const TABS = [
@@ -51,8 +52,4 @@ export function Sidebar({ view, signedInAs, loading = false, activeCount, onTab,
       )}
     </header>
   );
-}
-
-export function initialOf(name) {
-  return [...String(name ?? '')][0]?.toUpperCase() ?? '';
 }

@@ -53,7 +53,7 @@ function ContinueTile({ tile, now, onPlay, onUpdate, onOpenGame }) {
   // The tile's Play starts the installed desktop build (playContinueTile), never a second copy.
   const playing = row.playing && row.installedVersion != null;
   return (
-    <div className={`continue-tile ${accentClass(feedCodeOf(row.product.id))}`}>
+    <article className={`continue-tile ${accentClass(feedCodeOf(row.product.id))}`}>
       <div className="continue-art" style={art ? { backgroundImage: tileBackground(art) } : undefined} />
       <button type="button" className="continue-open" onClick={() => onOpenGame(row.product.id)}>
         <span className="continue-title">{row.title}</span>
@@ -69,7 +69,7 @@ function ContinueTile({ tile, now, onPlay, onUpdate, onOpenGame }) {
           {row.launching ? OPENING : playing ? NOW_PLAYING : 'Play'}
         </PrimaryButton>
       )}
-    </div>
+    </article>
   );
 }
 

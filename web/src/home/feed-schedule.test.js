@@ -1,11 +1,21 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
-import { FEED_PERIOD, RETRY_SPACING, startFeedSchedule } from './feed-schedule.js';
+import { FEED_PERIOD, RETRY_SPACINGS, startFeedSchedule } from './feed-schedule.js';
+import { loadHomeFeed } from './feed.js';
+import { loadFreeAccess } from './free-access-load.js';
 
-vi.mock('../bridge/calls.js', () => ({ isDesktopShell: false, invokeCommand: vi.fn() }));
+const shell = vi.hoisted(() => ({ inside: false, invokeCommand: null }));
+vi.mock('../bridge/calls.js', () => ({
+  get isDesktopShell() {
+    return shell.inside;
+  },
+  invokeCommand: (...args) => shell.invokeCommand(...args),
+}));
 
 let stop;
 beforeEach(() => {
+  shell.inside = false;
+  shell.invokeCommand = vi.fn();
   vi.useFakeTimers();
   vi.setSystemTime(new Date('2026-11-20T12:00:00Z'));
 });
@@ -21,7 +31,7 @@ function setUp() {
     onFeed: (feed) => received.feeds.push(feed),
     onFreeAccess: (status) => received.statuses.push(status),
     loadFeed: async () => ({ feed: { version: 1, n: ++loads.feed }, live: true }),
-    loadFree: async () => ({ on: true, endsAt: null, n: ++loads.free }),
+    loadFree: async () => ({ status: { on: true, endsAt: null, n: ++loads.free }, failed: false }),
   });
   return { loads, received };
 }
@@ -75,11 +85,14 @@ describe('startFeedSchedule', () => {
     const requests = { feed: [], free: [] };
     const received = { feeds: [], statuses: [] };
     const ask = (list) => () => new Promise((resolve) => list.push(resolve));
+    // A free-access status, or null for one that could not be had.
+    const askFree = () =>
+      new Promise((resolve) => requests.free.push((status) => resolve(status == null ? { status: null, failed: true } : { status, failed: false })));
     stop = startFeedSchedule({
       onFeed: (feed) => received.feeds.push(feed),
       onFreeAccess: (status) => received.statuses.push(status),
       loadFeed: ask(requests.feed),
-      loadFree: ask(requests.free),
+      loadFree: askFree,
     });
     return { requests, received };
   }
@@ -134,8 +147,8 @@ describe('startFeedSchedule', () => {
   });
 
   test('every load that starts asks again the loads that failed', async () => {
-    const onRetry = vi.fn();
-    stop = startFeedSchedule({ onFeed: () => {}, onFreeAccess: () => {}, onRetry, loadFeed: async () => ({}), loadFree: async () => null });
+    const onRetry = vi.fn(() => false);
+    stop = startFeedSchedule({ onFeed: () => {}, onFreeAccess: () => {}, onRetry, loadFeed: async () => ({}), loadFree: async () => ({ status: null, failed: true }) });
     expect(onRetry).toHaveBeenCalledTimes(1);
     window.dispatchEvent(new Event('focus'));
     expect(onRetry).toHaveBeenCalledTimes(1);
@@ -145,28 +158,62 @@ describe('startFeedSchedule', () => {
     expect(onRetry).toHaveBeenCalledTimes(3);
   });
 
+  // The schedule over `seconds` with the player returning to the window every 15 s: `failing`
+  // names what fails from the start on ('feed', 'free', 'other': a load that onRetry asks again).
+  // Gives the seconds at which the feed was loaded and those at which onRetry was called.
+  async function focusedPlayer({ failing = null, seconds = 300, focusEvery = 15 }) {
+    const times = { feeds: [], retries: [] };
+    const elapsed = () => (Date.now() - Date.parse('2026-11-20T12:00:00Z')) / 1000;
+    const loadFeed = async () => {
+      times.feeds.push(elapsed());
+      return failing === 'feed' ? { feed: { version: 1 }, failed: true } : { feed: { version: 1 }, failed: false };
+    };
+    const loadFree = async () => (failing === 'free' ? { status: null, failed: true } : { status: { on: false, endsAt: null }, failed: false });
+    // At mount nothing has failed yet.
+    const onRetry = () => {
+      times.retries.push(elapsed());
+      return failing === 'other' && times.retries.length > 1;
+    };
+    stop = startFeedSchedule({ onFeed: () => {}, onFreeAccess: () => {}, onRetry, loadFeed, loadFree });
+    for (let at = focusEvery; at <= seconds; at += focusEvery) {
+      await vi.advanceTimersByTimeAsync(focusEvery * 1000);
+      window.dispatchEvent(new Event('focus'));
+    }
+    return times;
+  }
+
   // A player who comes back soon after a failed start: the feed waits out its minute, but the
-  // loads that failed are asked again once 15 s have passed since they were last asked.
+  // loads that failed are asked again 15 s after they were last asked, then 30 s and 60 s later.
   test.each([
-    { name: 'a focus within 15 s of the start', focusesAt: [14_999], feeds: 1, retries: 1 },
-    { name: 'a focus 15 s after the start', focusesAt: [RETRY_SPACING], feeds: 1, retries: 2 },
-    { name: 'focuses at 20 s and 25 s', focusesAt: [20_000, 25_000], feeds: 1, retries: 2 },
-    { name: 'focuses at 20 s and 35 s', focusesAt: [20_000, 35_000], feeds: 1, retries: 3 },
+    { failing: null, feeds: [0, 60, 120, 180, 240, 300], retries: [0, 15, 30, 45, 60, 75, 90, 105, 120, 135, 150, 165, 180, 195, 210, 225, 240, 255, 270, 285, 300] },
+    { failing: 'feed', feeds: [0, 15, 45, 105, 165, 225, 285], retries: [0, 15, 45, 105, 165, 225, 285] },
+    { failing: 'free', feeds: [0, 15, 45, 105, 165, 225, 285], retries: [0, 15, 45, 105, 165, 225, 285] },
+    { failing: 'other', feeds: [0, 60, 120, 180, 240, 300], retries: [0, 15, 45, 60, 120, 180, 240, 300] },
+  ])('focus every 15 s for 5 minutes, failing: $failing', async ({ failing, feeds, retries }) => {
+    expect(await focusedPlayer({ failing })).toEqual({ feeds, retries });
+  });
+
+  test.each([
+    { name: 'a focus within 15 s of a failed start', focusesAt: [14_999], feeds: 1, retries: 1 },
+    { name: 'a focus 15 s after a failed start', focusesAt: [RETRY_SPACINGS[0]], feeds: 1, retries: 2 },
+    { name: 'focuses at 20 s and 35 s', focusesAt: [20_000, 35_000], feeds: 1, retries: 2 },
+    { name: 'focuses at 20 s and 50 s', focusesAt: [20_000, 50_000], feeds: 1, retries: 3 },
     { name: 'a focus at 20 s, then one after the minute, which loads', focusesAt: [20_000, 60_000], feeds: 2, retries: 3 },
     { name: 'a load at 60 s, then a focus 10 s later', focusesAt: [60_000, 70_000], feeds: 2, retries: 2 },
-    // A feed or a free-access status that failed is such a load too: the return loads both again.
     { name: 'a failed feed, then a focus at 20 s', focusesAt: [20_000], feeds: 2, retries: 2, failing: 'feed' },
     { name: 'a failed free-access status, then a focus at 20 s', focusesAt: [20_000], feeds: 2, retries: 2, failing: 'free' },
     { name: 'a failed feed, then focuses at 10 s and 20 s', focusesAt: [10_000, 20_000], feeds: 2, retries: 2, failing: 'feed' },
-    { name: 'a failed feed, then focuses at 20 s and 30 s', focusesAt: [20_000, 30_000], feeds: 2, retries: 2, failing: 'feed' },
-  ])('$name', async ({ focusesAt, feeds, retries, failing = null }) => {
-    const onRetry = vi.fn();
+    { name: 'a failed feed, then focuses at 20 s and 35 s', focusesAt: [20_000, 35_000], feeds: 2, retries: 2, failing: 'feed' },
+    { name: 'a failed feed, then focuses at 20 s and 50 s', focusesAt: [20_000, 50_000], feeds: 3, retries: 3, failing: 'feed' },
+  ])('$name', async ({ focusesAt, feeds, retries, failing = 'other' }) => {
+    let retried = 0;
+    const onRetry = vi.fn(() => failing === 'other' && ++retried > 1);
     let feedLoads = 0;
     const loadFeed = async () => {
       feedLoads += 1;
       return failing === 'feed' ? { feed: { version: 1 }, failed: true } : {};
     };
-    const loadFree = async () => (failing === 'free' ? null : { on: false, endsAt: null });
+    const loadFree = async () => (failing === 'free' ? { status: null, failed: true } : { status: { on: false, endsAt: null }, failed: false });
     stop = startFeedSchedule({ onFeed: () => {}, onFreeAccess: () => {}, onRetry, loadFeed, loadFree });
     let now = 0;
     for (const at of focusesAt) {
@@ -175,6 +222,48 @@ describe('startFeedSchedule', () => {
       window.dispatchEvent(new Event('focus'));
     }
     expect({ feeds: feedLoads, retries: onRetry.mock.calls.length }).toEqual({ feeds, retries });
+  });
+
+  test('once nothing has failed, the next failure is asked again 15 s after it', async () => {
+    let failing = true;
+    // At mount nothing has failed yet.
+    const onRetry = vi.fn(() => failing && onRetry.mock.calls.length > 1);
+    stop = startFeedSchedule({ onFeed: () => {}, onFreeAccess: () => {}, onRetry, loadFeed: async () => ({}), loadFree: async () => ({ status: null, failed: false }) });
+    for (const at of [15, 45, 105]) {
+      await vi.advanceTimersByTimeAsync(at * 1000 - Date.now() + Date.parse('2026-11-20T12:00:00Z'));
+      window.dispatchEvent(new Event('focus'));
+    }
+    expect(onRetry).toHaveBeenCalledTimes(4);
+    // The platform is back: the round at 120 s finds nothing failed; a failure later is asked
+    // again 15 s after it was last asked, as at the start.
+    failing = false;
+    await vi.advanceTimersByTimeAsync(60_000);
+    window.dispatchEvent(new Event('focus'));
+    failing = true;
+    await vi.advanceTimersByTimeAsync(15_000);
+    window.dispatchEvent(new Event('focus'));
+    expect(onRetry).toHaveBeenCalledTimes(6);
+  });
+
+  // Inside the launcher, with the native answers of a platform whose free-access status answers
+  // 404 (`on` false alone) or 200 (a status read).
+  test.each([
+    { name: '404', reply: { on: false } },
+    { name: '200', reply: { on: false, endsAt: null } },
+  ])('a free-access answer of $name loads the feed once a minute for a player who returns every 15 s', async ({ reply }) => {
+    shell.inside = true;
+    shell.invokeCommand = vi.fn(async (command) => (command === 'free_access_status' ? reply : { version: 1, slides: [{}] }));
+    const statuses = [];
+    stop = startFeedSchedule({ onFeed: () => {}, onFreeAccess: (status) => statuses.push(status), loadFeed: loadHomeFeed, loadFree: loadFreeAccess });
+    for (let at = 15; at <= 300; at += 15) {
+      await vi.advanceTimersByTimeAsync(15_000);
+      window.dispatchEvent(new Event('focus'));
+    }
+    await vi.advanceTimersByTimeAsync(0);
+    const feedLoads = shell.invokeCommand.mock.calls.filter(([command]) => command === 'fetch_home_feed');
+    expect(feedLoads).toHaveLength(6);
+    // The platform's unexpected status gives no status: the page keeps the one it has.
+    expect(statuses).toEqual(reply.endsAt === undefined ? [] : Array(6).fill({ on: false, endsAt: null }));
   });
 
   test('nothing is stored or started once stopped', async () => {

@@ -7,7 +7,8 @@ import { platformAddress } from '../products/hosts.js';
 import { NOW_PLAYING, OPENING } from '../products/rows.js';
 import { freeAccessText } from '../state/free-access.js';
 
-// rows: the library rows. A code whose product has no library row has no entry.
+// rows: the library rows, and the rows of the games whose ownership could not be checked
+// (ownershipUnknown). A code whose product has none of these rows has no entry.
 export function playerState(rows) {
   const player = {};
   for (const [code, productId] of Object.entries(feedProductIds)) {
@@ -17,6 +18,7 @@ export function playerState(rows) {
     const { kind } = row.action;
     const entry = {
       owned: row.owned,
+      ownershipUnknown: row.ownershipUnknown === true,
       installed,
       updateAvailable: row.updateAvailable,
       playable: !row.actionDisabled && (kind === 'launch' || kind === 'web' || (kind === 'update' && installed)),
@@ -61,13 +63,17 @@ function linkButton(link, player) {
   return isSite(link) ? siteLink(link) : playerButton(link, player);
 }
 
-// The action's type does not decide the button: the player's state of the target game does.
+// The action's type does not decide the button: the player's state of the target game does. While
+// nobody knows whether the player owns the game, its store page is offered without the feed's
+// label, which may speak as if the player lacked it ("Get Boardroom Gambit").
 export function resolveFeedAction(action, player) {
   if (!action) return null;
   if (isSite(action)) return siteLink(action);
   const button = playerButton(action, player);
   if (button) return button;
-  return action.fallback ? linkButton(action.fallback, player) : null;
+  if (!action.fallback) return null;
+  const unknown = player[action.target]?.ownershipUnknown === true && action.fallback.type === 'store';
+  return linkButton(unknown ? { type: 'store', target: action.fallback.target } : action.fallback, player);
 }
 
 // No second button that does the same as the first.

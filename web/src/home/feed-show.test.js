@@ -28,11 +28,11 @@ describe('playerState', () => {
       releases: { qhr: release('2.11.0', { 'linux-x64': appimage() }), 'boardroom-gambit': release('1.9.0', { 'linux-x64': appimage() }) },
     });
     expect(playerState(libraryRows)).toEqual({
-      qhr: { owned: true, installed: true, updateAvailable: true, playable: true, installable: false, launching: false, playing: false, latestVersion: '2.11.0', installedVersion: '2.10.4', displayName: 'Rarod Aruruz' },
-      bg: { owned: true, installed: false, updateAvailable: false, playable: false, installable: true, launching: false, playing: false, latestVersion: '1.9.0', displayName: 'Boardroom Gambit' },
-      lr: { owned: true, installed: false, updateAvailable: false, playable: true, installable: false, launching: false, playing: false, displayName: 'Long Reign' },
+      qhr: { owned: true, ownershipUnknown: false, installed: true, updateAvailable: true, playable: true, installable: false, launching: false, playing: false, latestVersion: '2.11.0', installedVersion: '2.10.4', displayName: 'Rarod Aruruz' },
+      bg: { owned: true, ownershipUnknown: false, installed: false, updateAvailable: false, playable: false, installable: true, launching: false, playing: false, latestVersion: '1.9.0', displayName: 'Boardroom Gambit' },
+      lr: { owned: true, ownershipUnknown: false, installed: false, updateAvailable: false, playable: true, installable: false, launching: false, playing: false, displayName: 'Long Reign' },
       // Its desktop app is for Windows only: nothing of it is installed here.
-      swd: { owned: false, installed: false, updateAvailable: false, playable: true, installable: false, launching: false, playing: false, displayName: 'Swing District' },
+      swd: { owned: false, ownershipUnknown: false, installed: false, updateAvailable: false, playable: true, installable: false, launching: false, playing: false, displayName: 'Swing District' },
     });
   });
 
@@ -63,6 +63,8 @@ describe('resolveFeedAction', () => {
     bg: { installed: false, updateAvailable: false, playable: false, installable: true },
     lr: { installed: false, updateAvailable: false, playable: true, installable: false },
     swd: { installed: false, updateAvailable: false, playable: false, installable: false },
+    // Nobody knows whether the player owns it.
+    tf: { installed: false, updateAvailable: false, playable: false, installable: false, ownershipUnknown: true },
   };
   const store = { type: 'store', target: '/store/x' };
   test.each([
@@ -75,6 +77,8 @@ describe('resolveFeedAction', () => {
     { name: 'update of an installable game', action: { type: 'update', target: 'bg', label: 'x' }, button: { type: 'install', target: 'bg', label: 'Install' } },
     { name: 'a game the player cannot use falls back', action: { type: 'play', target: 'swd', fallback: store }, button: { type: 'store', target: '/store/x', label: 'Open store page' } },
     { name: 'a game the player cannot use, without fallback', action: { type: 'play', target: 'swd' }, button: null },
+    { name: 'a game the player may own gets its store page without the feed\u2019s label', action: { type: 'install', target: 'tf', fallback: { ...store, label: 'Get Tower Field' } }, button: { type: 'store', target: '/store/x', label: 'Open store page' } },
+    { name: 'a game the player cannot use keeps the feed\u2019s label', action: { type: 'install', target: 'swd', fallback: { ...store, label: 'Get it' } }, button: { type: 'store', target: '/store/x', label: 'Get it' } },
     { name: 'kw falls back', action: { type: 'play', target: 'kw', fallback: { type: 'news', target: '/n' } }, button: { type: 'news', target: '/n', label: 'Read the post' } },
     { name: 'kw without fallback', action: { type: 'install', target: 'kw' }, button: null },
     { name: 'a game fallback resolves against the player', action: { type: 'play', target: 'swd', fallback: { type: 'play', target: 'lr' } }, button: { type: 'play', target: 'lr', label: 'Play' } },

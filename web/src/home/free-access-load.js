@@ -6,27 +6,26 @@ import { platformAddress } from '../products/hosts.js';
 import { normalizeFreeAccess } from '../state/free-access.js';
 
 // The launcher answers a platform that gave an unexpected status with `on` false alone, without
-// the `endsAt` that every status it read carries: no status came, as when the platform was out of
-// reach.
+// the `endsAt` that every status it read carries.
 const isStatusReply = (value) => value === null || typeof value !== 'object' || Object.hasOwn(value, 'endsAt');
 
+// The status, or null when the platform answered with an unexpected status and so gave none.
 export async function fetchFreeAccess() {
   if (isDesktopShell) {
     const reply = await invokeCommand('free_access_status');
-    if (!isStatusReply(reply)) throw new Error('The platform gave no free-access status.');
-    return normalizeFreeAccess(reply);
+    return isStatusReply(reply) ? normalizeFreeAccess(reply) : null;
   }
   const response = await fetch(platformAddress('/account/api/free-access'));
-  if (!response.ok) throw new Error(`The free-access status returned ${response.status}`);
-  return normalizeFreeAccess(await response.json());
+  return response.ok ? normalizeFreeAccess(await response.json()) : null;
 }
 
-// Never fails: gives null when no status could be had, so that the page keeps the one it has
-// (off until the first answer).
+// Never fails: gives { status, failed }. Without a status (none came, or none could be had) the
+// page keeps the one it has (off until the first answer); `failed` says that none could be had,
+// so that the feed schedule asks again. A platform that answered without a status did answer.
 export async function loadFreeAccess() {
   try {
-    return await fetchFreeAccess();
+    return { status: await fetchFreeAccess(), failed: false };
   } catch {
-    return null;
+    return { status: null, failed: true };
   }
 }

@@ -39,7 +39,7 @@ export function homeScreenProps({ state, libraryRows, rows, products, operations
   return {
     feed: state.homeFeed,
     freeAccess: state.freeAccess,
-    player: playerState(libraryRows),
+    player: playerState(rows.filter((row) => libraryRows.includes(row) || row.ownershipUnknown)),
     onSlideAction: (button) => runFeedAction(button, { rows, runPrimaryAction: operations.runPrimaryAction, openUrl: (address) => operations.openUrl(address) }),
     continueList: continueList(libraryRows, state.installs, state.installDetails),
     recent,

@@ -1,4 +1,6 @@
 import { describe, expect, test, vi } from 'vitest';
+import { fallbackFeed } from './feed.js';
+import { resolveFeedAction } from './feed-show.js';
 import { homeScreenProps, playContinueTile } from './home-props.js';
 import { installed, owning, pageOf, rowOf } from '../../test/page-state.js';
 
@@ -41,6 +43,18 @@ describe('homeScreenProps', () => {
     const { props } = build({ session: { username: 'demo-player', provider: 'demo' }, freeAccess: { on: true, endsAt: null } });
     expect(props.player.qhr).toMatchObject({ owned: true, installed: true });
     expect(props.account).toEqual({ letter: 'D', name: 'demo-player', access: 'Access matches Backer', lines: ['Swing District Full Almanac', 'Free for now'], unchecked: false });
+  });
+
+  // Signed in without known purchases, with Boardroom Gambit installed or not: the fallback
+  // feed's story of the game, as Home resolves it.
+  test.each([
+    { name: 'installed', installs: { 'boardroom-gambit': installed('1.9.0') }, button: { type: 'play', target: 'bg', label: 'Play' }, tiles: ['boardroom-gambit'] },
+    { name: 'not installed', installs: {}, button: { type: 'store', target: '/store/boardroom-gambit', label: 'Open store page' }, tiles: [] },
+  ])('while the purchases are unknown, a story of a game $name neither hides it nor sells it', ({ installs, button, tiles }) => {
+    const { props } = build({ session: { username: 'mara', provider: 'discord' }, purchasesUnknown: true, installs });
+    const story = fallbackFeed.slides.find((slide) => slide.game === 'bg');
+    expect(resolveFeedAction(story.action, props.player)).toEqual(button);
+    expect(props.continueList.map((tile) => tile.row.product.id)).toEqual(tiles);
   });
 
   test('the handlers reach App\u2019s operations', () => {

@@ -2,6 +2,7 @@
 // game, and the account summary.
 
 import { PURCHASES_UNCHECKED } from '../frame/purchases-unchecked.js';
+import { initialOf } from '../lib/initial.js';
 import { entitlementLabel } from '../products/catalog.js';
 
 const DAY = 86_400_000;
@@ -115,7 +116,7 @@ function ownedIds(entitlements) {
 // unchecked: nobody knows what the player owns (purchasesUnknown), so the card claims no purchase
 // and no tier either way and offers to ask again.
 export function accountSummary(name, catalog, entitlements, freeText, unchecked = false) {
-  const letter = String(name ?? '').charAt(0).toUpperCase();
+  const letter = initialOf(name);
   if (unchecked) return { letter, name, access: PURCHASES_UNCHECKED, lines: freeText ? [freeText] : [], unchecked };
   const owned = ownedIds(entitlements);
   const matching = (catalog?.subscriptions ?? []).filter((tier) => tier.grants.length > 0 && tier.grants.every((id) => owned.includes(id)));

@@ -3,8 +3,10 @@
 // Props:
 //   rows      the library rows (product rows of the library products, in table order)
 //   signedIn  whether a session is set
-//   onOpenGame(productId), onPrimaryAction(row), onSignIn(); onSignIn sets `guest` false so that
-//   the sign-in screen shows.
+//   purchasesUnknown  nobody knows what the player owns: the screen says so, since games the
+//             player owns and has not installed cannot show
+//   onOpenGame(productId), onPrimaryAction(row), onSignIn(), onRefreshPurchases(); onSignIn sets
+//   `guest` false so that the sign-in screen shows.
 
 import { useState } from 'react';
 import { coverArt } from '../products/game-art.js';
@@ -12,6 +14,7 @@ import { primaryButton } from '../products/rows.js';
 import { PrimaryButton } from '../frame/PrimaryButton.jsx';
 import { playtimeText } from './game/texts.js';
 import { chipCounts, FILTERS, shownRows } from './filter.js';
+import { UncheckedPurchases } from './UncheckedPurchases.jsx';
 import './library.css';
 
 const UNKNOWN_COUNT = 'Some installed games have not been checked for updates.';
@@ -54,7 +57,7 @@ function GameCard({ row, onOpenGame, onPrimaryAction }) {
   );
 }
 
-export function LibraryScreen({ rows, signedIn, onOpenGame, onPrimaryAction, onSignIn }) {
+export function LibraryScreen({ rows, signedIn, purchasesUnknown = false, onOpenGame, onPrimaryAction, onSignIn, onRefreshPurchases }) {
   const [filter, setFilter] = useState('all');
   const [search, setSearch] = useState('');
   const counts = chipCounts(rows);
@@ -91,6 +94,11 @@ export function LibraryScreen({ rows, signedIn, onOpenGame, onPrimaryAction, onS
           />
         </div>
       </div>
+      {purchasesUnknown && (
+        <UncheckedPurchases onRefresh={onRefreshPurchases}>
+          Games you own that are not installed may be missing here; Refresh purchases asks the platform again.
+        </UncheckedPurchases>
+      )}
       {shown.length === 0 ? (
         <div className="empty">{rows.length === 0 ? 'Nothing in your library yet. Open the Store to find a game.' : 'No games match.'}</div>
       ) : (

@@ -69,7 +69,7 @@ describe('filter and search', () => {
 });
 
 function renderLibrary(props = {}) {
-  const handlers = { onOpenGame: vi.fn(), onPrimaryAction: vi.fn(), onSignIn: vi.fn() };
+  const handlers = { onOpenGame: vi.fn(), onPrimaryAction: vi.fn(), onSignIn: vi.fn(), onRefreshPurchases: vi.fn() };
   render(<LibraryScreen rows={ROWS} signedIn {...handlers} {...props} />);
   return handlers;
 }
@@ -150,5 +150,27 @@ describe('LibraryScreen', () => {
   test('signed in, there is no note', () => {
     renderLibrary();
     expect(screen.queryByText(/You are not signed in/)).toBeNull();
+    expect(screen.queryByText(/could not be checked/)).toBeNull();
+  });
+
+  // Signed in, and the platform did not say what the player owns: Boardroom Gambit, Tower Field
+  // and Long Reign's desktop app are installed.
+  test('while the purchases are unknown, every installed game is listed and playable, and the screen says why others may be missing', () => {
+    const { libraryRows } = pageOf({
+      session: { username: 'mara', provider: 'discord' },
+      purchasesUnknown: true,
+      installs: { 'boardroom-gambit': installed('1.9.0'), 'tower-field': installed('1.2.0'), 'vadu-zodid-desktop': installed('1.4.0') },
+    });
+    const handlers = renderLibrary({ rows: libraryRows, purchasesUnknown: true });
+    expect(screen.getByText('5 games, 3 installed')).toBeTruthy();
+    for (const title of ['Boardroom Gambit', 'Tower Field', 'Long Reign']) {
+      const card = screen.getByRole('button', { name: `Details for ${title}` }).closest('article');
+      fireEvent.click(within(card).getByRole('button', { name: 'Play' }));
+    }
+    expect(handlers.onPrimaryAction.mock.calls.map(([row]) => row.product.id)).toEqual(['boardroom-gambit', 'tower-field', 'vadu-zodid']);
+    expect(document.body.textContent).not.toMatch(/not owned/i);
+    expect(screen.getByText(/Your purchases could not be checked yet\. Games you own that are not installed may be missing here/)).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Refresh purchases' }));
+    expect(handlers.onRefreshPurchases).toHaveBeenCalled();
   });
 });

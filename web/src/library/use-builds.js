@@ -80,8 +80,9 @@ export function useBuilds({ inShell, isDemo, username, entitlements, installs, v
   ];
   usePatchNotes(inShell, noteTargets, patchNotes, notesRetries, commands);
 
-  // Stable, for the feed schedule: called at every feed load, it asks again for the lookups, the
-  // manifest and the patch notes that failed.
+  // Stable, for the feed schedule, which calls it with every feed load and on the player's
+  // returns between them: asks again for the lookups, the manifest and the patch notes that
+  // failed, and says whether there were any.
   const lookupsFailed = useRef(false);
   lookupsFailed.current = Object.keys(releaseFailed).length > 0;
   const manifestAndNotesFailed = useRef({});
@@ -90,6 +91,8 @@ export function useBuilds({ inShell, isDemo, username, entitlements, installs, v
     if (lookupsFailed.current) setReleaseRetries((count) => count + 1);
     if (manifestAndNotesFailed.current.manifest) setManifestRetries((count) => count + 1);
     if (manifestAndNotesFailed.current.notes) setNotesRetries((count) => count + 1);
+    const { manifest, notes } = manifestAndNotesFailed.current;
+    return lookupsFailed.current || manifest || notes;
   }, []);
 
   return {

@@ -5,9 +5,9 @@
 // `state` holds the page-state fields the rows read: platform, entitlements, effectiveEntitlements,
 // releases, previews, installs, installDetails, playtimes, catalog (the catalogue itself, or
 // null), releaseChecked, releaseFailed, manifestChecked, manifestFailed, busyIds, launchedIds,
-// freeIds and freeText; and of the queue only `downloads`, the products with an active entry, each
-// with its fraction downloaded or null (state/queue-entries.js gives it: products/ sits below
-// state/).
+// freeIds, freeText and purchasesUnknown; and of the queue only `downloads`, the products with an
+// active entry, each with its fraction downloaded or null (state/queue-entries.js gives it:
+// products/ sits below state/).
 import { formatBytes } from '../lib/format.js';
 import { libraryProducts, ownsNative, visibleProducts } from './ownership.js';
 import { executableFor, kindInstallable } from './platform-rules.js';
@@ -19,6 +19,11 @@ import { isNewer } from './versions.js';
 const MIB = 1048576;
 
 export const BUILDS_NOT_CHECKED = 'Could not check builds';
+
+// What a paid game says while nobody knows whether the player owns it (purchasesUnknown) and it
+// is not installed: neither that the player lacks it nor an offer to buy it.
+export const OWNERSHIP_UNCHECKED = 'Ownership not checked';
+const DESKTOP_OWNERSHIP_UNCHECKED = 'Desktop build ownership not checked';
 
 // The label of an owned account-gated game that cannot be installed yet: only an answer of its
 // full-channel lookup says that there is no build; a lookup that failed before any answer says so.
@@ -67,7 +72,7 @@ export function latestVersionOf(product, state) {
 // this session (releaseAnswerOf): not seeing an update is no proof that there is none.
 const UPDATES_UNCHECKED = { waiting: 'Checking for updates...', failed: 'Could not check for updates' };
 
-export function stateBadge({ hasDesktop, owned, hasWeb, installedVersion, latestVersion, updateAvailable, canInstall: installable, releaseAnswer }) {
+export function stateBadge({ hasDesktop, owned, ownershipUnknown, hasWeb, installedVersion, latestVersion, updateAvailable, canInstall: installable, releaseAnswer }) {
   const installed = installedVersion != null;
   if (hasDesktop && owned && installed && updateAvailable) {
     const detail = latestVersion != null
@@ -83,15 +88,16 @@ export function stateBadge({ hasDesktop, owned, hasWeb, installedVersion, latest
   if (hasWeb) {
     let detail = null;
     if (hasDesktop && owned && installable) detail = 'Desktop app not installed';
-    else if (hasDesktop && !owned) detail = 'Desktop build not owned';
+    else if (hasDesktop && !owned) detail = ownershipUnknown ? DESKTOP_OWNERSHIP_UNCHECKED : 'Desktop build not owned';
     return { kind: 'web', label: 'Play in browser', detail, tone: 'plain' };
   }
   if (hasDesktop && owned) return { kind: 'not-installed', label: 'Not installed', detail: latestVersion ?? null, tone: 'muted' };
+  if (ownershipUnknown) return { kind: 'unchecked', label: OWNERSHIP_UNCHECKED, detail: null, tone: 'muted' };
   return { kind: 'not-owned', label: 'Not owned', detail: null, tone: 'muted' };
 }
 
 export function primaryAction(inputs) {
-  const { installing, installFraction, hasDesktop, owned, installedVersion, updateAvailable, canLaunch, hasWeb, priceText } = inputs;
+  const { installing, installFraction, hasDesktop, owned, ownershipUnknown, installedVersion, updateAvailable, canLaunch, hasWeb, priceText } = inputs;
   if (installing) {
     const label = installFraction == null ? 'Installing...' : `Installing ${Math.round(installFraction * 100)}%`;
     return { kind: 'none', label };
@@ -103,6 +109,7 @@ export function primaryAction(inputs) {
     return { kind: 'install', label: 'Install' };
   }
   if (hasWeb) return { kind: 'web', label: hasDesktop ? 'Play in browser' : 'Play' };
+  if (ownershipUnknown) return { kind: 'none', label: OWNERSHIP_UNCHECKED };
   if (priceText != null) return { kind: 'buy', label: `Buy ${priceText}` };
   return { kind: 'none', label: 'Unavailable' };
 }
@@ -118,8 +125,13 @@ export function buildRow(product, state) {
   const { platform } = state;
   const desktop = desktopProductOf(product, platform);
   const hasDesktop = desktop != null;
-  const owned = hasDesktop && ownsNative(desktop, state.effectiveEntitlements);
   const installedVersion = hasDesktop ? state.installs?.[desktop.id]?.version ?? null : null;
+  // While nobody knows what the player owns, a paid game that is not known to be owned may be the
+  // player's: installed, it counts as owned, so that it stays listed and playable, as installed
+  // games keep working offline; otherwise it claims neither way.
+  const ownedKnown = hasDesktop && ownsNative(desktop, state.effectiveEntitlements);
+  const ownershipUnknown = hasDesktop && !ownedKnown && state.purchasesUnknown === true;
+  const owned = ownedKnown || (ownershipUnknown && installedVersion != null);
   const latestVersion = hasDesktop ? latestVersionOf(desktop, state) : null;
   const installable = hasDesktop && canInstall(desktop, state);
   const hasUpdate = latestVersion != null && installedVersion != null && isNewer(latestVersion, installedVersion);
@@ -132,6 +144,7 @@ export function buildRow(product, state) {
 
   const inputs = {
     owned,
+    ownershipUnknown,
     hasDesktop,
     hasWeb,
     installedVersion,
@@ -192,6 +205,8 @@ export function buildRow(product, state) {
     updateAvailable,
     updateUnknown,
     owned,
+    // Whether the player owns the desktop build could not be checked (installed, it counts as owned).
+    ownershipUnknown,
     hasWeb,
     // Its desktop product's launch is under way: every Play of the game waits for it.
     launching: hasDesktop && (state.busyIds ?? []).includes(desktop.id),
@@ -222,7 +237,9 @@ export function productRows(state) {
     .map((product) => buildRow(product, state));
 }
 
+// The rows of the library products, and of the installed games that count as owned while the
+// purchases are unknown.
 export function libraryRows(rows, effectiveEntitlements) {
   const ids = new Set(libraryProducts(effectiveEntitlements).map((product) => product.id));
-  return rows.filter((row) => ids.has(row.product.id));
+  return rows.filter((row) => ids.has(row.product.id) || row.owned);
 }

@@ -285,6 +285,52 @@ describe('rows of the page', () => {
   });
 });
 
+// Signed in, and nobody knows what the player owns: the platform did not answer and nothing was
+// stored. Boardroom Gambit and Tower Field are installed.
+describe('rows while the purchases are unknown', () => {
+  const unknown = (changes = {}) =>
+    pageOf({
+      session: { username: 'mara', provider: 'discord' },
+      purchasesUnknown: true,
+      installs: { 'boardroom-gambit': { version: '1.9.0', executable: 'x', installedAt: 1 }, 'tower-field': { version: '1.2.0', executable: 'x', installedAt: 2 } },
+      ...changes,
+    });
+
+  test.each([
+    { id: 'boardroom-gambit', badge: ['installed', 'Installed 1.9.0'], action: ['launch', 'Play'], owned: true },
+    { id: 'tower-field', badge: ['installed', 'Installed 1.2.0'], action: ['launch', 'Play'], owned: true },
+    { id: 'qhr', badge: ['web', 'Play in browser', 'Desktop build ownership not checked'], action: ['web', 'Play in browser'], owned: false },
+  ])('$id reads $badge.1 with $action.1', ({ id, badge, action, owned }) => {
+    const row = unknown().rows.find((candidate) => candidate.product.id === id);
+    expect([row.state.kind, row.state.label, row.state.detail].slice(0, badge.length)).toEqual(badge);
+    expect([row.action.kind, row.action.label]).toEqual(action);
+    expect({ owned: row.owned, ownershipUnknown: row.ownershipUnknown }).toEqual({ owned, ownershipUnknown: true });
+  });
+
+  test('an installed game stays in the library; a paid game not installed claims neither way', () => {
+    const page = unknown({ installs: { 'tower-field': { version: '1.2.0', executable: 'x', installedAt: 2 } }, catalog: { catalog: CATALOG, live: true } });
+    expect(page.libraryRows.map((row) => row.product.id)).toEqual(['qhr', 'ballotwright', 'tower-field', 'vadu-zodid']);
+    const boardroom = page.rows.find((row) => row.product.id === 'boardroom-gambit');
+    expect([boardroom.state.label, boardroom.action.kind, boardroom.action.label]).toEqual(['Ownership not checked', 'none', 'Ownership not checked']);
+  });
+
+  test('purchases that are known read as before: an installed game the player does not own is no library game', () => {
+    const page = unknown({ purchasesUnknown: false, catalog: { catalog: CATALOG, live: true } });
+    expect(page.libraryRows.map((row) => row.product.id)).toEqual(['qhr', 'ballotwright', 'vadu-zodid']);
+    const boardroom = page.rows.find((row) => row.product.id === 'boardroom-gambit');
+    expect([boardroom.state.label, boardroom.action.label, boardroom.ownershipUnknown]).toEqual(['Not owned', 'Buy $14.99', false]);
+    const qhr = page.rows.find((row) => row.product.id === 'qhr');
+    expect(qhr.state.detail).toBe('Desktop build not owned');
+  });
+
+  test('a game the player owns, or that free access opens, is no guess', () => {
+    const owned = unknown({ entitlements: owning('boardroom-gambit') }).rows.find((row) => row.product.id === 'boardroom-gambit');
+    expect(owned.ownershipUnknown).toBe(false);
+    const free = unknown({ freeAccess: { on: true, endsAt: null } }).rows.find((row) => row.product.id === 'tower-field');
+    expect([free.ownershipUnknown, free.owned]).toEqual([false, true]);
+  });
+});
+
 describe('releases and system rules', () => {
   test.each([
     { version: '1.2.0-Preview.2', channel: 'preview' },

@@ -65,6 +65,7 @@ export function deriveRows(state, { freeText, freeIds, effectiveEntitlements }) 
     manifestFailed: state.manifestFailed,
     busyIds: state.busyIds,
     launchedIds: state.launchedIds,
+    purchasesUnknown: state.purchasesUnknown === true,
     freeIds,
     freeText,
   };
@@ -75,7 +76,8 @@ export function deriveRows(state, { freeText, freeIds, effectiveEntitlements }) 
 // What the screens read from the page state: free access, ownership and the rows. `state` holds
 // the page-state fields session, entitlements, freeAccess, platform, releases, previews,
 // installs, queue, installDetails, playtimes, catalog (the { catalog, live } pair or null),
-// releaseChecked, releaseFailed, manifestChecked, manifestFailed, busyIds and launchedIds.
+// releaseChecked, releaseFailed, manifestChecked, manifestFailed, busyIds, launchedIds and
+// purchasesUnknown.
 export function derivePage(state, now) {
   const access = deriveAccess(state, now);
   return { ...access, ...deriveRows(state, access) };

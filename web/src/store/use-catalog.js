@@ -16,11 +16,13 @@ export function useCatalog() {
     [retries],
   );
 
-  // Stable, for the feed schedule: called at every feed load.
+  // Stable, for the feed schedule, which calls it with every feed load and on the player's
+  // returns between them; says whether it asked again.
   const failed = useRef(false);
   failed.current = catalog?.live === false;
   const retryIfFailed = useCallback(() => {
     if (failed.current) setRetries((count) => count + 1);
+    return failed.current;
   }, []);
   return { catalog, retryIfFailed };
 }

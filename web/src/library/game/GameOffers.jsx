@@ -2,7 +2,8 @@
 // tiers that grant either.
 //
 // Props: product, catalog (the catalogue, or null), entitlements (effectiveEntitlements),
-//        onBuy(product), onOpenUrl(address).
+//        ownershipUnknown (whether the player owns the game could not be checked: the edition
+//        then claims neither way), onBuy(product), onOpenUrl(address).
 
 import { addonsOf, catalogProduct, tierDescription } from '../../products/catalog.js';
 import { addonRows, tierPriceText } from '../../products/catalog-prices.js';
@@ -24,13 +25,18 @@ const COLUMNS = [
   { label: 'Actions', headClass: 'right', cellClass: 'right', cell: (offer) => offer.action },
 ];
 
-function editionOffer(product, edition, entitlements, buy) {
+function editionStatus(owned, unknown) {
+  if (owned) return <span className="owned">Owned</span>;
+  return <span className="muted">{unknown ? 'Not checked' : 'Not owned'}</span>;
+}
+
+function editionOffer(product, edition, entitlements, unknown, buy) {
   const owned = product.entitlementIds.some((id) => entitlements?.[id] === 'owned');
   return {
     key: 'edition',
     name: edition.name,
-    status: owned ? <span className="owned">Owned</span> : <span className="muted">Not owned</span>,
-    action: !owned && (
+    status: editionStatus(owned, unknown),
+    action: !owned && !unknown && (
       <button type="button" className="btn sm p" onClick={buy}>
         Buy {formatPrice(edition.priceCents, edition.currency)}
       </button>
@@ -68,7 +74,7 @@ function tierOffer(tier, catalog, onOpenUrl) {
   };
 }
 
-export function GameOffers({ product, catalog, entitlements, onBuy, onOpenUrl }) {
+export function GameOffers({ product, catalog, entitlements, ownershipUnknown = false, onBuy, onOpenUrl }) {
   const edition = catalogProduct(catalog, product.liveId);
   const addons = addonRows(addonsOf(product, catalog), entitlements);
   // Swing District's almanac comes with the tiers that grant it, so those tiers belong here too.
@@ -78,7 +84,7 @@ export function GameOffers({ product, catalog, entitlements, onBuy, onOpenUrl })
   if (!edition && addons.length === 0 && tiers.length === 0) return null;
   const buy = () => onBuy(product);
   const offers = [
-    ...(edition ? [editionOffer(product, edition, entitlements, buy)] : []),
+    ...(edition ? [editionOffer(product, edition, entitlements, ownershipUnknown, buy)] : []),
     ...addons.map((addon) => addonOffer(addon, buy)),
     ...tiers.map((tier) => tierOffer(tier, catalog, onOpenUrl)),
   ];

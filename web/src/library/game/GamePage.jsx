@@ -15,7 +15,7 @@
 //   checking               the player's check for builds of the desktop product is under way
 //   onBack(), onPrimaryAction(row), onPlayInBrowser(product), onDownloadDeb(product),
 //   onBuy(product), onOpenUrl(address), onOpenFolder(productId), onCheckForBuilds(product),
-//   onInstall(product, channel), onUninstall(product)
+//   onInstall(product, channel), onUninstall(product), onRefreshPurchases()
 
 import { isActive } from '../../state/queue-entries.js';
 import { isDesktopShell } from '../../bridge/calls.js';
@@ -26,6 +26,7 @@ import { GameActivity } from './GameActivity.jsx';
 import { GameOffers } from './GameOffers.jsx';
 import { InstalledPanel } from './InstalledPanel.jsx';
 import { PatchNotes } from './PatchNotes.jsx';
+import { UncheckedPurchases } from '../UncheckedPurchases.jsx';
 import './game.css';
 
 const PLATFORM_NAMES = { windows: 'Windows', macos: 'macOS', linux: 'Linux', android: 'Android' };
@@ -60,6 +61,7 @@ export function GamePage({
   onCheckForBuilds,
   onInstall,
   onUninstall,
+  onRefreshPurchases,
 }) {
   const { product, desktop } = row;
   const { launching } = row;
@@ -109,11 +111,21 @@ export function GamePage({
           </div>
         </div>
       </header>
+      {row.ownershipUnknown && (
+        <UncheckedPurchases onRefresh={onRefreshPurchases}>Until they are, this page cannot tell whether you own {row.title}.</UncheckedPurchases>
+      )}
       <div className="game-columns">
         <div>
           <GameActivity key={`${identityOf(session)}/${product.id}`} productId={product.id} session={session} playtime={row.playtime} />
           <PatchNotes notes={desktop ? patchNotes?.[desktop.id] : null} />
-          <GameOffers product={product} catalog={catalogue} entitlements={effectiveEntitlements} onBuy={onBuy} onOpenUrl={onOpenUrl} />
+          <GameOffers
+            product={product}
+            catalog={catalogue}
+            entitlements={effectiveEntitlements}
+            ownershipUnknown={row.ownershipUnknown}
+            onBuy={onBuy}
+            onOpenUrl={onOpenUrl}
+          />
         </div>
         <div>
           {!noOptions && (

@@ -55,6 +55,7 @@ function renderPage({ id = 'qhr', page = {}, ...props } = {}) {
     onCheckForBuilds: vi.fn(),
     onInstall: vi.fn(),
     onUninstall: vi.fn(),
+    onRefreshPurchases: vi.fn(),
   };
   render(
     <GamePage
@@ -193,6 +194,29 @@ describe('GamePage columns', () => {
     const table = screen.getByRole('heading', { name: 'Add-ons and editions' }).nextElementSibling;
     expect(table.textContent).toMatch(/€/);
     expect(document.body.textContent).not.toContain('$');
+  });
+
+  // Signed in, and the platform did not say what the player owns.
+  test.each([
+    { name: 'installed', installs: { qhr: installed('2.10.4') }, primary: 'Update' },
+    { name: 'not installed', installs: {}, primary: 'Play in browser' },
+  ])('while the purchases are unknown, a game $name neither claims nor sells, and offers to ask again', ({ installs, primary }) => {
+    const handlers = renderPage({ page: { session: { username: 'mara', provider: 'discord' }, entitlements: {}, purchasesUnknown: true, installs } });
+    expect(screen.getAllByRole('button', { name: primary })[0].className).toBe('btn p');
+    const table = screen.getByRole('heading', { name: 'Add-ons and editions' }).nextElementSibling;
+    expect([...within(table).getAllByRole('row')[1].querySelectorAll('td')].map((cell) => cell.textContent)).toEqual(['Rarod Aruruz: Single-player', 'Not checked', '']);
+    expect(document.body.textContent).not.toMatch(/not owned|Buy/i);
+    expect(screen.getByText(/Until they are, this page cannot tell whether you own Rarod Aruruz\./)).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Refresh purchases' }));
+    expect(handlers.onRefreshPurchases).toHaveBeenCalled();
+  });
+
+  test('an account-gated game that is not installed waits for its purchases to be checked', () => {
+    renderPage({ id: 'tower-field', page: { session: { username: 'mara', provider: 'discord' }, entitlements: {}, purchasesUnknown: true, installs: {} } });
+    const primary = screen.getByRole('button', { name: 'Ownership not checked' });
+    expect(primary.disabled).toBe(true);
+    expect(screen.getByRole('button', { name: 'Refresh purchases' })).toBeTruthy();
+    expect(document.body.textContent).not.toMatch(/Unavailable|not owned|Buy/i);
   });
 
   test('owned edition reads "Owned" without a button', () => {
