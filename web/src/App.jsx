@@ -2,10 +2,11 @@
 // operations from one hook per area, and renders the frame around the screen that `view` and
 // `selectedId` name (MainScreen). Everything derived from the state (free access, rows, the
 // selected row) is computed afresh on every render.
-import { useCallback, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { useAccount } from './account/use-account.js';
 import { activeDownloads } from './state/queue-entries.js';
 import { useDownloads } from './downloads/use-downloads.js';
+import { PressWatch, watchPresses } from './frame/press-aim.js';
 import { Sidebar } from './frame/Sidebar.jsx';
 import { StatusBar } from './frame/StatusBar.jsx';
 import { useScreenScroll } from './frame/screen-scroll.js';
@@ -30,6 +31,13 @@ export function App() {
   const [view, setView] = useState('home');
   const [selectedId, setSelectedId] = useState(null);
   const [toast, showToast] = useToast();
+  // Where the player's presses were aimed, for the primary buttons (frame/press-aim.js).
+  const [presses, setPresses] = useState(null);
+  useEffect(() => {
+    const watch = watchPresses(document);
+    setPresses(watch);
+    return watch.stop;
+  }, []);
 
   // The areas of the page state, each with its loads and operations.
   const account = useAccount({ setView, setSelectedId, showToast });
@@ -117,52 +125,54 @@ export function App() {
 
   const flush = account.loaded && !showSignIn && view === 'home';
   return (
-    <div className="app">
-      <Sidebar
-        view={view}
-        signedInAs={account.signedInAs}
-        loading={!account.loaded}
-        activeCount={activeDownloads(queue).length}
-        onTab={openView}
-        onAccount={onAccountButton}
-      />
-      <div className="workspace">
-        {selfUpdate.launcherUpdate && (
-          <UpdateBar
-            update={selfUpdate.launcherUpdate}
-            updating={selfUpdate.updating}
-            progress={selfUpdate.updateProgress}
-            onInstall={selfUpdate.installUpdate}
-            onLater={selfUpdate.dismissUpdate}
-          />
-        )}
-        <main ref={scroll.ref} className={flush ? 'page flush' : 'page'}>
-          <MainScreen
-            view={view}
-            selectedRow={selectedRow}
-            loaded={account.loaded}
-            showSignIn={showSignIn}
-            derived={{ ...access, rowState, rows, libraryRows }}
-            catalog={catalog}
-            homeFeed={homeFeed}
-            freeAccess={freeAccess}
-            capabilities={capabilities}
-            account={account}
-            builds={builds}
-            installed={installed}
-            downloads={downloads}
-            onSelect={select}
-            onBack={back}
-            onOpenGame={openGame}
-            onSetView={setView}
-            onOpenUrl={openUrl}
-            onBuy={buy}
-            onPrimaryAction={runPrimary}
-          />
-        </main>
+    <PressWatch.Provider value={presses}>
+      <div className="app">
+        <Sidebar
+          view={view}
+          signedInAs={account.signedInAs}
+          loading={!account.loaded}
+          activeCount={activeDownloads(queue).length}
+          onTab={openView}
+          onAccount={onAccountButton}
+        />
+        <div className="workspace">
+          {selfUpdate.launcherUpdate && (
+            <UpdateBar
+              update={selfUpdate.launcherUpdate}
+              updating={selfUpdate.updating}
+              progress={selfUpdate.updateProgress}
+              onInstall={selfUpdate.installUpdate}
+              onLater={selfUpdate.dismissUpdate}
+            />
+          )}
+          <main ref={scroll.ref} className={flush ? 'page flush' : 'page'}>
+            <MainScreen
+              view={view}
+              selectedRow={selectedRow}
+              loaded={account.loaded}
+              showSignIn={showSignIn}
+              derived={{ ...access, rowState, rows, libraryRows }}
+              catalog={catalog}
+              homeFeed={homeFeed}
+              freeAccess={freeAccess}
+              capabilities={capabilities}
+              account={account}
+              builds={builds}
+              installed={installed}
+              downloads={downloads}
+              onSelect={select}
+              onBack={back}
+              onOpenGame={openGame}
+              onSetView={setView}
+              onOpenUrl={openUrl}
+              onBuy={buy}
+              onPrimaryAction={runPrimary}
+            />
+          </main>
+        </div>
+        {toast != null && <Toast text={toast} />}
+        <StatusBar queue={queue} onDownloads={() => openView('downloads')} />
       </div>
-      {toast != null && <Toast text={toast} />}
-      <StatusBar queue={queue} onDownloads={() => openView('downloads')} />
-    </div>
+    </PressWatch.Provider>
   );
 }

@@ -7,15 +7,15 @@
 // Props: action (names what a press does, such as the row action's kind: when it changes, the
 //        button settles), onPress(), disabled, className (default "btn p"), children; any other
 //        prop goes to the button.
-import { useEffect, useLayoutEffect, useRef } from 'react';
-import { aimedElsewhere, watchPresses } from './press-aim.js';
+import { useContext, useLayoutEffect, useRef } from 'react';
+import { PressWatch } from './press-aim.js';
 import { NO_PRESSES, pressOutcome } from './press-guard.js';
 
 export function PrimaryButton({ action, onPress, disabled = false, className = 'btn p', children, ...rest }) {
   // The action shown and when it became so; null until it first changes.
   const shown = useRef({ action, changedAt: null });
   const memory = useRef(NO_PRESSES);
-  useEffect(() => watchPresses(document), []);
+  const presses = useContext(PressWatch);
   useLayoutEffect(() => {
     if (shown.current.action !== action) shown.current = { action, changedAt: Date.now() };
   }, [action]);
@@ -24,7 +24,7 @@ export function PrimaryButton({ action, onPress, disabled = false, className = '
       at: Date.now(),
       clicks: event.detail,
       changedAt: shown.current.changedAt,
-      aimedElsewhere: event.detail > 0 && aimedElsewhere(event.currentTarget),
+      aimedElsewhere: event.detail > 0 && Boolean(presses?.aimedElsewhere(event.currentTarget)),
     });
     memory.current = outcome.memory;
     if (outcome.takes) onPress();

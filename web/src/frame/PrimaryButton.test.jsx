@@ -1,19 +1,27 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { cleanup, fireEvent, render as renderAlone, screen } from '@testing-library/react';
 import { afterEach, beforeEach, expect, test, vi } from 'vitest';
+import { PressWatch, watchPresses } from './press-aim.js';
 import { PrimaryButton } from './PrimaryButton.jsx';
 
-// The presses of one test lie far from those of the tests before it, which the document's watch
-// of presses still remembers.
 let now = 0;
+let presses = null;
 beforeEach(() => {
-  now += 1_000_000;
+  now = 1_000_000;
   vi.spyOn(Date, 'now').mockImplementation(() => now);
+  presses = watchPresses(document);
 });
 afterEach(() => {
   cleanup();
+  presses.stop();
   vi.restoreAllMocks();
 });
+
+// Rendered as the page renders its buttons: below the page's watch of presses.
+function render(ui) {
+  const wrapper = ({ children }) => <PressWatch.Provider value={presses}>{children}</PressWatch.Provider>;
+  return renderAlone(ui, { wrapper });
+}
 
 // A pointer's click as the engine gives it: the press, the release and the click, at one point.
 function clickAt(button, { x = 100, y = 200, clicks = 1 } = {}) {

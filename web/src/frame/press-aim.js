@@ -1,28 +1,27 @@
-// Where the player aimed the pointer's presses (see aimOf in press-guard.js): one watch per
-// document notes every press before anything on the page handles it.
+// Where the player aimed the pointer's presses (see aimOf in press-guard.js). The page's root
+// starts one watch on its document, which notes every press before anything on the page handles
+// it, and gives it to the primary buttons below through PressWatch.
+import { createContext } from 'react';
 import { aimOf } from './press-guard.js';
 
-const watched = new WeakMap();
+// The watch of the page's presses; none where nothing watches (a button alone in a test).
+export const PressWatch = createContext(null);
 
-// Starts the watch of `doc`, once; later calls change nothing.
+// Starts watching `doc`: { aimedElsewhere(button), stop() }.
 export function watchPresses(doc) {
-  if (watched.has(doc)) return;
-  const presses = { last: null };
-  watched.set(doc, presses);
-  doc.addEventListener(
-    'mousedown',
-    (event) => {
-      const press = { at: Date.now(), x: event.clientX, y: event.clientY, target: event.target };
-      presses.last = { ...press, aim: aimOf(presses.last, press) };
+  let last = null;
+  const note = (event) => {
+    const press = { at: Date.now(), x: event.clientX, y: event.clientY, target: event.target };
+    last = { ...press, aim: aimOf(last, press) };
+  };
+  doc.addEventListener('mousedown', note, { capture: true });
+  return {
+    // Whether the pointer's press that ends on `button` now was aimed at something else. A click
+    // that no press on the button came before (a click made by a script) was aimed where it landed.
+    aimedElsewhere(button) {
+      if (!last || !button.contains(last.target)) return false;
+      return !button.contains(last.aim);
     },
-    { capture: true },
-  );
-}
-
-// Whether the pointer's press that ends on `button` now was aimed at something else. A click that
-// no press on the button came before (a click made by a script) was aimed where it landed.
-export function aimedElsewhere(button) {
-  const last = watched.get(button.ownerDocument)?.last;
-  if (!last || !button.contains(last.target)) return false;
-  return !button.contains(last.aim);
+    stop: () => doc.removeEventListener('mousedown', note, { capture: true }),
+  };
 }
