@@ -38,12 +38,6 @@ sockaddr_un address_through(int fd, const char* name) {
   return address;
 }
 
-core::Result<core::UniqueFd> open_folder(const fs::path& config_dir) {
-  core::UniqueFd dir(::open(config_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!dir) return core::fail("Could not open the app config folder: " + core::system_error_sentence(errno));
-  return dir;
-}
-
 // One try at the request. `worth_waiting` when the holder may still be about to make its socket:
 // nothing there yet, a socket that nobody reads (a leftover of a run that ended, which the holder
 // replaces), or something else in its place that the holder will replace as well.
@@ -171,12 +165,10 @@ LauncherAnswer ask_present_socket(int dir, uid_t folder_owner) {
 }
 
 core::Result<void> ask_to_present(const fs::path& config_dir, std::chrono::milliseconds patience) {
-  const core::UniqueFd dir = TRY(open_folder(config_dir));
-  struct stat folder {};
-  if (::fstat(dir.get(), &folder) != 0) return core::fail("Could not open the app config folder: " + core::system_error_sentence(errno));
+  const ConfigFolder folder = TRY(open_config_folder(config_dir));
   const auto deadline = std::chrono::steady_clock::now() + patience;
   for (;;) {
-    Try attempt = send_request(dir.get(), folder.st_uid);
+    Try attempt = send_request(folder.fd.get(), folder.status.st_uid);
     if (!attempt.worth_waiting || std::chrono::steady_clock::now() >= deadline) return std::move(attempt.sent);
     std::this_thread::sleep_for(retry_pause);
   }

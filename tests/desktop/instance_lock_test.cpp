@@ -15,6 +15,7 @@
 #include "desktop/folder_claim.hpp"
 #include "desktop/present_channel.hpp"
 #include "support/other_user.hpp"
+#include "support/moved_entries.hpp"
 #include "support/test_mounts.hpp"
 #include "support/temp_dir.hpp"
 
@@ -49,15 +50,6 @@ bool same_file(const fs::path& a, const fs::path& b) {
 bool is_folders_lock_file(const fs::path& path) {
   const struct stat status = status_of(path);
   return S_ISREG(status.st_mode) && status.st_uid == status_of(path.parent_path()).st_uid && status.st_nlink == 1;
-}
-
-std::vector<std::string> moved_entries(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder))
-    if (entry.path().filename().string().find(".moved-") != std::string::npos)
-      names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 bool root() { return ::geteuid() == 0; }
@@ -585,7 +577,9 @@ TEST(InstanceLock, ALaunchersSocketOrClaimMakesASecondStartOfTheLockFilesHolder)
     }
     EXPECT_EQ(state_of(folder), "held");
     EXPECT_EQ(moved_entries(folder), std::vector<std::string>{});
-    if (socket) EXPECT_TRUE(fs::is_socket(present_socket_path(folder)));
+    if (socket) {
+      EXPECT_TRUE(fs::is_socket(present_socket_path(folder)));
+    }
     socket.reset();
     claim.reset();
     EXPECT_EQ(state_of(folder), "free") << "once it has gone";

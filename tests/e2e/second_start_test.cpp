@@ -15,6 +15,7 @@
 #include "build_config.hpp"
 #include "support/launcher_page.hpp"
 #include "support/launcher_process.hpp"
+#include "support/moved_entries.hpp"
 #include "support/other_user.hpp"
 #include "support/temp_dir.hpp"
 #include "support/x11_display.hpp"
@@ -45,14 +46,6 @@ std::size_t count_of(const std::string& text, const std::string& part) {
   std::size_t count = 0;
   for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
   return count;
-}
-
-std::vector<std::string> moved_entries(const fs::path& config) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(config))
-    if (entry.path().filename().string().find(".moved-") != std::string::npos)
-      names.push_back(entry.path().filename().string());
-  return names;
 }
 
 // Only one launcher runs on the folders: a smoke test, which would run beside nothing else,
@@ -397,6 +390,13 @@ TEST(SecondStart, AConfigFolderWhoseLocksAreRefusedStillHasOneLauncher) {
   }
 }
 
+// What the player's start (as nobody) says of a folder of root's that is the player's to take back.
+std::string given_back_by_root(const fs::path& folder) {
+  return "The folders that would hold the launcher's files belong to another user, not to nobody: " +
+         folder.string() + " (root). Give them back to nobody (as an administrator: chown -R nobody: '" +
+         folder.string() + "').\n";
+}
+
 // Every entry below `folder` (itself included) that belongs to `user`.
 std::vector<std::string> entries_of(const fs::path& folder, uid_t user) {
   std::vector<std::string> found;
@@ -437,10 +437,7 @@ TEST(SecondStart, AStartAsRootWithAPlayersFoldersMakesNothingThere) {
   {
     LauncherProcess refused(player_options);
     EXPECT_EQ(refused.wait(60s), 77) << refused.standard_error();
-    EXPECT_EQ(refused.standard_error(),
-              "The folders that would hold the launcher's files belong to another user, not to nobody: " +
-                  config.string() + " (root). Give them back to nobody (as an administrator: chown -R nobody: '" +
-                  config.string() + "').\n");
+    EXPECT_EQ(refused.standard_error(), given_back_by_root(config));
     EXPECT_EQ(tree_of(config), std::vector<std::string>{});
   }
   ASSERT_EQ(::chown(config.c_str(), another_user, another_user), 0);  // as the sentence says
@@ -494,10 +491,7 @@ TEST(SecondStart, APlayerIsNeverToldToStartAsRoot) {
     options.arguments = arguments;
     LauncherProcess refused(options);
     EXPECT_EQ(refused.wait(60s), 77) << refused.standard_error();
-    EXPECT_EQ(refused.standard_error(),
-              "The folders that would hold the launcher's files belong to another user, not to nobody: " +
-                  (home / ".config").string() + " (root). Give them back to nobody (as an administrator: chown -R "
-                  "nobody: '" + (home / ".config").string() + "').\n");
+    EXPECT_EQ(refused.standard_error(), given_back_by_root(home / ".config"));
     EXPECT_EQ(refused.standard_error().find("as root"), std::string::npos);
   }
   EXPECT_EQ(tree_of(home.path()), std::vector<std::string>{".config"}) << "nothing was made";

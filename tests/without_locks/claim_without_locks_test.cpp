@@ -23,6 +23,7 @@
 #include "desktop/folder_claim.hpp"
 #include "desktop/present_channel.hpp"
 #include "support/other_user.hpp"
+#include "support/moved_entries.hpp"
 #include "support/refused_flock/refused_locks.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_mounts.hpp"
@@ -110,15 +111,6 @@ std::pair<int, char> next_report(const Pipe& reports) {
   char report[2] = {0, 0};
   if (::read(reports.read_end, report, 2) != 2) return {-1, 0};
   return {report[0] - '0', report[1]};
-}
-
-std::vector<std::string> moved_entries(const fs::path& config) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(config))
-    if (entry.path().filename().string().find(".moved-") != std::string::npos)
-      names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 TEST(ClaimWithoutLocks, TheFirstStartRunsAndTheNextAsksItForItsWindow) {
