@@ -541,4 +541,61 @@ TEST(SecondStart, ALauncherWithoutItsLockSaysSoInItsWindow) {
       << "the bar's text is not drawn dark on the bar";
 }
 
+// The bar's text stays plain whatever the keyboard does, while the page loads and once it runs:
+// Tab goes round the page's own controls and passes the bar by. Past the page's last control the
+// page lets the keyboard go, as a web page in a browser does, and the next Tab brings it back to
+// the first control.
+TEST(SecondStart, TheKeyboardGoesRoundThePageAndLeavesTheWarningBarPlain) {
+  const TempDir logs;
+  LauncherOptions options = start_in({}, logs / "launcher.log");
+  options.environment["HOME"] = "";
+  options.environment["XDG_CONFIG_HOME"] = "";
+  options.environment["XDG_DATA_HOME"] = "";
+  LauncherProcess launcher(options);
+  auto display = X11Display::open();
+  ASSERT_TRUE(display) << display.error();
+  core::Result<X11Display::Window> window = core::fail("not looked for yet");
+  ASSERT_TRUE(wait_until([&] { return (window = (*display)->find_window("Rozavudi", launcher.pid())).has_value(); }, 60s))
+      << window.error();
+  ASSERT_TRUE((*display)->focus(*window));
+  // As early as the window takes keys: the page may have nothing to focus yet.
+  ASSERT_TRUE((*display)->tap_key("Tab"));
+  auto page = InspectorSession::connect(launcher.inspector_port(), "/socket/1/1/WebPage", 60s);
+  ASSERT_TRUE(page) << page.error();
+  ASSERT_TRUE((*page)->wait_until("document.querySelector('button') !== null", 60s));
+
+  // The control of the page that has the keyboard, or "" when none has.
+  const auto focused_control = [&]() -> std::string {
+    const auto read = (*page)->evaluate(
+        "(() => { const e = document.activeElement; if (!document.hasFocus() || !e || e === document.body) "
+        "return ''; return e.tagName + ' ' + (e.getAttribute('aria-label') || e.textContent || '').trim(); })()");
+    return read && read->value.is_string() ? read->value.get<std::string>() : "?";
+  };
+  std::string now = focused_control();
+  const auto tab = [&] {
+    const std::string before = now;
+    return (*display)->tap_key("Tab") && wait_until([&] { return (now = focused_control()) != before; }, 30s);
+  };
+  if (now.empty()) {
+    ASSERT_TRUE(tab()) << "a Tab does not reach the page";
+  }
+  const std::string first = now;
+  std::vector<std::string> round{first};
+  for (int taps = 0; taps < 60 && !now.empty(); ++taps) {
+    ASSERT_TRUE(tab()) << "after " << now << " a Tab went nowhere";
+    if (!now.empty()) round.push_back(now);
+  }
+  ASSERT_TRUE(tab()) << "past the page's last control, " << round.back() << ", the keyboard did not come back";
+  EXPECT_EQ(now, first) << "the Tab after the page's last control, " << round.back();
+  EXPECT_GT(round.size(), 3u) << "the round passed too few of the page's controls";
+  EXPECT_TRUE(wait_until([&] { return dark_text_in_bar(**display, *window) > 100; }, 30s))
+      << "the bar's text is drawn selected";
+  // The mouse still selects it: a triple click takes the whole text.
+  const auto origin = (*display)->origin_of(*window);
+  ASSERT_TRUE(origin) << origin.error();
+  ASSERT_TRUE((*display)->clicks_at({origin->x + 60, origin->y + 22}, {0ms, 80ms, 80ms}));
+  EXPECT_TRUE(wait_until([&] { return dark_text_in_bar(**display, *window) < 100; }, 30s))
+      << "a triple click did not select the bar's text";
+}
+
 }  // namespace

@@ -131,6 +131,14 @@ GtkWidget* with_notice(GtkWidget* view, const std::string& text) {
                      gtk_widget_hide(GTK_WIDGET(closed));
                    }),
                    nullptr);
+  // The keyboard goes round the page's controls and passes the bar by: a selectable label that the
+  // keyboard reaches selects all its text, which then stays drawn selected. The mouse still
+  // selects and copies the text, and closes the bar.
+  g_signal_connect(bar, "focus", G_CALLBACK(+[](GtkWidget* passed, GtkDirectionType, gpointer) -> gboolean {
+                     g_signal_stop_emission_by_name(passed, "focus");
+                     return FALSE;
+                   }),
+                   nullptr);
   GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_box_pack_start(GTK_BOX(column), bar, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(column), view, TRUE, TRUE, 0);
