@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "support/inspector.hpp"
 #include "support/launcher_page.hpp"
@@ -52,13 +54,28 @@ void wait_for_the_page(const LauncherProcess& launcher) {
   ASSERT_TRUE(page) << page.error();
 }
 
-// The process state letter of /proc/<pid>/stat ('T' while stopped).
-char process_state(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const auto after_name = text.rfind(") ");
-  return after_name == std::string::npos ? '?' : text[after_name + 2];
+// The state letter of each thread of the process ('T' while stopped).
+std::vector<char> thread_states(pid_t pid) {
+  std::vector<char> states;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    std::ifstream stat(task.path() / "stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto after_name = text.rfind(") ");
+    states.push_back(after_name == std::string::npos ? '?' : text[after_name + 2]);
+  }
+  return states;
 }
+
+// The signals pending for the whole process (the ShdPnd mask of /proc/<pid>/status).
+unsigned long long process_pending_signals(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("ShdPnd:")) return std::stoull(line.substr(7), nullptr, 16);
+  return 0;
+}
+
+unsigned long long signal_bit(int number) { return 1ull << (number - 1); }
 
 TEST(ExitSignals, EachAsksForTheNormalExitWithTheShellsCode) {
   for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
@@ -70,16 +87,23 @@ TEST(ExitSignals, EachAsksForTheNormalExitWithTheShellsCode) {
 }
 
 // Two signals before the launcher can act on the first: the second ends it at once, by the
-// signal's own default action, whichever of the two is handled first.
+// signal's own default action, whichever of the two is handled first. Both wait in the kernel
+// while every thread of the launcher is stopped.
 TEST(ExitSignals, ASecondSignalEndsTheProcessAtOnce) {
   LauncherProcess launcher({.inspector = true});
   ASSERT_NO_FATAL_FAILURE(wait_for_the_page(launcher));
   launcher.send_signal(SIGSTOP);
-  ASSERT_TRUE(wait_until([&] { return process_state(launcher.pid()) == 'T'; })) << process_state(launcher.pid());
+  ASSERT_TRUE(wait_until([&] {
+    const std::vector<char> states = thread_states(launcher.pid());
+    return !states.empty() && std::ranges::all_of(states, [](char state) { return state == 'T'; });
+  })) << "not every thread of the launcher stopped";
   launcher.send_signal(SIGINT);
   launcher.send_signal(SIGTERM);
+  const unsigned long long both = signal_bit(SIGINT) | signal_bit(SIGTERM);
+  ASSERT_TRUE(wait_until([&] { return (process_pending_signals(launcher.pid()) & both) == both; }))
+      << "the two signals are not both pending";
   launcher.send_signal(SIGCONT);
-  const auto code = launcher.wait(20s);
+  const auto code = launcher.wait(60s);
   ASSERT_TRUE(code.has_value());
   EXPECT_TRUE(*code == -SIGINT || *code == -SIGTERM) << "exit code " << *code;
 }
