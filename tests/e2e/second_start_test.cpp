@@ -332,11 +332,15 @@ TEST(SecondStart, ALinkInPlaceOfTheSocketNeverAsksAnotherProfilesLauncher) {
   fs::remove(socket);
   fs::create_symlink(config_dir_of(other_home.path()) / "launcher.sock", socket);
 
-  LauncherProcess second(start_in(this_home.path(), logs / "second.log"));
+  // Without a display, so that the start says it on standard error alone (refusal_window_test
+  // shows the window that a display gets).
+  LauncherOptions second_options = start_in(this_home.path(), logs / "second.log");
+  second_options.environment["DISPLAY"] = "";
+  LauncherProcess second(second_options);
   ASSERT_EQ(second.wait(60s), 0) << second.standard_error();
   EXPECT_EQ(second.standard_error(),
-            "Rozavudi is already running; its window could not be asked to come to the front: What stands in place "
-            "of the launcher's socket is not a socket of this user.\n");
+            "Rozavudi is already running; its window could not be asked to come to the front: A link stands in place "
+            "of the launcher's socket, so the running launcher's window cannot be reached.\n");
   // A start on the other profile is the first request that its launcher acts on.
   ASSERT_NO_FATAL_FAILURE(expect_asked_forward(other_home.path(), logs / "other.log"));
   EXPECT_EQ(count_of(text_of(logs / "other.log"), presented), 1u) << text_of(logs / "other.log");
@@ -419,7 +423,9 @@ TEST(SecondStart, AStartAsRootWithAPlayersFoldersMakesNothingThere) {
   ASSERT_EQ(::chown(logs.path().c_str(), another_user, another_user), 0);
   fs::permissions(home.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
 
-  LauncherProcess root_start({.home = home.path()});
+  // Refusals are said on standard error alone without a display (refusal_window_test shows the
+  // window that a display gets).
+  LauncherProcess root_start({.environment = {{"DISPLAY", ""}}, .home = home.path()});
   EXPECT_EQ(root_start.wait(60s), 77) << root_start.standard_error();
   EXPECT_EQ(root_start.standard_error(),
             "The folders that would hold the launcher's files belong to another user, not to root: " +
@@ -435,7 +441,9 @@ TEST(SecondStart, AStartAsRootWithAPlayersFoldersMakesNothingThere) {
   LauncherOptions player_options = start_in(home.path(), logs / "player.log");
   player_options.user = another_user;
   {
-    LauncherProcess refused(player_options);
+    LauncherOptions refused_options = player_options;
+    refused_options.environment["DISPLAY"] = "";
+    LauncherProcess refused(refused_options);
     EXPECT_EQ(refused.wait(60s), 77) << refused.standard_error();
     EXPECT_EQ(refused.standard_error(), given_back_by_root(config));
     EXPECT_EQ(tree_of(config), std::vector<std::string>{});
@@ -489,6 +497,7 @@ TEST(SecondStart, APlayerIsNeverToldToStartAsRoot) {
   for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {"--smoke"}}) {
     LauncherOptions options = as_player(home.path(), logs / "launcher.log");
     options.arguments = arguments;
+    options.environment["DISPLAY"] = "";  // the window that a display gets: refusal_window_test
     LauncherProcess refused(options);
     EXPECT_EQ(refused.wait(60s), 77) << refused.standard_error();
     EXPECT_EQ(refused.standard_error(), given_back_by_root(home / ".config"));
