@@ -28,17 +28,23 @@ SecondStart leave_beside(const RunModes& modes, const fs::path& config_dir) {
   if (modes.smoke) say("Rozavudi is already running; the smoke test cannot run beside it.");
   if (modes.smoke) return {101};
   if (modes.headless_update) return {0};
-  if (const auto asked = desktop::ask_to_present(config_dir); !asked)
-    say("Rozavudi is already running; its window could not be asked to come to the front: " + asked.error());
-  else
+  const auto asked = desktop::ask_to_present(config_dir);
+  if (asked) {
     say("Rozavudi is already running; its window was asked to come to the front.");
-  return {0};
+    return {0};
+  }
+  // Nothing comes to the front: a player who started from the desktop's menu would see nothing.
+  const std::string sentence =
+      "Rozavudi is already running; its window could not be asked to come to the front: " + asked.error();
+  say(sentence);
+  return {0, sentence};
 }
 
 SecondStart refuse(const RunModes& modes, const std::string& sentence) {
   if (modes.headless_update) say("update-error " + sentence);
   if (modes.smoke || !modes.headless_update) say(sentence);
-  return {modes.headless_update && !modes.smoke ? 0 : may_not_run_here};
+  if (modes.smoke || modes.headless_update) return {modes.headless_update && !modes.smoke ? 0 : may_not_run_here};
+  return {may_not_run_here, sentence};
 }
 
 std::string undecided_sentence(const desktop::LockAttempt::Undecided& undecided) {
@@ -122,9 +128,10 @@ std::variant<InstanceClaim, SecondStart> claim_instance(const RunModes& modes, c
   const fs::path& config_dir = *folders.config;
   std::vector<fs::path> own{config_dir};
   if (folders.data) own.push_back(*folders.data);
-  if (const auto foreign = foreign_folders(own, folders.home); !foreign.empty()) {
+  const std::vector<UserHome> homes = user_homes_with(folders.home);
+  if (const auto foreign = foreign_folders(own, folders.home, homes); !foreign.empty()) {
     if (launcher_runs_in(config_dir)) return leave_beside(modes, config_dir);
-    return refuse(modes, foreign_folders_sentence(foreign));
+    return refuse(modes, foreign_folders_sentence(foreign, homes));
   }
   const auto folder = desktop::make_config_folder(config_dir);
   if (!folder) return without_lock({}, folder.error());

@@ -41,6 +41,10 @@ struct InstanceClaim {
 // Another launcher holds the folder, or this start may not run one there; it ends with the code.
 struct SecondStart {
   int exit_code;
+  // For a windowed start that ends without anything on the screen (it may not run, or the
+  // running launcher's window could not be asked for): the sentence it said on standard error,
+  // for a window of its own, since a start from the desktop's menu shows no standard error.
+  std::optional<std::string> window_sentence;
 };
 
 // A start that may not run a launcher on its folders: they are another user's, or its lock file
@@ -55,6 +59,7 @@ inline constexpr int may_not_run_here = 77;
 // - --smoke loads no page: one line on standard error and 101, as a start-up that failed.
 // Where it may not run, it says why and what to do in one line on standard error and ends with
 // may_not_run_here; --headless-update prints that line after "update-error " and ends with 0.
+// A windowed start gives the line of either ending without a window as its window_sentence.
 // Where neither lock nor claim can be had (no home folder, one that does not exist, a config
 // folder that cannot be made, a claim that another user holds) it runs, and says so.
 std::variant<InstanceClaim, SecondStart> claim_instance(const RunModes& modes, const LauncherFolders& folders,

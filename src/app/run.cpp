@@ -25,6 +25,7 @@
 #include "desktop/kept_descriptor.hpp"
 #include "desktop/plugins/process/launch_command.hpp"
 #include "desktop/plugins/process/process_plugin.hpp"
+#include "desktop/refusal_window.hpp"
 
 namespace app {
 
@@ -102,7 +103,10 @@ int run(int argc, char** argv) {
                                 desktop::resolve_app_data_dir(build_config::identifier),
                                 desktop::resolve_home_dir()};
   auto claim = claim_instance(modes, folders, handed_over);
-  if (const auto* second = std::get_if<SecondStart>(&claim)) return second->exit_code;
+  if (const auto* second = std::get_if<SecondStart>(&claim)) {
+    if (second->window_sentence) desktop::show_refusal_window(*second->window_sentence);
+    return second->exit_code;
+  }
   InstanceClaim& instance = std::get<InstanceClaim>(claim);
   // Now, before a self-update can replace the file that /proc/self/exe names.
   const core::Result<desktop::LaunchCommand> launch = desktop::capture_launch_command(arguments);

@@ -12,6 +12,7 @@
 #include <optional>
 #include <thread>
 
+#include "core/contents_removal.hpp"
 #include "desktop/set_aside.hpp"
 
 namespace fs = std::filesystem;
@@ -38,6 +39,19 @@ sockaddr_un address_through(int fd, const char* name) {
   return address;
 }
 
+// What stands in the socket's place instead of the launcher's own, for the player to find it.
+std::string not_the_launchers_socket(int entry, const struct stat& status) {
+  std::string what = "Something";
+  if (S_ISDIR(status.st_mode)) what = "A folder";
+  else if (S_ISREG(status.st_mode)) what = "A file";
+  else if (S_ISLNK(status.st_mode)) what = "A link";
+  else if (S_ISFIFO(status.st_mode)) what = "A named pipe";
+  else if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) what = "A device";
+  else if (S_ISSOCK(status.st_mode)) what = "A socket of another user";
+  if (const auto place = core::mount_place(entry); place && place->mount_root) what += " mounted there";
+  return what + " stands in place of the launcher's socket, so the running launcher's window cannot be reached.";
+}
+
 // One try at the request. `worth_waiting` when the holder may still be about to make its socket:
 // nothing there yet, a socket that nobody reads (a leftover of a run that ended, which the holder
 // replaces), or something else in its place that the holder will replace as well.
@@ -58,7 +72,7 @@ Try send_request(int dir, uid_t folder_owner) {
   struct stat status {};
   if (::fstat(entry.get(), &status) != 0) return {core::fail(core::system_error_sentence(errno)), false};
   if (!S_ISSOCK(status.st_mode) || !is_launchers(status.st_uid, folder_owner))
-    return {core::fail("What stands in place of the launcher's socket is not a socket of this user."), true};
+    return {core::fail(not_the_launchers_socket(entry.get(), status)), true};
   const sockaddr_un address = address_through(entry.get(), nullptr);
   const core::UniqueFd socket(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
   if (!socket) return {core::fail("Could not make a socket: " + core::system_error_sentence(errno)), false};

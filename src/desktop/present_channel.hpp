@@ -46,7 +46,9 @@ core::Result<PresentSocket> bind_present_socket(const ConfigFolder& folder);
 // socket of the folder's owner or of this user that is really in that folder (a link in its
 // place is never followed). While there is no such socket yet, or only a leftover that nobody
 // reads, tries again until `patience` has passed. A queue too full to take the request counts as
-// asked: other starts are asking that launcher already.
+// asked: other starts are asking that launcher already. Where something else stands in the
+// socket's place, the error says what (a folder, a file, a link, a socket of another user, and
+// whether it is mounted there).
 core::Result<void> ask_to_present(const std::filesystem::path& config_dir,
                                   std::chrono::milliseconds patience = present_patience);
 

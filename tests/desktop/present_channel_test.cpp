@@ -19,6 +19,7 @@
 #include "config_folder_steps.hpp"
 #include "support/other_user.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_mounts.hpp"
 
 namespace fs = std::filesystem;
 using namespace core;
@@ -131,24 +132,32 @@ TEST(PresentChannel, WorksInAFolderWhosePathIsLongerThanASocketAddress) {
 }
 
 // What stands in the socket's place must be a socket of this user in this very folder: a link
-// there, to another profile's launcher say, is never followed, and nothing else is sent to.
+// there, to another profile's launcher say, is never followed, and nothing else is sent to. The
+// start says what stands there, for the player to find it.
 TEST(PresentChannel, SendsOnlyToASocketOfThisUserInTheFolderItself) {
   const bool root = ::geteuid() == 0;
-  const std::string refused = "What stands in place of the launcher's socket is not a socket of this user.";
+  const auto refused = [](const std::string& what) {
+    return what + " stands in place of the launcher's socket, so the running launcher's window cannot be reached.";
+  };
   struct Row {
     std::string name;
     std::function<void(const fs::path& entry, const fs::path& other_socket)> make;
+    std::string what;
   };
   const Row rows[] = {
       {"a link to another profile's socket",
-       [](const fs::path& entry, const fs::path& other) { fs::create_symlink(other, entry); }},
-      {"a relative link", [](const fs::path& entry, const fs::path&) { fs::create_symlink("../other/launcher.sock", entry); }},
-      {"a regular file", [](const fs::path& entry, const fs::path&) { write_file_bytes(entry, "present\n"); }},
+       [](const fs::path& entry, const fs::path& other) { fs::create_symlink(other, entry); }, "A link"},
+      {"a relative link",
+       [](const fs::path& entry, const fs::path&) { fs::create_symlink("../other/launcher.sock", entry); }, "A link"},
+      {"a regular file", [](const fs::path& entry, const fs::path&) { write_file_bytes(entry, "present\n"); }, "A file"},
+      {"a folder", [](const fs::path& entry, const fs::path&) { fs::create_directory(entry); }, "A folder"},
+      {"a named pipe", [](const fs::path& entry, const fs::path&) { ::mkfifo(entry.c_str(), 0600); }, "A named pipe"},
       {"another user's socket",
        [](const fs::path& entry, const fs::path&) {
          const auto theirs = bind_present_socket(entry.parent_path());
          (void)!::chown(entry.c_str(), 65534, 65534);
-       }},
+       },
+       "A socket of another user"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -161,9 +170,33 @@ TEST(PresentChannel, SendsOnlyToASocketOfThisUserInTheFolderItself) {
     row.make(present_socket_path(home / "this"), present_socket_path(home / "other"));
     const auto asked = ask_to_present(home / "this", 0ms);
     ASSERT_FALSE(asked);
-    EXPECT_EQ(asked.error(), refused);
+    EXPECT_EQ(asked.error(), refused(row.what));
     EXPECT_FALSE(take_present_requests(other->fd.get())) << "the other profile's launcher was asked";
   }
+}
+
+// Something mounted in the socket's place is said to be mounted there: it cannot be moved aside,
+// and only whoever mounted it can take it away.
+TEST(PresentChannel, SaysThatWhatStandsInPlaceOfTheSocketIsMountedThere) {
+  const TempDir home;
+  const fs::path folder = home / "app";
+  fs::create_directories(folder);
+  write_file_bytes(home / "mounted.txt", "mounted");
+  write_file_bytes(present_socket_path(folder), "");
+  // In a child of its own, whose mounts reach nothing outside it.
+  const int said = run_without_file_access_override([&] {
+    if (!enter_private_mounts()) return 10;
+    const auto mounted = TestMount::bind(home / "mounted.txt", present_socket_path(folder));
+    if (!mounted) return 10;
+    const auto asked = ask_to_present(folder, 0ms);
+    return !asked && asked.error() ==
+                         "A file mounted there stands in place of the launcher's socket, so the running launcher's "
+                         "window cannot be reached."
+               ? 0
+               : 1;
+  });
+  if (said == 10) GTEST_SKIP() << "no mount namespace here";
+  EXPECT_EQ(said, 0);
 }
 
 // Whose socket it is, is told by the config folder's owner (as the lock file's), or by this

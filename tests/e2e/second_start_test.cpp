@@ -156,9 +156,9 @@ TEST(SecondStart, SmokeTestAndHeadlessUpdateDoNotRunBesideALauncher) {
   EXPECT_EQ(log.find(presented), log.rfind(presented)) << log;
 }
 
-// Something other than a lock file of this user in the lock file's place left every start
-// without the lock before: two cores, and a smoke test that ran beside the launcher. It is moved
-// aside as it is, and the starts after it find the launcher as with a lock file.
+// Something other than a lock file of this user in the lock file's place (a link, a folder) is
+// moved aside as it is, and the first start holds the lock: the starts after it find that launcher
+// as with a lock file, and a smoke test does not run beside it.
 TEST(SecondStart, ALinkOrAFolderInPlaceOfTheLockFileIsMovedAsideAndOneLauncherRuns) {
   struct Row {
     std::string name;
@@ -203,8 +203,9 @@ TEST(SecondStart, ALinkOrAFolderInPlaceOfTheLockFileIsMovedAsideAndOneLauncherRu
 }
 
 // The running launcher's lock file shows another owner (a network file system whose owners do
-// not map, or a start as root with the player's home) while the launcher holds it. Such a file
-// was moved aside and a second launcher ran on the folder; a held lock is a second start.
+// not map, or a start as root with the player's home) while the launcher holds it. A held lock
+// makes a second start whatever owner it shows: nothing is moved aside, and no second launcher
+// runs on the folder.
 TEST(SecondStart, ALockFileThatLooksForeignWhileHeldStillMakesASecondStart) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can give the lock file to another user";
   const TempDir home, logs;
@@ -221,8 +222,8 @@ TEST(SecondStart, ALockFileThatLooksForeignWhileHeldStillMakesASecondStart) {
 }
 
 // A config folder copied with its files linked (cp -al, or a backup or sync tool) shares its lock
-// file with the profile it came from. The copy's start found that lock held by the other
-// profile's launcher and asked for a window it could not reach: the profile never started.
+// file with the profile it came from, whose launcher holds it. The copy's start moves that lock
+// file aside and runs a launcher of its own; each profile's later starts reach their own launcher.
 TEST(SecondStart, ALockFileLinkedToAnotherRunningProfilesLockIsMovedAsideAndBothProfilesRun) {
   const TempDir this_home, other_home, logs;
   LauncherProcess other(start_in(other_home.path(), logs / "other.log"));
@@ -250,8 +251,8 @@ TEST(SecondStart, ALockFileLinkedToAnotherRunningProfilesLockIsMovedAsideAndBoth
   EXPECT_FALSE(other.wait(0ms)) << other.standard_error();
 }
 
-// A folder in the socket's place could not be replaced: later starts could never ask for the
-// window. It is moved aside as the lock file's odd entries are.
+// A folder in the socket's place is moved aside as the lock file's odd entries are, and later
+// starts ask for the window.
 TEST(SecondStart, AFolderInPlaceOfTheSocketIsMovedAsideAndTheWindowIsAskedFor) {
   const TempDir home, logs;
   const fs::path config = config_dir_of(home.path());
@@ -267,9 +268,9 @@ TEST(SecondStart, AFolderInPlaceOfTheSocketIsMovedAsideAndTheWindowIsAskedFor) {
 }
 
 // Sixteen starts while the launcher is too busy to read fill its socket's queue (ten requests by
-// the system's default): the starts that found it full said that the window could not be asked
-// for, though the launcher had been asked already. The launcher is held still here, so that the
-// queue fills however fast the machine.
+// the system's default). A start that finds it full has asked all the same, as the launcher is
+// being asked already, and says that the window was asked for. The launcher is held still here,
+// so that the queue fills however fast the machine.
 TEST(SecondStart, ManyStartsAtOnceBesideABusyLauncherAllSayItWasAsked) {
   const TempDir home, logs;
   LauncherProcess first(start_in(home.path(), logs / "first.log"));
@@ -307,8 +308,8 @@ TEST(SecondStart, OrdinaryStartsAndStopsLeaveNoMovedEntry) {
   EXPECT_EQ(moved_entries(config_dir_of(home.path())), std::vector<std::string>{});
 }
 
-// A socket address holds about a hundred bytes; the socket of a deeper config folder could not be
-// made, and a second start never brought the window forward.
+// A socket address holds about a hundred bytes, fewer than the path of a deep config folder's
+// socket: the socket is made there all the same, and a second start brings the window forward.
 TEST(SecondStart, AConfigFolderWhosePathHas200CharactersStillBringsTheWindowForward) {
   const TempDir outer, logs;
   const fs::path shallow = config_dir_of(outer.path() / "h");
@@ -321,7 +322,8 @@ TEST(SecondStart, AConfigFolderWhosePathHas200CharactersStillBringsTheWindowForw
   EXPECT_FALSE(first.wait(0ms)) << first.standard_error();
 }
 
-// A link in place of the socket to another profile's socket brought up that profile's window.
+// A link in place of the socket, to another profile's socket, is never followed: the second start
+// says what stands there, and the other profile's launcher is not asked.
 TEST(SecondStart, ALinkInPlaceOfTheSocketNeverAsksAnotherProfilesLauncher) {
   const TempDir this_home, other_home, logs;
   LauncherProcess this_one(start_in(this_home.path(), logs / "this.log"));
@@ -332,11 +334,15 @@ TEST(SecondStart, ALinkInPlaceOfTheSocketNeverAsksAnotherProfilesLauncher) {
   fs::remove(socket);
   fs::create_symlink(config_dir_of(other_home.path()) / "launcher.sock", socket);
 
-  LauncherProcess second(start_in(this_home.path(), logs / "second.log"));
+  // Without a display, so that the start says it on standard error alone (refusal_window_test
+  // shows the window that a display gets).
+  LauncherOptions second_options = start_in(this_home.path(), logs / "second.log");
+  second_options.environment["DISPLAY"] = "";
+  LauncherProcess second(second_options);
   ASSERT_EQ(second.wait(60s), 0) << second.standard_error();
   EXPECT_EQ(second.standard_error(),
-            "Rozavudi is already running; its window could not be asked to come to the front: What stands in place "
-            "of the launcher's socket is not a socket of this user.\n");
+            "Rozavudi is already running; its window could not be asked to come to the front: A link stands in place "
+            "of the launcher's socket, so the running launcher's window cannot be reached.\n");
   // A start on the other profile is the first request that its launcher acts on.
   ASSERT_NO_FATAL_FAILURE(expect_asked_forward(other_home.path(), logs / "other.log"));
   EXPECT_EQ(count_of(text_of(logs / "other.log"), presented), 1u) << text_of(logs / "other.log");
@@ -345,8 +351,9 @@ TEST(SecondStart, ALinkInPlaceOfTheSocketNeverAsksAnotherProfilesLauncher) {
 }
 
 // The running launcher's lock file made unreadable to its own user (as root cannot be kept out of
-// a file, both launchers run without that power): the next start moved it aside, ran a second
-// launcher and replaced the first one's socket. The first launcher answers on its socket.
+// a file, both launchers run without that power) cannot be probed; the first launcher answers on
+// its socket, so the next start is a second start: nothing is moved aside, and the first
+// launcher's socket stays its own.
 TEST(SecondStart, AHeldLockMadeUnreadableToItsOwnerIsNeverMoved) {
   const TempDir home, logs;
   const LauncherOptions as_owner{.run_through = without_file_access_override_command()};
@@ -367,8 +374,8 @@ TEST(SecondStart, AHeldLockMadeUnreadableToItsOwnerIsNeverMoved) {
 }
 
 // Where the file system gives no lock (NFS without its lock daemon, file systems that keep no
-// locks), every start ran a launcher of its own, each saying only on standard error that it ran
-// without its lock. The first start now takes the folder's claim; the next ones are second starts.
+// locks), the first start takes the folder's claim and runs with no notice; the next ones are
+// second starts.
 TEST(SecondStart, AConfigFolderWhoseLocksAreRefusedStillHasOneLauncher) {
   for (const std::string error : {"ENOLCK", "EOPNOTSUPP"}) {
     SCOPED_TRACE(error);
@@ -408,10 +415,10 @@ std::vector<std::string> entries_of(const fs::path& folder, uid_t user) {
   return found;
 }
 
-// A start as root with a player's folders (sudo -E) made the launcher's folders, lock and socket
-// there as root's: from then on every start of the player's ran without its lock, beside another.
-// Such a start now makes nothing there, says whose the folders are, and ends with 77; the
-// player's own launcher runs, and a start as root beside it is a second start like the player's.
+// A start as root with a player's folders (sudo -E) makes nothing there, says whose the folders
+// are, and ends with 77: what it made would be root's, and the player's later starts could neither
+// open nor replace it. The player's own launcher runs, and a start as root beside it is a second
+// start like the player's.
 TEST(SecondStart, AStartAsRootWithAPlayersFoldersMakesNothingThere) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root";
   const TempDir home, logs;
@@ -419,7 +426,9 @@ TEST(SecondStart, AStartAsRootWithAPlayersFoldersMakesNothingThere) {
   ASSERT_EQ(::chown(logs.path().c_str(), another_user, another_user), 0);
   fs::permissions(home.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
 
-  LauncherProcess root_start({.home = home.path()});
+  // Refusals are said on standard error alone without a display (refusal_window_test shows the
+  // window that a display gets).
+  LauncherProcess root_start({.environment = {{"DISPLAY", ""}}, .home = home.path()});
   EXPECT_EQ(root_start.wait(60s), 77) << root_start.standard_error();
   EXPECT_EQ(root_start.standard_error(),
             "The folders that would hold the launcher's files belong to another user, not to root: " +
@@ -435,7 +444,9 @@ TEST(SecondStart, AStartAsRootWithAPlayersFoldersMakesNothingThere) {
   LauncherOptions player_options = start_in(home.path(), logs / "player.log");
   player_options.user = another_user;
   {
-    LauncherProcess refused(player_options);
+    LauncherOptions refused_options = player_options;
+    refused_options.environment["DISPLAY"] = "";
+    LauncherProcess refused(refused_options);
     EXPECT_EQ(refused.wait(60s), 77) << refused.standard_error();
     EXPECT_EQ(refused.standard_error(), given_back_by_root(config));
     EXPECT_EQ(tree_of(config), std::vector<std::string>{});
@@ -489,6 +500,7 @@ TEST(SecondStart, APlayerIsNeverToldToStartAsRoot) {
   for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {"--smoke"}}) {
     LauncherOptions options = as_player(home.path(), logs / "launcher.log");
     options.arguments = arguments;
+    options.environment["DISPLAY"] = "";  // the window that a display gets: refusal_window_test
     LauncherProcess refused(options);
     EXPECT_EQ(refused.wait(60s), 77) << refused.standard_error();
     EXPECT_EQ(refused.standard_error(), given_back_by_root(home / ".config"));
@@ -526,8 +538,8 @@ TEST(SecondStart, ALauncherWithoutItsLockSaysSoInItsWindow) {
   EXPECT_TRUE(wait_until([&] { return text_of(logs / "launcher.log").find("window main notice: ") != std::string::npos; }, 60s));
   EXPECT_NE(text_of(logs / "launcher.log").find(reason), std::string::npos) << text_of(logs / "launcher.log");
 
-  // The bar's text took the window's first focus, and was drawn all selected (white on light grey):
-  // once the window has the keyboard, the page has it, and the bar reads like any other text.
+  // Once the window has the keyboard, the page has it, not the bar's selectable text, which would
+  // be drawn all selected (white on light grey): the bar reads like any other text.
   auto display = X11Display::open();
   ASSERT_TRUE(display) << display.error();
   core::Result<X11Display::Window> window = core::fail("not looked for yet");
