@@ -58,4 +58,12 @@ core::Result<std::optional<std::uint8_t>> Arguments::optional_u8(std::string_vie
   return core::fail(error(key, "invalid type: " + describe_json_value(value) + ", expected u8"));
 }
 
+core::Result<std::optional<bool>> Arguments::optional_bool(std::string_view key) const {
+  const core::Json& value = raw(key);
+  if (value.is_null()) return std::optional<bool>();
+  if (!value.is_boolean())
+    return core::fail(error(key, "invalid type: " + describe_json_value(value) + ", expected a boolean"));
+  return std::optional<bool>(value.get<bool>());
+}
+
 }  // namespace commands

@@ -22,6 +22,8 @@ class Arguments {
   core::Result<std::optional<std::string>> optional_text(std::string_view key) const;
   // An integer 0 to 255, null or absent.
   core::Result<std::optional<std::uint8_t>> optional_u8(std::string_view key) const;
+  // A JSON boolean, null or absent.
+  core::Result<std::optional<bool>> optional_bool(std::string_view key) const;
   // The raw value under the key, or null when absent (for types read elsewhere).
   const core::Json& raw(std::string_view key) const;
 

@@ -27,7 +27,14 @@ core::Result<core::Json> run_patch_notes(const desktop::CommandCall& call) {
 
 core::Result<core::Json> run_fetch_live_catalog(const desktop::CommandCall&) { return platform::fetch_live_catalog(); }
 
-core::Result<core::Json> run_free_access_status(const desktop::CommandCall&) { return platform::free_access_status(); }
+// `failOnServerError` (optional): a 5xx answer fails the call rather than reading as no status.
+// Without it the reply is the command's own for every status.
+core::Result<core::Json> run_free_access_status(const desktop::CommandCall& call) {
+  const Arguments args(call.name, call.args);
+  const bool fail_on_server_error = TRY(args.optional_bool("failOnServerError")).value_or(false);
+  return platform::free_access_status(fail_on_server_error ? platform::ServerErrors::fail
+                                                           : platform::ServerErrors::read_as_no_status);
+}
 
 core::Result<core::Json> run_fetch_home_feed(const desktop::CommandCall&) {
   return platform::to_json(TRY(platform::fetch_home_feed()));

@@ -34,12 +34,14 @@ core::Json free_access_reply(const core::JsonNode& answer) {
   return reply;
 }
 
-core::Result<core::Json> free_access_status() {
+core::Result<core::Json> free_access_status(ServerErrors server_errors) {
   auto client = core::http::Client::create({.time_limit = std::chrono::seconds(8), .follow_redirects = false});
   if (!client) return core::fail("Could not build the client: " + client.error().text);
   auto fetched = client->fetch({.address = free_access_url()}, answer_cap);
   if (!fetched) return core::fail("Could not reach the site: " + fetched.error().text);
   const core::http::ResponseHead& head = fetched->head;
+  if (server_errors == ServerErrors::fail && head.status >= 500 && head.status <= 599)
+    return core::fail("The site returned " + core::http::status_error_text(head));
   if (head.status < 200 || head.status > 299) return core::Json{{"on", false}};
   const auto body = std::move(*fetched).whole_body();
   if (!body) return core::fail("The free access answer was malformed: " + body.error().text);

@@ -13,8 +13,14 @@ namespace platform {
 // the JSON value true}. Anything but an object reads as off with no end.
 core::Json free_access_reply(const core::JsonNode& answer);
 
+// What an answer with a server error (5xx) stands for. By default it is one more status but 2xx,
+// which says that the platform gives no status: {"on": false}, no failure. A caller that backs
+// off while the platform fails asks for `fail`, so that a platform that is down is told apart
+// from one that has no free-access status (404) without changing that reply.
+enum class ServerErrors { read_as_no_status, fail };
+
 // The body of `free_access_status`: an answer with any status but 2xx (a redirect included, none
-// is followed) is no failure and reads as {"on": false}.
-core::Result<core::Json> free_access_status();
+// is followed) is no failure and reads as {"on": false}, but for a server error when asked to fail.
+core::Result<core::Json> free_access_status(ServerErrors server_errors = ServerErrors::read_as_no_status);
 
 }  // namespace platform

@@ -58,4 +58,33 @@ TEST(CatalogCommandsNet, AnswerWithTheirBodiesOutcome) {
   EXPECT_TRUE(asked_for_one);
 }
 
+// The page asks a platform that fails to be told apart from one without a status; the call
+// without the argument keeps the command's reply for every status.
+TEST(CatalogCommandsNet, FreeAccessStatusFailsOnAServerErrorWhenAsked) {
+  standin::Server server;
+  server.route(platform, "/account/api/free-access", standin::Reply::json(503, R"({"on":true})"));
+  struct Row {
+    Json args;
+    bool ok;
+    std::string payload;
+  };
+  const Row rows[] = {
+      {Json::object(), true, R"({"on":false})"},
+      {Json{{"failOnServerError", false}}, true, R"({"on":false})"},
+      {Json{{"failOnServerError", nullptr}}, true, R"({"on":false})"},
+      {Json{{"failOnServerError", true}}, false,
+       "The site returned HTTP status server error (503 Service Unavailable) for url (https://" + platform +
+           "/account/api/free-access)"},
+      {Json{{"failOnServerError", "yes"}}, false,
+       "invalid args `failOnServerError` for command `free_access_status`: invalid type: string \"yes\", expected a "
+       "boolean"},
+  };
+  for (const Row& row : rows) {
+    const auto answer = call_command(make_fake_host(), "free_access_status", row.args);
+    ASSERT_TRUE(answer) << row.args.dump();
+    EXPECT_EQ(answer->ok, row.ok) << row.args.dump();
+    EXPECT_EQ(answer->payload, row.payload) << row.args.dump();
+  }
+}
+
 }  // namespace

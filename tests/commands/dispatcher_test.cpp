@@ -77,6 +77,14 @@ TEST(Arguments, ReadTheirTypesAndNameKeyAndCommandOnError) {
   EXPECT_EQ(read.optional_text("s").value(), "x");
   EXPECT_FALSE(read.optional_text("obj"));
   EXPECT_EQ(Arguments("demo", Json{{"limit", 3}}).optional_u8("limit").value(), 3);  // a signed integer in code
+  const Json flag_args = Json::parse(R"({"yes":true,"no":false,"nul":null,"one":1})");
+  const Arguments flags("demo", flag_args);
+  EXPECT_EQ(flags.optional_bool("yes").value(), true);
+  EXPECT_EQ(flags.optional_bool("no").value(), false);
+  EXPECT_EQ(flags.optional_bool("nul").value(), std::nullopt);
+  EXPECT_EQ(flags.optional_bool("absent").value(), std::nullopt);
+  EXPECT_EQ(flags.optional_bool("one").error(),
+            "invalid args `one` for command `demo`: invalid type: integer `1`, expected a boolean");
 
   struct Row {
     const char* key;

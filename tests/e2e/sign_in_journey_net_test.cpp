@@ -27,7 +27,6 @@ using standin::RecordedRequest;
 using standin::Reply;
 using ::testing::HasSubstr;
 using ::testing::Not;
-using ::testing::StartsWith;
 
 const std::string platform_host(build_config::platform_host);
 
@@ -108,7 +107,9 @@ TEST(SignInJourney, SignsInThroughTheBrowserSeesPurchasesRefreshesAndSignsOut) {
 
   platform.purchases_fail = true;
   ASSERT_TRUE(player->click(button("Refresh purchases")));
-  EXPECT_THAT(player->wait_for_next_toast(), StartsWith("The Rozavudi platform returned "));
+  EXPECT_EQ(player->wait_for_next_toast(),
+            "Your purchases could not be checked; the launcher will ask the platform again. The platform answered "
+            "with an error.");
   EXPECT_TRUE(player->sees(text("Rarod Aruruz: Single-player").in(main_area()))) << "the purchases stay";
   EXPECT_TRUE(player->sees(text("Boardroom Gambit").in(main_area())));
 

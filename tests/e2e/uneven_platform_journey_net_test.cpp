@@ -4,7 +4,9 @@
 // platform is out of reach says that it could not check the builds, the updates or the release
 // notes, and once the platform is back the builds, the release manifest with its notes, the store
 // and the purchases come back when the player returns to the window, without a restart. While
-// nobody knows what the player owns, no screen says that it is nothing.
+// nobody knows what the player owns, no screen says that it is nothing, and none sells what the
+// player may own; "Refresh purchases" against the failing platform says so in plain words. A
+// free-access status that the platform fails to give is asked again as other failed loads are.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -269,7 +271,9 @@ TEST(UnevenPlatformJourney, PurchasesThatFailedAtStartComeBackOnceThePlatformRet
   ASSERT_TRUE(player->wait_for(button("Details for Swing District")));
   EXPECT_FALSE(player->sees(button("Details for Boardroom Gambit")));
   ASSERT_TRUE(player->click(button("Store").in(sidebar())));
-  ASSERT_TRUE(player->wait_for(button("Buy").in(card("Boardroom Gambit"))));
+  // The player may own it: the store does not sell it meanwhile.
+  ASSERT_TRUE(player->wait_for(text("Not checked").in(card("Boardroom Gambit"))));
+  EXPECT_FALSE(player->sees(button("Buy").in(card("Boardroom Gambit"))));
 
   // The platform comes back; the player returns to the window now and then.
   standin::Server back;
@@ -284,8 +288,8 @@ TEST(UnevenPlatformJourney, PurchasesThatFailedAtStartComeBackOnceThePlatformRet
   ASSERT_GT(requests_to(back, entitlements_path), 0) << "the page never asked for the purchases again";
 
   // Without "Refresh purchases": the store knows what the player owns, and the library lists it.
-  ASSERT_TRUE(player->wait_until_gone(button("Buy").in(card("Boardroom Gambit"))));
-  EXPECT_TRUE(player->sees(text("Owned").in(card("Boardroom Gambit"))));
+  ASSERT_TRUE(player->wait_for(text("Owned").in(card("Boardroom Gambit"))));
+  EXPECT_FALSE(player->sees(text("Not checked").in(card("Boardroom Gambit"))));
   EXPECT_TRUE(player->sees(text("Owned").in(card("Rarod Aruruz"))));
   EXPECT_FALSE(player->sees(button("Buy").in(card("Rarod Aruruz"))));
   ASSERT_TRUE(player->click(button("Library").in(sidebar())));
@@ -337,6 +341,143 @@ TEST(UnevenPlatformJourney, UnknownPurchasesAreClaimedNowhereAndComeBackOnAFocus
   EXPECT_FALSE(player->shows(unchecked, main_area()));
   ASSERT_TRUE(player->click(button("Library").in(sidebar())));
   EXPECT_TRUE(player->wait_for(button("Install").in(card("Boardroom Gambit"))));
+}
+
+// Swing District's almanac and one country pack, which the player owns.
+const std::string almanac_and_a_pack = R"({"entitlements":{"almanac":"owned","pack-canada":"owned"}})";
+
+// Signed in on this machine with no purchases stored, and the platform fails the purchases
+// request (a server error, or an answer that is no entitlements at all) while it answers the
+// rest. Swing District's page neither says whether the player owns its add-ons nor sells them,
+// and says why, with "Refresh purchases"; so does the store, and the library says so too.
+// "Refresh purchases" pressed while the platform still fails says in plain words that the
+// purchases could not be checked; once the platform answers, the page shows what the player owns.
+TEST(UnevenPlatformJourney, PurchasesThatFailSellNothingThePlayerMayOwnAndRefreshSaysSoPlainly) {
+  struct Row {
+    const char* what;
+    Reply failure;
+    std::string toast;
+  };
+  const std::string not_checked = "Your purchases could not be checked; the launcher will ask the platform again.";
+  const Row rows[] = {
+      {"a server error", Reply::text(500, "upstream went away"), not_checked + " The platform answered with an error."},
+      {"garbage", Reply::json(200, R"({"entitlements":{"almanac":"owned",7:"owned"}})"),
+       not_checked + " The platform\u2019s answer could not be read."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    standin::Server platform;
+    ASSERT_TRUE(platform.started()) << platform.start_error();
+    std::atomic<bool> failing{true};
+    platform.route(boardroom_host, "/account/launcher/entitlements", [&](const RecordedRequest& request) {
+      if (!sent_by(request, token)) return Reply::text(401, "who?");
+      return failing ? row.failure : Reply::json(200, almanac_and_a_pack);
+    });
+    serve_free_access_off(platform);
+    serve_boardroom_story(platform);
+    const TempDir home;
+    SignedInStart start(home.path(), token);
+    Player* player = start.player();
+    ASSERT_TRUE(player);
+    const std::string unchecked = "Your purchases could not be checked yet.";
+    ASSERT_TRUE(player->wait_for(text(unchecked).in(card("Your account"))));
+
+    ASSERT_TRUE(player->click(button("Library").in(sidebar())));
+    ASSERT_TRUE(player->wait_for(text(unchecked).in(main_area())));
+    EXPECT_TRUE(player->sees(button("Refresh purchases").in(main_area())));
+    ASSERT_TRUE(player->click(button("Details for Swing District")));
+    ASSERT_TRUE(player->wait_for(heading("Swing District")));
+    EXPECT_TRUE(player->sees(text("Until they are, this page cannot tell which add-ons of Swing District you own.")));
+    for (const std::string addon : {"Full Almanac", "Country packs"}) {
+      EXPECT_TRUE(player->shows("Not checked", card(addon))) << addon;
+      EXPECT_FALSE(player->shows("$", card(addon))) << addon;
+    }
+    for (const std::string offer : {"Buy", "Choose"})
+      EXPECT_FALSE(player->sees(button(offer).in(main_area()))) << offer;
+
+    ASSERT_TRUE(player->click(button("Store").in(sidebar())));
+    ASSERT_TRUE(player->wait_for(text(unchecked).in(main_area())));
+    for (const std::string item : {"Boardroom Gambit", "Rarod Aruruz", "Full Almanac", "Country packs"})
+      EXPECT_TRUE(player->shows("Not checked", card(item))) << item;
+    for (const std::string offer : {"Buy", "Choose"})
+      EXPECT_FALSE(player->sees(button(offer).in(main_area()))) << offer;
+    EXPECT_TRUE(player->sees(button("Refresh purchases").in(main_area())));
+
+    // Still failing: the game page's own "Refresh purchases" says so, in plain words.
+    ASSERT_TRUE(player->click(button("Library").in(sidebar())));
+    ASSERT_TRUE(player->click(button("Details for Swing District")));
+    ASSERT_TRUE(player->wait_for(heading("Swing District")));
+    const long asked = requests_to(platform, "/account/launcher/entitlements");
+    ASSERT_TRUE(player->click(button("Refresh purchases").in(main_area())));
+    ASSERT_TRUE(player->wait_for_toast(row.toast));
+    EXPECT_GT(requests_to(platform, "/account/launcher/entitlements"), asked);
+    for (const std::string& toast : player->toasts_seen())
+      for (const std::string client_text : {"HTTP", "url (", "invalid entitlements", "column"})
+        EXPECT_EQ(toast.find(client_text), std::string::npos) << toast;
+
+    // The platform answers: the page shows the almanac and the pack as the player's.
+    failing = false;
+    ASSERT_TRUE(player->click(button("Refresh purchases").in(main_area())));
+    ASSERT_TRUE(player->wait_for_toast("Purchases refreshed."));
+    ASSERT_TRUE(player->wait_for(text("Owned").in(card("Full Almanac"))));
+    EXPECT_TRUE(player->shows("You own 1", card("Country packs")));
+    EXPECT_TRUE(player->sees(button("Choose").in(card("Country packs"))));
+    EXPECT_FALSE(player->shows(unchecked, main_area()));
+    ASSERT_TRUE(player->quit());
+  }
+}
+
+// The platform answers the free-access status with a server error, or with 404 (it has no
+// status to give), while the feed answers and the store catalogue fails once. A server error is a
+// failure: the player back at the window 20 s after the first loads (inside the minute between
+// feed loads, past the 15 s after which what failed is asked again) makes the page ask for the
+// status again, as for the catalogue. A 404 is an answer: that return asks for the catalogue
+// alone, whose answer the store then shows.
+TEST(UnevenPlatformJourney, AFreeAccessStatusThatFailsIsAskedAgainOnAReturnWhileA404IsNot) {
+  struct Row {
+    int status;
+    bool asked_again;
+  };
+  const Row rows[] = {{503, true}, {404, false}};
+  const std::string free_access_path = "/account/api/free-access";
+  const std::string catalog_path = "/account/api/catalog";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.status);
+    standin::Server platform;
+    ASSERT_TRUE(platform.started()) << platform.start_error();
+    std::atomic<Lookups> lookups{Lookups::answer};
+    serve_the_account(platform, lookups);
+    serve_boardroom_story(platform);
+    platform.route(boardroom_host, free_access_path, Reply::json(row.status, R"({"on":true})"));
+    std::atomic<int> catalogs{0};
+    platform.route(boardroom_host, catalog_path, [&catalogs](const RecordedRequest&) {
+      return ++catalogs == 1 ? Reply::text(500, "upstream went away") : Reply::json(200, live_catalog);
+    });
+    const TempDir home;
+    SignedInStart start(home.path(), token);
+    Player* player = start.player();
+    ASSERT_TRUE(player);
+    ASSERT_TRUE(player->wait_until(
+        [&] { return requests_to(platform, free_access_path) > 0 && requests_to(platform, catalog_path) > 0; },
+        "the first loads to reach the platform"));
+    const auto loaded = std::chrono::steady_clock::now();
+    ASSERT_TRUE(player->click(button("Store").in(sidebar())));
+    ASSERT_TRUE(player->wait_for(text("Could not reach the store just now.").in(main_area())));
+    const long free_asked = requests_to(platform, free_access_path);
+
+    std::this_thread::sleep_until(loaded + 20s);  // the player's pace, not a wait for the page
+    ASSERT_TRUE(player->leave_and_come_back());
+    ASSERT_TRUE(player->wait_for(text("€12.99").in(main_area())));
+    if (row.asked_again) {
+      EXPECT_TRUE(player->wait_until([&] { return requests_to(platform, free_access_path) > free_asked; },
+                                     "the page to ask for the free-access status again"));
+    } else {
+      // Had the 404 counted as a failure, the status would have been asked in the same round as
+      // the catalogue and before it, well before the catalogue's answer was on the screen.
+      EXPECT_EQ(requests_to(platform, free_access_path), free_asked);
+    }
+    ASSERT_TRUE(player->quit());
+  }
 }
 
 }  // namespace

@@ -125,4 +125,30 @@ TEST(FreeAccessStatus, ReadsTheAnswer) {
   }
 }
 
+// A caller that backs off while the platform fails asks for server errors to fail; every other
+// status still reads as no status, and without the ask a server error does too.
+TEST(FreeAccessStatus, FailsOnAServerErrorOnlyForACallerThatAsks) {
+  struct Row {
+    const char* what;
+    Reply reply;
+    std::string asked_to_fail;
+  };
+  const std::string no_status = R"({"on":false})";
+  Row rows[] = {
+      {"404", Reply::json(404, R"({"on":true})"), no_status},
+      {"301", Reply::redirect(301, "https://www." + platform + "/free-access"), no_status},
+      {"429", Reply::json(429, R"({"on":true})"), no_status},
+      {"500", Reply::json(500, R"({"on":true})"),
+       "The site returned HTTP status server error (500 Internal Server Error) for url (" + free_access_address + ")"},
+      {"503 cut short", Reply{.status = 503, .body = standin::Body::cut_short("{\"on\"", 100)},
+       "The site returned HTTP status server error (503 Service Unavailable) for url (" + free_access_address + ")"},
+  };
+  for (Row& row : rows) {
+    standin::Server server;
+    server.route(platform, free_access_path, std::move(row.reply));
+    EXPECT_EQ(outcome(free_access_status(ServerErrors::fail)), row.asked_to_fail) << row.what;
+    EXPECT_EQ(outcome(free_access_status()), no_status) << row.what;
+  }
+}
+
 }  // namespace

@@ -301,7 +301,7 @@ describe('purchases', () => {
     expect(purchases()).toEqual(['Boardroom GambitBoardroom GambitView']);
     answer = new Error('Could not reach the Rozavudi platform: Timeout was reached');
     fireEvent.click(screen.getByRole('button', { name: 'Refresh purchases' }));
-    expect(await screen.findByText('Could not reach the Rozavudi platform: Timeout was reached')).toBeTruthy();
+    expect(await screen.findByText('Your purchases could not be checked; the launcher will ask the platform again. The platform could not be reached.')).toBeTruthy();
     expect(screen.queryByText('Purchases refreshed.')).toBeNull();
     expect(purchases()).toEqual(['Boardroom GambitBoardroom GambitView']);
     answer = { 'boardroom-gambit': 'owned', 'tower-field': 'owned' };
@@ -715,17 +715,19 @@ describe('an uneven platform', () => {
       fireEvent.click(tab('Library'));
       expect(screen.queryByRole('button', { name: 'Details for Boardroom Gambit' })).toBeNull();
       fireEvent.click(tab('Store'));
-      expect(storeRow('Boardroom Gambit').getByRole('button', { name: 'Buy' })).toBeTruthy();
+      // The player may own it: nothing sells it meanwhile.
+      expect(storeRow('Boardroom Gambit').getByText('Not checked')).toBeTruthy();
+      expect(storeRow('Boardroom Gambit').queryByRole('button', { name: 'Buy' })).toBeNull();
       const asked = entitlementRequests(native);
 
       // Still down: asked again, and the page keeps what it shows.
       comeBackAfterAMinute();
       await waitFor(() => expect(entitlementRequests(native)).toBe(asked + 1));
-      expect(storeRow('Boardroom Gambit').getByRole('button', { name: 'Buy' })).toBeTruthy();
+      expect(storeRow('Boardroom Gambit').getByText('Not checked')).toBeTruthy();
 
       platform.down = null;
       comeBackAfterAMinute();
-      await waitFor(() => expect(storeRow('Boardroom Gambit').queryByRole('button', { name: 'Buy' })).toBeNull());
+      await waitFor(() => expect(storeRow('Boardroom Gambit').queryByText('Not checked')).toBeNull());
       expect(storeRow('Boardroom Gambit').getByText('Owned')).toBeTruthy();
       fireEvent.click(tab('Library'));
       expect(await screen.findByRole('button', { name: 'Details for Boardroom Gambit' })).toBeTruthy();
@@ -752,7 +754,7 @@ describe('an uneven platform', () => {
       expect(screen.getByText(/^Your purchases could not be checked yet\. Refresh purchases asks the platform again\.$/)).toBeTruthy();
       expect(screen.getByRole('button', { name: 'Refresh purchases' })).toBeTruthy();
       fireEvent.click(tab('Store'));
-      expect(screen.getByText(/^Your purchases could not be checked yet\. A game you own/)).toBeTruthy();
+      expect(screen.getByText(/^Your purchases could not be checked yet\. Until they are, nothing you may own is offered for sale/)).toBeTruthy();
       expect(screen.getByRole('button', { name: 'Refresh purchases' })).toBeTruthy();
       for (const view of ['Home', 'Store']) {
         fireEvent.click(tab(view));
@@ -771,6 +773,26 @@ describe('an uneven platform', () => {
       expect(screen.queryByText(/could not be checked/)).toBeNull();
       fireEvent.click(tab('Home'));
       expect(within(screen.getByRole('region', { name: 'Your account' })).getByText('Boardroom Gambit')).toBeTruthy();
+    });
+
+    // The platform had answered; the player asks again while it fails. The toast says so in plain
+    // words, without the HTTP client's text, and keeps its promise: a return asks by itself.
+    test('a "Refresh purchases" that fails says so plainly, and a return 20 s later asks again', async () => {
+      const platform = { down: null };
+      const native = nativeWithPurchases(platform, ADA);
+      await renderApp(native);
+      fireEvent.click(tab('Store'));
+      expect(storeRow('Boardroom Gambit').getByText('Owned')).toBeTruthy();
+      platform.down = 'The Rozavudi platform returned HTTP status server error (500 Internal Server Error) for url (https://rozavudi.com/account/launcher/entitlements)';
+      fireEvent.click(screen.getByRole('button', { name: 'Refresh purchases' }));
+      expect(await screen.findByText('Your purchases could not be checked; the launcher will ask the platform again. The platform answered with an error.')).toBeTruthy();
+      expect(document.body.textContent).not.toMatch(/HTTP status|url \(/);
+      expect(storeRow('Boardroom Gambit').getByText('Owned')).toBeTruthy();
+
+      const asked = entitlementRequests(native);
+      later += 20_000;
+      act(() => window.dispatchEvent(new Event('focus')));
+      await waitFor(() => expect(entitlementRequests(native)).toBe(asked + 1));
     });
 
     test('unknown at start: "Refresh purchases" on the home screen asks again', async () => {

@@ -102,6 +102,7 @@ export function MainScreen({
         buildOptions={buildOptions(selectedRow, derived.rowState, isDesktopShell)}
         canReinstall={canReinstall(selectedRow, derived.rowState)}
         checking={selectedRow.desktop != null && builds.checkingIds.includes(selectedRow.desktop.id)}
+        purchasesUnknown={account.purchasesUnknown}
         onBack={onBack}
         onPrimaryAction={onPrimaryAction}
         onPlayInBrowser={installed.playInBrowser}

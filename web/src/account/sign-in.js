@@ -6,6 +6,7 @@
 import { errorText } from '../bridge/calls.js';
 import { platformAddress } from '../products/hosts.js';
 import { SessionEnded } from './providers.js';
+import { purchasesFailureText } from './purchases-failure.js';
 import { GUEST_KEY, writeStored } from './storage.js';
 
 export const ACCOUNT_PAGE = platformAddress('/account');
@@ -167,13 +168,19 @@ export function continueAsGuest(context) {
   context.setGuest(true);
 }
 
-// "Refresh purchases" on the account screen and the store. Unlike the refresh after a sign-in, a
+// "Refresh purchases" on every screen that offers it. Unlike the refresh after a sign-in, a
 // failure here is the player's to see, and the purchases shown stay as they were, unless the
-// session ended with it.
+// session ended with it; otherwise they are marked to be asked for again, as the toast promises,
+// whether or not the map shown came from the platform.
 export async function refreshPurchases(context) {
   try {
     if (await applyEntitlements(context, platformAnswer(context))) context.showToast('Purchases refreshed.');
   } catch (failure) {
-    context.showToast(errorText(failure));
+    if (failure instanceof SessionEnded) {
+      context.showToast(errorText(failure));
+      return;
+    }
+    context.setEntitlementsFailed(true);
+    context.showToast(purchasesFailureText(errorText(failure)));
   }
 }

@@ -172,12 +172,17 @@ describe('refreshing purchases', () => {
     expect(context.showToast).toHaveBeenCalledWith('Purchases refreshed.');
   });
 
-  test('a failure shows its sentence and keeps the entitlements shown', async () => {
+  test('a failure says in plain words that the purchases will be asked for again, keeps those shown and marks them', async () => {
     const { context } = liveContext({});
-    context.provider.fetchEntitlements.mockRejectedValue('The Rozavudi platform returned 502 Bad Gateway for https://rozavudi.com/account/api/entitlements');
+    context.provider.fetchEntitlements.mockRejectedValue(
+      'The Rozavudi platform returned HTTP status server error (502 Bad Gateway) for url (https://rozavudi.com/account/launcher/entitlements)',
+    );
     await refreshPurchases(context);
     expect(context.setEntitlements).not.toHaveBeenCalled();
-    expect(context.showToast.mock.calls).toEqual([['The Rozavudi platform returned 502 Bad Gateway for https://rozavudi.com/account/api/entitlements']]);
+    expect(context.setEntitlementsFailed.mock.calls).toEqual([[true]]);
+    expect(context.showToast.mock.calls).toEqual([
+      ['Your purchases could not be checked; the launcher will ask the platform again. The platform answered with an error.'],
+    ]);
   });
 });
 

@@ -2,9 +2,10 @@
 // when the player comes back to the window (at most once a minute). Both run side by side; each
 // answer of the latest load is stored as it arrives. A load that fails keeps what the page shows:
 // the built-in feed stands in only until a feed has been stored, and the free-access status stays
-// as it was. A platform that answers the free-access status with an unexpected status gave no
-// status, and the page keeps the one it has, but that is no failure: the status is asked again
-// with the next load, as an answer's would be.
+// as it was. A platform that answers the free-access status with an unexpected status (a 404)
+// gave no status, and the page keeps the one it has, but that is no failure: the status is asked
+// again with the next load, as an answer's would be. A server error is a failure, as is an
+// answer cut short or unreadable.
 //
 // Other loads that failed are asked again (`onRetry`, which says whether it asked anything) with
 // every load, and also when the player comes back within that minute: a player who returns soon

@@ -246,13 +246,19 @@ describe('startFeedSchedule', () => {
   });
 
   // Inside the launcher, with the native answers of a platform whose free-access status answers
-  // 404 (`on` false alone) or 200 (a status read).
+  // 404 (`on` false alone) or 200 (a status read), or fails (a server error, which the page asks
+  // the launcher to fail on): the failure is asked again 15 s, 30 s and 60 s after it.
   test.each([
-    { name: '404', reply: { on: false } },
-    { name: '200', reply: { on: false, endsAt: null } },
-  ])('a free-access answer of $name loads the feed once a minute for a player who returns every 15 s', async ({ reply }) => {
+    { name: '404', reply: { on: false }, feeds: 6 },
+    { name: '200', reply: { on: false, endsAt: null }, feeds: 6 },
+    { name: '503', reply: null, feeds: 7 },
+  ])('a free-access answer of $name loads the feed as often as it must for a player who returns every 15 s', async ({ reply, feeds }) => {
     shell.inside = true;
-    shell.invokeCommand = vi.fn(async (command) => (command === 'free_access_status' ? reply : { version: 1, slides: [{}] }));
+    shell.invokeCommand = vi.fn(async (command, args) => {
+      if (command !== 'free_access_status') return { version: 1, slides: [{}] };
+      if (reply === null && args?.failOnServerError === true) throw 'The site returned HTTP status server error (503 Service Unavailable)';
+      return reply ?? { on: false };
+    });
     const statuses = [];
     stop = startFeedSchedule({ onFeed: () => {}, onFreeAccess: (status) => statuses.push(status), loadFeed: loadHomeFeed, loadFree: loadFreeAccess });
     for (let at = 15; at <= 300; at += 15) {
@@ -261,9 +267,9 @@ describe('startFeedSchedule', () => {
     }
     await vi.advanceTimersByTimeAsync(0);
     const feedLoads = shell.invokeCommand.mock.calls.filter(([command]) => command === 'fetch_home_feed');
-    expect(feedLoads).toHaveLength(6);
-    // The platform's unexpected status gives no status: the page keeps the one it has.
-    expect(statuses).toEqual(reply.endsAt === undefined ? [] : Array(6).fill({ on: false, endsAt: null }));
+    expect(feedLoads).toHaveLength(feeds);
+    // The platform's unexpected status, or a failure, gives no status: the page keeps the one it has.
+    expect(statuses).toEqual(reply?.endsAt === undefined ? [] : Array(6).fill({ on: false, endsAt: null }));
   });
 
   test('nothing is stored or started once stopped', async () => {

@@ -1,13 +1,14 @@
 // The store's add-ons of every game, and the single-player editions of its browser games.
 //
 // Props: products, catalog, entitlements, ownership (reallyOwned's), freeForEveryone, signedIn,
-//        onBuy(product), onSignIn().
+//        purchasesUnknown, onBuy(product), onSignIn().
 
 import { addonsOf, catalogProduct, tiersGranting } from '../products/catalog.js';
 import { addonRows } from '../products/catalog-prices.js';
 import { formatPrice } from '../products/price.js';
 import { FreeCell, FreePrice } from './FreeCells.jsx';
 import { OfferTable } from '../frame/OfferTable.jsx';
+import { NOT_CHECKED } from '../frame/purchases-unchecked.js';
 import { ACTIONS_COLUMN, PRICE_COLUMN, detailColumn, nameColumn } from './store-columns.jsx';
 import { isPaid, reallyOwned } from './store-rows.js';
 
@@ -21,7 +22,10 @@ function BuyButton({ label = 'Buy', primary = true, onClick }) {
   );
 }
 
-function addonOffers(product, rows, { freeForEveryone, signedIn, onBuy, onSignIn }) {
+const OWNED = <span className="owned">Owned</span>;
+const UNCHECKED = <span className="muted">{NOT_CHECKED}</span>;
+
+function addonOffers(product, rows, { freeForEveryone, signedIn, purchasesUnknown, onBuy, onSignIn }) {
   const freeNow = freeForEveryone && !product.staffOnly;
   return rows.map((addon) => ({
     key: `${product.id}/${addon.name}`,
@@ -32,14 +36,16 @@ function addonOffers(product, rows, { freeForEveryone, signedIn, onBuy, onSignIn
     action: freeNow ? (
       <FreeCell owned={addon.owned} signedIn={signedIn} onSignIn={onSignIn} />
     ) : addon.owned ? (
-      <span className="owned">Owned</span>
+      OWNED
+    ) : purchasesUnknown ? (
+      UNCHECKED
     ) : (
       <BuyButton label={addon.group ? 'Choose' : 'Buy'} primary={!addon.group} onClick={() => onBuy(product)} />
     ),
   }));
 }
 
-function editionOffer(product, edition, { catalog, entitlements, ownership, freeForEveryone, signedIn, onBuy, onSignIn }) {
+function editionOffer(product, edition, { catalog, entitlements, ownership, freeForEveryone, signedIn, purchasesUnknown, onBuy, onSignIn }) {
   const tiers = tiersGranting(catalog, product.liveId).map((tier) => tier.name);
   const owned = product.entitlementIds.some((id) => entitlements?.[id] === 'owned');
   const really = reallyOwned(product, ownership);
@@ -54,7 +60,9 @@ function editionOffer(product, edition, { catalog, entitlements, ownership, free
     action: freeNow ? (
       <FreeCell owned={really} signedIn={signedIn} onSignIn={onSignIn} />
     ) : owned ? (
-      <span className="owned">Owned</span>
+      OWNED
+    ) : purchasesUnknown ? (
+      UNCHECKED
     ) : (
       <BuyButton onClick={() => onBuy(product)} />
     ),

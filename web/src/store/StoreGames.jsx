@@ -1,21 +1,23 @@
 // The store's table of games: price, ownership and the way to buy or open each.
 //
 // Props: products, catalog, entitlements, ownership (reallyOwned's), freeIds, freeText,
-//        freeForEveryone, signedIn, onBuy(product), onSignIn(), onOpenGame(product).
+//        freeForEveryone, signedIn, purchasesUnknown, onBuy(product), onSignIn(), onOpenGame(product).
 
 import { ProductThumb } from '../frame/ProductThumb.jsx';
+import { NOT_CHECKED } from '../frame/purchases-unchecked.js';
 import { PRICE_UNKNOWN, storePriceText } from '../products/catalog-prices.js';
 import { FreePrice, SignInToPlay } from './FreeCells.jsx';
 import { isPaid, platformNames, reallyOwned, storeOwnership, strikePrice } from './store-rows.js';
 
-function GameRow({ product, catalog, entitlements, ownership, freeIds, freeText, freeForEveryone, signedIn, onBuy, onSignIn, onOpenGame }) {
-  const owns = storeOwnership(product, entitlements);
+function GameRow({ product, catalog, entitlements, ownership, freeIds, freeText, freeForEveryone, signedIn, purchasesUnknown, onBuy, onSignIn, onOpenGame }) {
+  const owns = storeOwnership(product, entitlements, purchasesUnknown);
   const priceLine = storePriceText(product, catalog, entitlements);
   const shownFree = freeForEveryone && (isPaid(product) || (product.addonGame && !product.staffOnly)) && !reallyOwned(product, ownership);
   let state = null;
   if (freeIds.includes(product.id) && freeText) state = <span className="owned">{freeText}</span>;
   else if (owns === 'owned') state = <span className="owned">Owned</span>;
   else if (owns === 'free') state = <span className="tag">Free</span>;
+  else if (owns === 'unchecked') state = <span className="muted">{NOT_CHECKED}</span>;
   return (
     <tr>
       <td>

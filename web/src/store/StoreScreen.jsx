@@ -10,7 +10,8 @@
 //   freeWeek     the free-access text of freeAccess itself, or null
 //   products     the visible products that are no companion, in table order
 //   signedIn     whether a session is set
-//   purchasesUnknown  nobody knows what the player owns: the screen says so beside its "Buy"s
+//   purchasesUnknown  nobody knows what the player owns: the screen says so, and what the player
+//                may own reads "Not checked" and is not offered for sale
 //   onBuy(product), onSignIn(), onOpenUrl(address), onOpenGame(product), onRefresh()
 
 import { PURCHASES_UNCHECKED } from '../frame/purchases-unchecked.js';
@@ -58,7 +59,7 @@ export function StoreScreen({
   const freeForEveryone = freeWeek != null;
   const ownership = { entitlements, freeIds, freeForEveryone };
   const freeNote = freeText ?? freeWeek;
-  const tables = { products, catalog, entitlements, ownership, freeForEveryone, signedIn, onBuy, onSignIn };
+  const tables = { products, catalog, entitlements, ownership, freeForEveryone, signedIn, purchasesUnknown, onBuy, onSignIn };
 
   return (
     <div className="store">
@@ -79,7 +80,9 @@ export function StoreScreen({
         )}
       </div>
       {purchasesUnknown && (
-        <p className="store-note">{PURCHASES_UNCHECKED} A game you own may still show Buy; Refresh purchases asks the platform again.</p>
+        <p className="store-note">
+          {PURCHASES_UNCHECKED} Until they are, nothing you may own is offered for sale; Refresh purchases asks the platform again.
+        </p>
       )}
       {!live && <p className="store-note">Could not reach the store just now. These are the last known prices; the store page shows the current ones.</p>}
       {freeNote && (

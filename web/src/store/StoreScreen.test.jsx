@@ -104,9 +104,28 @@ describe('StoreScreen', () => {
   test('purchases that could not be checked: the store says so, with the way to ask again', () => {
     renderStore({ page: SIGNED_IN, purchasesUnknown: true });
     expect(screen.getByText(/^Your purchases could not be checked yet\./).textContent).toBe(
-      'Your purchases could not be checked yet. A game you own may still show Buy; Refresh purchases asks the platform again.',
+      'Your purchases could not be checked yet. Until they are, nothing you may own is offered for sale; Refresh purchases asks the platform again.',
     );
     expect(screen.getByRole('button', { name: 'Refresh purchases' })).toBeTruthy();
+  });
+
+  // Signed in with nothing known: every game, add-on and edition the player may own reads "Not
+  // checked" and none is offered; what is free stays free.
+  test('purchases that could not be checked: nothing the player may own is sold', () => {
+    const handlers = renderStore({ page: SIGNED_IN, purchasesUnknown: true });
+    const cells = (title) => [...gameRow(title).querySelectorAll('td')].slice(1).map((cell) => cell.textContent);
+    expect(cells('Rarod Aruruz')).toEqual(['Free to play, single-player $14.99', 'Not checked', ' Details']);
+    expect(cells('Boardroom Gambit')).toEqual(['$14.99', 'Not checked', ' Details']);
+    expect(cells('Tower Field')).toEqual(['Price on the store page', 'Not checked', ' Details']);
+    expect(cells('Swing District')).toEqual(['Free base game, packs from $0.99', 'Free', ' Details']);
+    const rows = within(tables()[1]).getAllByRole('row').slice(1);
+    expect(rows.map((row) => [...row.querySelectorAll('td')].map((cell) => cell.textContent)).map((row) => [row[0], row[3], row[4]])).toEqual([
+      ['Full Almanac', '$3.99', 'Not checked'],
+      ['Country packs', '$0.99 each', 'Not checked'],
+      ['Rarod Aruruz: Single-player', '$14.99', 'Not checked'],
+    ]);
+    expect(screen.queryByRole('button', { name: /^(Buy|Choose)$/ })).toBeNull();
+    expect(handlers.onBuy).not.toHaveBeenCalled();
   });
 
   test('purchases that the platform gave, or a stored answer: no such note', () => {

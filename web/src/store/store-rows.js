@@ -8,9 +8,11 @@ export function platformNames(product) {
   return product.platforms.map((name) => PLATFORM_NAMES[name] ?? name).join(', ');
 }
 
-export function storeOwnership(product, entitlements) {
+// "unchecked": the player may own it, as nobody knows what the player owns (purchasesUnknown).
+export function storeOwnership(product, entitlements, purchasesUnknown = false) {
   if (product.entitlementIds.length === 0) return 'free';
-  return isEntitled(product, entitlements) ? 'owned' : 'buy';
+  if (isEntitled(product, entitlements)) return 'owned';
+  return purchasesUnknown ? 'unchecked' : 'buy';
 }
 
 export const isPaid = (product) => product.entitlementIds.length > 0 && !product.staffOnly;

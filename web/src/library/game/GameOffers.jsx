@@ -2,14 +2,15 @@
 // tiers that grant either.
 //
 // Props: product, catalog (the catalogue, or null), entitlements (effectiveEntitlements),
-//        ownershipUnknown (whether the player owns the game could not be checked: the edition
-//        then claims neither way), onBuy(product), onOpenUrl(address).
+//        purchasesUnknown (nobody knows what the player owns: an edition or add-on not known to
+//        be owned then claims neither way and is not sold), onBuy(product), onOpenUrl(address).
 
 import { addonsOf, catalogProduct, tierDescription } from '../../products/catalog.js';
 import { addonRows, tierPriceText } from '../../products/catalog-prices.js';
 import { platformAddress } from '../../products/hosts.js';
 import { formatPrice } from '../../products/price.js';
 import { OfferTable } from '../../frame/OfferTable.jsx';
+import { NOT_CHECKED } from '../../frame/purchases-unchecked.js';
 
 const COLUMNS = [
   {
@@ -25,17 +26,15 @@ const COLUMNS = [
   { label: 'Actions', headClass: 'right', cellClass: 'right', cell: (offer) => offer.action },
 ];
 
-function editionStatus(owned, unknown) {
-  if (owned) return <span className="owned">Owned</span>;
-  return <span className="muted">{unknown ? 'Not checked' : 'Not owned'}</span>;
-}
+const OWNED = <span className="owned">Owned</span>;
+const UNCHECKED = <span className="muted">{NOT_CHECKED}</span>;
 
 function editionOffer(product, edition, entitlements, unknown, buy) {
   const owned = product.entitlementIds.some((id) => entitlements?.[id] === 'owned');
   return {
     key: 'edition',
     name: edition.name,
-    status: editionStatus(owned, unknown),
+    status: owned ? OWNED : unknown ? UNCHECKED : <span className="muted">Not owned</span>,
     action: !owned && !unknown && (
       <button type="button" className="btn sm p" onClick={buy}>
         Buy {formatPrice(edition.priceCents, edition.currency)}
@@ -44,14 +43,14 @@ function editionOffer(product, edition, entitlements, unknown, buy) {
   };
 }
 
-function addonOffer(addon, buy) {
+function addonOffer(addon, unknown, buy) {
   return {
     key: `addon/${addon.name}`,
     name: addon.name,
     detail: addon.detail,
     detailClass: 'small muted',
-    status: addon.owned ? <span className="owned">Owned</span> : addon.priceText,
-    action: !addon.owned && (
+    status: addon.owned ? OWNED : unknown ? UNCHECKED : addon.priceText,
+    action: !addon.owned && !unknown && (
       <button type="button" className="btn sm" onClick={buy}>
         {addon.group ? 'Choose' : 'Buy'}
       </button>
@@ -74,7 +73,7 @@ function tierOffer(tier, catalog, onOpenUrl) {
   };
 }
 
-export function GameOffers({ product, catalog, entitlements, ownershipUnknown = false, onBuy, onOpenUrl }) {
+export function GameOffers({ product, catalog, entitlements, purchasesUnknown = false, onBuy, onOpenUrl }) {
   const edition = catalogProduct(catalog, product.liveId);
   const addons = addonRows(addonsOf(product, catalog), entitlements);
   // Swing District's almanac comes with the tiers that grant it, so those tiers belong here too.
@@ -84,8 +83,8 @@ export function GameOffers({ product, catalog, entitlements, ownershipUnknown = 
   if (!edition && addons.length === 0 && tiers.length === 0) return null;
   const buy = () => onBuy(product);
   const offers = [
-    ...(edition ? [editionOffer(product, edition, entitlements, ownershipUnknown, buy)] : []),
-    ...addons.map((addon) => addonOffer(addon, buy)),
+    ...(edition ? [editionOffer(product, edition, entitlements, purchasesUnknown, buy)] : []),
+    ...addons.map((addon) => addonOffer(addon, purchasesUnknown, buy)),
     ...tiers.map((tier) => tierOffer(tier, catalog, onOpenUrl)),
   ];
   return (

@@ -13,6 +13,7 @@
 //   buildOptions           buildOptions(row, state) of this row
 //   canReinstall           canReinstall(row, state): a verified installer can be run again
 //   checking               the player's check for builds of the desktop product is under way
+//   purchasesUnknown       nobody knows what the player owns (see UncheckedPurchases)
 //   onBack(), onPrimaryAction(row), onPlayInBrowser(product), onDownloadDeb(product),
 //   onBuy(product), onOpenUrl(address), onOpenFolder(productId), onCheckForBuilds(product),
 //   onInstall(product, channel), onUninstall(product), onRefreshPurchases()
@@ -34,6 +35,17 @@ const PLATFORM_NAMES = { windows: 'Windows', macos: 'macOS', linux: 'Linux', and
 const DEB_WAITS = 'Wait until the download of this game in the queue has finished';
 const DEB_UNDER_WAY = 'The .deb download of this game is under way';
 
+// What a page that shows ownership says while the purchases are unknown: a paid game's page
+// cannot tell whether the player owns the game, a free game's which of its add-ons.
+function uncheckedSentence(row) {
+  if (row.product.entitlementIds.length > 0) return `Until they are, this page cannot tell whether you own ${row.title}.`;
+  return `Until they are, this page cannot tell which add-ons of ${row.title} you own.`;
+}
+
+function showsOwnership(product) {
+  return product.entitlementIds.length > 0 || product.addonGame != null;
+}
+
 function identityOf(session) {
   return session ? `${session.provider}:${session.username}` : 'guest';
 }
@@ -51,6 +63,7 @@ export function GamePage({
   buildOptions = [],
   canReinstall = false,
   checking = false,
+  purchasesUnknown = false,
   onBack,
   onPrimaryAction,
   onPlayInBrowser,
@@ -111,8 +124,8 @@ export function GamePage({
           </div>
         </div>
       </header>
-      {row.ownershipUnknown && (
-        <UncheckedPurchases onRefresh={onRefreshPurchases}>Until they are, this page cannot tell whether you own {row.title}.</UncheckedPurchases>
+      {purchasesUnknown && showsOwnership(product) && (
+        <UncheckedPurchases onRefresh={onRefreshPurchases}>{uncheckedSentence(row)}</UncheckedPurchases>
       )}
       <div className="game-columns">
         <div>
@@ -122,7 +135,7 @@ export function GamePage({
             product={product}
             catalog={catalogue}
             entitlements={effectiveEntitlements}
-            ownershipUnknown={row.ownershipUnknown}
+            purchasesUnknown={purchasesUnknown}
             onBuy={onBuy}
             onOpenUrl={onOpenUrl}
           />

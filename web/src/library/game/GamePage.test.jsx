@@ -69,6 +69,7 @@ function renderPage({ id = 'qhr', page = {}, ...props } = {}) {
       queue={state.queue}
       buildOptions={buildOptions(row, rowState, shell.inside)}
       canReinstall={canReinstall(row, rowState)}
+      purchasesUnknown={state.purchasesUnknown}
       {...handlers}
       {...props}
     />,
@@ -209,6 +210,37 @@ describe('GamePage columns', () => {
     expect(screen.getByText(/Until they are, this page cannot tell whether you own Rarod Aruruz\./)).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: 'Refresh purchases' }));
     expect(handlers.onRefreshPurchases).toHaveBeenCalled();
+  });
+
+  // The name, status and action of the almanac's row and the country packs' row.
+  const addonRows = () => {
+    const table = screen.getByRole('heading', { name: 'Add-ons and editions' }).nextElementSibling;
+    return within(table)
+      .getAllByRole('row')
+      .slice(1, 3)
+      .map((row) => [row.querySelector('strong').textContent, ...[...row.querySelectorAll('td')].slice(1).map((cell) => cell.textContent)]);
+  };
+
+  // Swing District is free and sells add-ons: the player may own the almanac and some packs.
+  test('while the purchases are unknown, a free game\u2019s add-ons read "Not checked", are not sold, and the page offers to ask again', () => {
+    const handlers = renderPage({ id: 'ballotwright', page: { session: { username: 'mara', provider: 'discord' }, entitlements: {}, purchasesUnknown: true, installs: {} } });
+    expect(addonRows()).toEqual([
+      ['Full Almanac', 'Not checked', ''],
+      ['Country packs', 'Not checked', ''],
+    ]);
+    expect(screen.queryByRole('button', { name: /^(Buy|Choose)/ })).toBeNull();
+    expect(screen.getByText(/^Your purchases could not be checked yet\. Until they are, this page cannot tell which add-ons of Swing District you own\.$/)).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Refresh purchases' }));
+    expect(handlers.onRefreshPurchases).toHaveBeenCalled();
+  });
+
+  test.each([
+    { name: 'answered', entitlements: owning('almanac', 'pack-canada'), almanac: ['Full Almanac', 'Owned', ''], packs: ['Country packs', '$0.99 each', 'Choose'] },
+    { name: 'answered with nothing', entitlements: {}, almanac: ['Full Almanac', '$3.99', 'Buy'], packs: ['Country packs', '$0.99 each', 'Choose'] },
+  ])('purchases $name: the add-ons say what the player owns and sell the rest, with no note', ({ entitlements, almanac, packs }) => {
+    renderPage({ id: 'ballotwright', page: { session: { username: 'mara', provider: 'discord' }, installs: {}, entitlements } });
+    expect(addonRows()).toEqual([almanac, packs]);
+    expect(screen.queryByText(/could not be checked/)).toBeNull();
   });
 
   test('an account-gated game that is not installed waits for its purchases to be checked', () => {
