@@ -14,6 +14,7 @@
 
 #include "build_config.hpp"
 #include "support/launcher_page.hpp"
+#include "support/held_by_another_user.hpp"
 #include "support/launcher_process.hpp"
 #include "support/moved_entries.hpp"
 #include "support/other_user.hpp"
@@ -156,9 +157,9 @@ TEST(SecondStart, SmokeTestAndHeadlessUpdateDoNotRunBesideALauncher) {
   EXPECT_EQ(log.find(presented), log.rfind(presented)) << log;
 }
 
-// Something other than a lock file of this user in the lock file's place left every start
-// without the lock before: two cores, and a smoke test that ran beside the launcher. It is moved
-// aside as it is, and the starts after it find the launcher as with a lock file.
+// Something other than a lock file of this user in the lock file's place is moved aside as it is:
+// the start takes the lock on a fresh file, and the starts after it find the launcher as with a
+// lock file, so that neither a second core nor a smoke test runs beside it.
 TEST(SecondStart, ALinkOrAFolderInPlaceOfTheLockFileIsMovedAsideAndOneLauncherRuns) {
   struct Row {
     std::string name;
@@ -203,8 +204,8 @@ TEST(SecondStart, ALinkOrAFolderInPlaceOfTheLockFileIsMovedAsideAndOneLauncherRu
 }
 
 // The running launcher's lock file shows another owner (a network file system whose owners do
-// not map, or a start as root with the player's home) while the launcher holds it. Such a file
-// was moved aside and a second launcher ran on the folder; a held lock is a second start.
+// not map, or a start as root with the player's home) while the launcher holds it: a held lock
+// makes a second start, and the file is never moved aside.
 TEST(SecondStart, ALockFileThatLooksForeignWhileHeldStillMakesASecondStart) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can give the lock file to another user";
   const TempDir home, logs;
@@ -221,8 +222,8 @@ TEST(SecondStart, ALockFileThatLooksForeignWhileHeldStillMakesASecondStart) {
 }
 
 // A config folder copied with its files linked (cp -al, or a backup or sync tool) shares its lock
-// file with the profile it came from. The copy's start found that lock held by the other
-// profile's launcher and asked for a window it could not reach: the profile never started.
+// file with the profile it came from. The copy's start does not take that lock, held by the other
+// profile's launcher, for its own: it moves its name aside and runs, and both profiles run.
 TEST(SecondStart, ALockFileLinkedToAnotherRunningProfilesLockIsMovedAsideAndBothProfilesRun) {
   const TempDir this_home, other_home, logs;
   LauncherProcess other(start_in(other_home.path(), logs / "other.log"));
@@ -250,8 +251,8 @@ TEST(SecondStart, ALockFileLinkedToAnotherRunningProfilesLockIsMovedAsideAndBoth
   EXPECT_FALSE(other.wait(0ms)) << other.standard_error();
 }
 
-// A folder in the socket's place could not be replaced: later starts could never ask for the
-// window. It is moved aside as the lock file's odd entries are.
+// A folder in the socket's place is moved aside as the lock file's odd entries are, so that later
+// starts can ask for the window.
 TEST(SecondStart, AFolderInPlaceOfTheSocketIsMovedAsideAndTheWindowIsAskedFor) {
   const TempDir home, logs;
   const fs::path config = config_dir_of(home.path());
@@ -267,9 +268,9 @@ TEST(SecondStart, AFolderInPlaceOfTheSocketIsMovedAsideAndTheWindowIsAskedFor) {
 }
 
 // Sixteen starts while the launcher is too busy to read fill its socket's queue (ten requests by
-// the system's default): the starts that found it full said that the window could not be asked
-// for, though the launcher had been asked already. The launcher is held still here, so that the
-// queue fills however fast the machine.
+// the system's default): a start that finds it full says, as every other, that the window was
+// asked for, since the launcher is being asked already. The launcher is held still here, so that
+// the queue fills however fast the machine.
 TEST(SecondStart, ManyStartsAtOnceBesideABusyLauncherAllSayItWasAsked) {
   const TempDir home, logs;
   LauncherProcess first(start_in(home.path(), logs / "first.log"));
@@ -307,8 +308,8 @@ TEST(SecondStart, OrdinaryStartsAndStopsLeaveNoMovedEntry) {
   EXPECT_EQ(moved_entries(config_dir_of(home.path())), std::vector<std::string>{});
 }
 
-// A socket address holds about a hundred bytes; the socket of a deeper config folder could not be
-// made, and a second start never brought the window forward.
+// A socket address holds about a hundred bytes, fewer than a deep config folder's path: its socket
+// is made all the same, and a second start brings the window forward.
 TEST(SecondStart, AConfigFolderWhosePathHas200CharactersStillBringsTheWindowForward) {
   const TempDir outer, logs;
   const fs::path shallow = config_dir_of(outer.path() / "h");
@@ -321,7 +322,8 @@ TEST(SecondStart, AConfigFolderWhosePathHas200CharactersStillBringsTheWindowForw
   EXPECT_FALSE(first.wait(0ms)) << first.standard_error();
 }
 
-// A link in place of the socket to another profile's socket brought up that profile's window.
+// A link in place of the socket to another profile's socket is never followed: that profile's
+// window stays where it is.
 TEST(SecondStart, ALinkInPlaceOfTheSocketNeverAsksAnotherProfilesLauncher) {
   const TempDir this_home, other_home, logs;
   LauncherProcess this_one(start_in(this_home.path(), logs / "this.log"));
@@ -345,8 +347,8 @@ TEST(SecondStart, ALinkInPlaceOfTheSocketNeverAsksAnotherProfilesLauncher) {
 }
 
 // The running launcher's lock file made unreadable to its own user (as root cannot be kept out of
-// a file, both launchers run without that power): the next start moved it aside, ran a second
-// launcher and replaced the first one's socket. The first launcher answers on its socket.
+// a file, both launchers run without that power): the first launcher answers on its socket, so
+// the next start moves nothing, runs no second launcher and leaves the first one's socket.
 TEST(SecondStart, AHeldLockMadeUnreadableToItsOwnerIsNeverMoved) {
   const TempDir home, logs;
   const LauncherOptions as_owner{.run_through = without_file_access_override_command()};
@@ -367,8 +369,8 @@ TEST(SecondStart, AHeldLockMadeUnreadableToItsOwnerIsNeverMoved) {
 }
 
 // Where the file system gives no lock (NFS without its lock daemon, file systems that keep no
-// locks), every start ran a launcher of its own, each saying only on standard error that it ran
-// without its lock. The first start now takes the folder's claim; the next ones are second starts.
+// locks), the first start takes the folder's claim and says nothing; the next ones are second
+// starts.
 TEST(SecondStart, AConfigFolderWhoseLocksAreRefusedStillHasOneLauncher) {
   for (const std::string error : {"ENOLCK", "EOPNOTSUPP"}) {
     SCOPED_TRACE(error);
@@ -390,6 +392,70 @@ TEST(SecondStart, AConfigFolderWhoseLocksAreRefusedStillHasOneLauncher) {
   }
 }
 
+// What a start says once it has waited a moment for another start to finish with its folder.
+std::string waiting_for_the_folder(const fs::path& config) {
+  return "Waiting up to 10 seconds for another start of the launcher to finish setting up " + config.string() + ".\n";
+}
+
+// Any local user can bind the abstract names that stand for the player's config folder where its
+// file system gives no lock, and can lock a folder that others may open. Such a hold is never
+// taken for the player's launcher: the start runs (without lock or claim where it has neither,
+// saying so), a lock on the folder keeps it waiting for a while only, and once the hold is gone
+// later starts are asked forward.
+TEST(SecondStart, WhatAnotherUserHoldsOfTheFolderNeverKeepsTheLauncherFromRunning) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to hold the folder as another user";
+  using Hold = HeldByAnotherUser::Hold;
+  const std::string without_lock = "The launcher runs without its lock: ";
+  const std::string claim_held = "Another user holds the launcher's claim on its folder.";
+  struct Row {
+    std::string name;
+    std::string refused_locks;  // empty: locks work
+    std::vector<Hold> holds;
+    std::function<std::string(const fs::path& config)> said;
+  };
+  const Row rows[] = {
+      {"the claim's name, bound and never listened on", "ENOLCK", {Hold::claim_bound},
+       [&](const fs::path&) {
+         return without_lock + "Could not lock the launcher's lock file: No locks available. " + claim_held + "\n";
+       }},
+      {"the turn's and the claim's names, bound", "EBADF", {Hold::turn_bound, Hold::claim_bound},
+       [&](const fs::path&) {
+         return without_lock + "Another user holds the launcher's turn at its folder. " + claim_held + "\n";
+       }},
+      {"a lock on the folder", "", {Hold::folder_lock}, waiting_for_the_folder},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const TempDir home, logs;
+    fs::permissions(home.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec |
+                                     fs::perms::group_read | fs::perms::others_read);
+    const fs::path config = config_dir_of(home.path());
+    fs::create_directories(config);
+    std::vector<HeldByAnotherUser> holds;
+    for (const Hold hold : row.holds) {
+      auto held = HeldByAnotherUser::take(hold, config);
+      ASSERT_TRUE(held) << held.error();
+      holds.push_back(std::move(*held));
+    }
+    const auto refused = row.refused_locks.empty() ? std::map<std::string, std::string>{}
+                                                   : without_locks(row.refused_locks, {config});
+    LauncherOptions options = start_in(home.path(), logs / "first.log");
+    options.environment.insert(refused.begin(), refused.end());
+    LauncherProcess first(options);
+    const std::string said = row.said(config);
+    if (!wait_until([&] { return first.standard_error() == said; }, 60s)) {
+      ADD_FAILURE() << "what it said: " << first.standard_error();
+      continue;
+    }
+    ASSERT_NO_FATAL_FAILURE(wait_until_running(first));
+    EXPECT_EQ(first.standard_error(), said);
+
+    holds.clear();
+    ASSERT_NO_FATAL_FAILURE(expect_asked_forward(home.path(), logs / "first.log", {.environment = refused}));
+    EXPECT_FALSE(first.wait(0ms)) << first.standard_error();
+  }
+}
+
 // What the player's start (as nobody) says of a folder of root's that is the player's to take back.
 std::string given_back_by_root(const fs::path& folder) {
   return "The folders that would hold the launcher's files belong to another user, not to nobody: " +
@@ -408,10 +474,10 @@ std::vector<std::string> entries_of(const fs::path& folder, uid_t user) {
   return found;
 }
 
-// A start as root with a player's folders (sudo -E) made the launcher's folders, lock and socket
-// there as root's: from then on every start of the player's ran without its lock, beside another.
-// Such a start now makes nothing there, says whose the folders are, and ends with 77; the
-// player's own launcher runs, and a start as root beside it is a second start like the player's.
+// A start as root with a player's folders (sudo -E) makes nothing there (what it made would be
+// root's, and keep every later start of the player's from its lock), says whose the folders are,
+// and ends with 77; the player's own launcher runs, and a start as root beside it is a second
+// start like the player's.
 TEST(SecondStart, AStartAsRootWithAPlayersFoldersMakesNothingThere) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root";
   const TempDir home, logs;
@@ -474,8 +540,10 @@ TEST(SecondStart, APlayerIsNeverToldToStartAsRoot) {
     LauncherProcess launcher(options);
     ASSERT_NO_FATAL_FAILURE(wait_until_running(launcher));
     // GLib's own complaints about the missing home may follow.
+    const std::string config = "/nonexistent/.config/" + std::string(build_config::identifier);
     EXPECT_TRUE(launcher.standard_error().starts_with(
-        "The launcher runs without its lock: Could not create the app config folder: Permission denied.\n"))
+        "The launcher runs without its lock: Could not create the app config folder " + config +
+        ": /nonexistent does not exist, and this user may not make folders in / (Permission denied).\n"))
         << launcher.standard_error();
     EXPECT_EQ(launcher.standard_error().find("as root"), std::string::npos);
     EXPECT_TRUE(wait_until([&] { return text_of(logs / "launcher.log").find("window main notice: ") != std::string::npos; }, 60s));
@@ -526,8 +594,8 @@ TEST(SecondStart, ALauncherWithoutItsLockSaysSoInItsWindow) {
   EXPECT_TRUE(wait_until([&] { return text_of(logs / "launcher.log").find("window main notice: ") != std::string::npos; }, 60s));
   EXPECT_NE(text_of(logs / "launcher.log").find(reason), std::string::npos) << text_of(logs / "launcher.log");
 
-  // The bar's text took the window's first focus, and was drawn all selected (white on light grey):
-  // once the window has the keyboard, the page has it, and the bar reads like any other text.
+  // Once the window has the keyboard, the page has it, not the bar's selectable text (which would
+  // be drawn all selected, white on light grey), and the bar reads like any other text.
   auto display = X11Display::open();
   ASSERT_TRUE(display) << display.error();
   core::Result<X11Display::Window> window = core::fail("not looked for yet");
