@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <functional>
 
 #include "support/other_user.hpp"
@@ -20,6 +21,12 @@ mode_t mode_of(const fs::path& path) {
   struct stat status {};
   ::lstat(path.c_str(), &status);
   return status.st_mode & 07777;
+}
+
+std::string octal(mode_t mode) {
+  char text[16];
+  std::snprintf(text, sizeof(text), "%04o", static_cast<unsigned>(mode));
+  return text;
 }
 
 TEST(ConfigFolder, AFreshFolderIsItsOwnersAloneAndTheFoldersAboveItKeepTheDefault) {
@@ -46,7 +53,7 @@ TEST(ConfigFolder, AnOwnFolderThatOthersCanOpenIsNarrowed) {
   const Row rows[] = {{0755, 0700}, {0750, 0700}, {0701, 0700}, {0700, 0700},
                       {0555, 0500}, {02775, 02700}, {0755, 0755, true}};
   for (const Row& row : rows) {
-    SCOPED_TRACE(std::to_string(row.before) + (row.another_owner ? ", another owner's" : ""));
+    SCOPED_TRACE(octal(row.before) + (row.another_owner ? ", another owner's" : ""));
     if (row.another_owner && ::geteuid() != 0) continue;  // only root can give a folder away
     const TempDir home;
     const fs::path app = home / "config/app";
@@ -120,7 +127,8 @@ TEST(ConfigFolder, SaysWhichFolderKeepsItFromBeingMadeAndWhy) {
     for (ssize_t got; (got = ::read(said[0], bytes, sizeof bytes)) > 0;) found.append(bytes, static_cast<std::size_t>(got));
     ::close(said[0]);
     EXPECT_EQ(found, expected);
-    EXPECT_FALSE(fs::exists(fs::symlink_status(config))) << "nothing was made";
+    std::error_code unseen;  // a folder closed to this user hides it from the test too
+    EXPECT_FALSE(fs::exists(fs::symlink_status(config, unseen))) << "nothing was made";
   }
 }
 
