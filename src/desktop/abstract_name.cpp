@@ -55,6 +55,7 @@ Seen read_socket(const nlmsghdr* header, std::string_view wanted) {
   Seen seen;
   if (header->nlmsg_len < NLMSG_LENGTH(sizeof(unix_diag_msg))) return seen;
   const auto* socket = static_cast<const unix_diag_msg*>(NLMSG_DATA(header));
+  // Each socket type has names of its own: a datagram socket of the same name holds no claim.
   if (socket->udiag_family != AF_UNIX || socket->udiag_type != SOCK_STREAM) return seen;
   int left = static_cast<int>(header->nlmsg_len - NLMSG_LENGTH(sizeof(unix_diag_msg)));
   for (auto* attribute = reinterpret_cast<const rtattr*>(socket + 1); RTA_OK(attribute, left);

@@ -3,6 +3,7 @@
 #include <sys/file.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -12,14 +13,6 @@
 #include "desktop/start_patience.hpp"
 
 namespace desktop {
-
-namespace {
-
-core::Result<FolderTurn> too_long() {
-  return core::fail("Another start has been changing the launcher's folder for too long.");
-}
-
-}  // namespace
 
 void TurnWaitLine::say(const std::filesystem::path& folder) {
   if (std::exchange(said_, true)) return;
@@ -52,7 +45,7 @@ core::Result<FolderTurn> FolderTurn::take(const ConfigFolder& folder, TurnWaitLi
     if (!binder) return core::fail("Something holds the launcher's turn at its folder, and the system does not say whose.");
     if (*binder == NameBinder::none) continue;  // let go of since the bind
     if (*binder == NameBinder::another_user) return core::fail("Another user holds the launcher's turn at its folder.");
-    if (patience.exhausted()) return too_long();
+    if (patience.exhausted()) return core::fail("Another start has been changing the launcher's folder for too long.");
     if (patience.past_a_moment()) waiting.say(folder.path);
   }
 }

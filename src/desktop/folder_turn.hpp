@@ -11,7 +11,6 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 
 #include "core/result.hpp"
 #include "core/unique_fd.hpp"
@@ -34,8 +33,7 @@ class FolderTurn {
   // Waits while another start (or anyone else) holds the folder's lock, or another start of this
   // user or of the folder's owner holds its name, up to start_patience. An error when the turn
   // cannot be had: held for longer, or its name held by another user or by someone the kernel
-  // does not name.
-  // `folder` outlives the turn, whose lock is on the folder's descriptor.
+  // does not name. `folder` outlives the turn, whose lock is on the folder's descriptor.
   static core::Result<FolderTurn> take(const ConfigFolder& folder, TurnWaitLine& waiting);
 
   FolderTurn(FolderTurn&& other) noexcept;
@@ -46,8 +44,8 @@ class FolderTurn {
   explicit FolderTurn(int locked_dir) : locked_dir_(locked_dir) {}
   explicit FolderTurn(core::UniqueFd named) : named_(std::move(named)) {}
 
-  int locked_dir_ = -1;    // the folder's descriptor, locked; the folder's own, not closed here
-  core::UniqueFd named_;   // the socket that has the turn's name bound
+  int locked_dir_ = -1;   // the folder's descriptor, locked; the folder's own, not closed here
+  core::UniqueFd named_;  // the socket that has the turn's name bound
 };
 
 }  // namespace desktop
