@@ -19,7 +19,6 @@
 #include <utility>
 
 #include "app/instance_claim.hpp"
-#include "desktop/folder_claim.hpp"
 #include "desktop/present_channel.hpp"
 #include "support/held_by_another_user.hpp"
 #include "support/moved_entries.hpp"
