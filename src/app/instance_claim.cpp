@@ -23,12 +23,12 @@ void say(const std::string& line) {
 
 // The headless update's own rule holds for its line: every run ends with exactly one of its
 // results. A smoke test that loaded no page must not pass.
-SecondStart leave_beside(const RunModes& modes, const fs::path& config_dir) {
+SecondStart leave_beside(const RunModes& modes, const desktop::ConfigFolder& folder) {
   if (modes.headless_update) say("update-error Rozavudi is already running; close it, then start the update again.");
   if (modes.smoke) say("Rozavudi is already running; the smoke test cannot run beside it.");
   if (modes.smoke) return {101};
   if (modes.headless_update) return {0};
-  const auto asked = desktop::ask_to_present(config_dir);
+  const auto asked = desktop::ask_to_present(folder);
   if (asked) {
     say("Rozavudi is already running; its window was asked to come to the front.");
     return {0};
@@ -72,9 +72,8 @@ bool launcher_answers(const desktop::ConfigFolder& folder) {
 }
 
 // Asked without making, moving or locking anything, for a start that may not use the folders.
-bool launcher_runs_in(const fs::path& config_dir) {
-  const auto folder = desktop::open_config_folder(config_dir);
-  return folder && (desktop::InstanceLock::is_held_in(*folder) || launcher_answers(*folder));
+bool launcher_runs_in(const desktop::ConfigFolder& folder) {
+  return desktop::InstanceLock::is_held_in(folder) || launcher_answers(folder);
 }
 
 // The folder gives no lock (a file system that keeps none, or refuses this file's, or a read-only
@@ -83,10 +82,10 @@ bool launcher_runs_in(const fs::path& config_dir) {
 // runs.
 Decision claim_without_lock(const RunModes& modes, const desktop::ConfigFolder& folder,
                             const std::string& lock_error) {
-  if (launcher_answers(folder)) return leave_beside(modes, folder.path);
+  if (launcher_answers(folder)) return leave_beside(modes, folder);
   auto taken = desktop::FolderClaim::take(folder.status);
   if (!taken) return without_lock({}, lock_error + " " + taken.error());
-  if (!*taken) return leave_beside(modes, folder.path);
+  if (!*taken) return leave_beside(modes, folder);
   InstanceClaim claim;
   claim.claim = std::move(**taken);
   return claim;
@@ -108,7 +107,7 @@ Decision hold_folder(const RunModes& modes, const desktop::ConfigFolder& folder,
   if (attempt.stays) say(stays_sentence(*attempt.stays));
   if (attempt.undecided) return refuse(modes, undecided_sentence(*attempt.undecided));
   if (attempt.no_lock) return claim_without_lock(modes, folder, *attempt.no_lock);
-  if (!attempt.lock) return leave_beside(modes, folder.path);
+  if (!attempt.lock) return leave_beside(modes, folder);
   claim.lock = std::move(attempt.lock);
   return claim;
 }
@@ -130,7 +129,8 @@ std::variant<InstanceClaim, SecondStart> claim_instance(const RunModes& modes, c
   if (folders.data) own.push_back(*folders.data);
   const std::vector<UserHome> homes = user_homes_with(folders.home);
   if (const auto foreign = foreign_folders(own, folders.home, homes); !foreign.empty()) {
-    if (launcher_runs_in(config_dir)) return leave_beside(modes, config_dir);
+    if (const auto folder = desktop::open_config_folder(config_dir); folder && launcher_runs_in(*folder))
+      return leave_beside(modes, *folder);
     return refuse(modes, foreign_folders_sentence(foreign, homes));
   }
   const auto folder = desktop::make_config_folder(config_dir);

@@ -22,7 +22,11 @@ struct ConfigFolder {
 // Opens the folder that exists at `path`.
 core::Result<ConfigFolder> open_config_folder(const std::filesystem::path& path);
 
-// Makes the folder (and those above it) where missing, then opens it.
+// Makes the folder (and those above it) where missing, then opens it. The folder holds the
+// player's session: it is made for its owner alone (0700), and an existing one of the user this
+// start runs as that others may open is narrowed to what its owner has; the folders above it keep
+// the default mode, and a folder of another owner stays as it is. A folder that cannot be made is
+// named in the error, with the folder that keeps it from being made and why.
 core::Result<ConfigFolder> make_config_folder(const std::filesystem::path& path);
 
 }  // namespace desktop

@@ -6,13 +6,12 @@
 // judge. A name that is bound is held, whether its socket listens yet or not.
 //
 // Abstract names are seen by every user of the machine (within one network namespace), so the
-// holder of a name is told by the credentials of its socket: a launcher of this folder holds it
-// only when the socket is of the folder's owner or of this start's own user.
+// holder of a name is told by the user of its socket (desktop/abstract_name): a launcher of this
+// folder holds it only when the socket is of the folder's owner or of this start's own user.
 #pragma once
 
 #include <sys/stat.h>
 
-#include <chrono>
 #include <optional>
 #include <string_view>
 
@@ -22,18 +21,14 @@
 
 namespace desktop {
 
-// How long a start waits for the holder of a name that is bound but not listened on (a start
-// between its bind and its listen, or one that has the folder's turn): as long as a start may take
-// on a busy machine.
-inline constexpr std::chrono::milliseconds name_patience{10000};
-
 class FolderClaim {
  public:
   // `folder` is the config folder's status (fstat). A claim held by someone who is not a launcher
-  // of this folder, or a system that refuses the socket, is an error; none when a launcher of
-  // this folder holds the claim already. A holder that has bound the name but does not listen yet
-  // is waited for, up to name_patience, and then counts as holding it: a slow start never makes
-  // another run beside it.
+  // of this folder (listened on or only bound), by someone the kernel does not name, or a system
+  // that refuses the socket, is an error, at once; none when a launcher of this folder holds the
+  // claim already. A launcher's start that has bound the name but does not listen yet is waited
+  // for, up to start_patience (desktop/start_patience), and then counts as holding it: a slow
+  // start never makes another run beside it.
   static core::Result<std::optional<FolderClaim>> take(const struct stat& folder);
 
   // Whether a launcher of the folder holds its claim, without taking it. A claim that another user
@@ -62,22 +57,5 @@ class FolderClaim {
 // Accepts and closes what waits on a claim's socket, without blocking: a start learns all it
 // needs from connecting, and what it leaves must not fill the queue for the starts after it.
 void take_connections(int claim_socket);
-
-// One start at a time makes or moves aside what stands in the folder where the folder itself
-// cannot be locked for it (NFS refuses an exclusive lock on a folder, which cannot be opened for
-// writing; some file systems keep no locks at all). A second abstract name of the folder, bound
-// and never listened on, is the turn; the kernel lets go of it with its holder however it ends.
-class FolderTurn {
- public:
-  // Waits while another start has the turn, up to name_patience; an error when it cannot be had.
-  static core::Result<FolderTurn> take(const struct stat& folder);
-
-  FolderTurn(FolderTurn&&) noexcept = default;
-  FolderTurn& operator=(FolderTurn&&) noexcept = default;
-
- private:
-  explicit FolderTurn(core::UniqueFd socket) : socket_(std::move(socket)) {}
-  core::UniqueFd socket_;
-};
 
 }  // namespace desktop

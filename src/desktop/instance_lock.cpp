@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "core/file_identity.hpp"
-#include "desktop/folder_claim.hpp"
+#include "desktop/folder_turn.hpp"
 #include "desktop/kept_descriptor.hpp"
 #include "desktop/present_channel.hpp"
 #include "desktop/running_launcher.hpp"
@@ -137,40 +137,17 @@ core::Result<Entry> examine(const ConfigFolder& folder) {
   return Entry{is_held(fd.get()) ? Entry::held : Entry::odd, {}};
 }
 
-// One start at a time makes or repairs the entry: a start that judged the entry odd must never
-// move aside a lock file that another start has put there in the meantime, nor one that is not
-// yet given to the folder's owner. The entry is judged again in the turn; only those changes take
-// it, so a start that finds a good lock file never waits for it. The turn is a lock on the folder
-// itself, or, where the folder gives none (NFS refuses an exclusive lock on what is not open for
-// writing, as a folder never is), the folder's turn of desktop/folder_claim.hpp.
-class RepairTurn {
- public:
-  static core::Result<RepairTurn> take(const ConfigFolder& folder) {
-    if (core::lock_file(folder.fd.get(), LOCK_EX) == 0) return RepairTurn(folder.fd.get());
-    return RepairTurn(TRY(FolderTurn::take(folder.status)));
-  }
-  RepairTurn(RepairTurn&& other) noexcept
-      : locked_dir_(std::exchange(other.locked_dir_, -1)), named_(std::move(other.named_)) {}
-  RepairTurn& operator=(RepairTurn&&) = delete;
-  ~RepairTurn() {
-    if (locked_dir_ >= 0) ::flock(locked_dir_, LOCK_UN);
-  }
-
- private:
-  explicit RepairTurn(int locked_dir) : locked_dir_(locked_dir) {}
-  explicit RepairTurn(FolderTurn named) : named_(std::move(named)) {}
-
-  int locked_dir_ = -1;
-  std::optional<FolderTurn> named_;
-};
-
+// Making and repairing are one start's at a time, under the folder's turn (desktop/folder_turn),
+// and the entry is judged again in it; only those changes take it, so a start that finds a good
+// lock file never waits for it.
+//
 // A start that finds no entry makes the file. Of two starts that make it at once one succeeds;
 // the other gets `missing` back and opens the winner's file on its next pass, never running
 // without the lock for having lost. A start as another user than the folder's owner (root with
 // the player's home) gives the file to the owner, as every later start judges it; where that
 // cannot be done the file stays this user's.
-core::Result<Entry> create_lock_file(const ConfigFolder& folder) {
-  const RepairTurn turn = TRY(RepairTurn::take(folder));
+core::Result<Entry> create_lock_file(const ConfigFolder& folder, TurnWaitLine& waiting) {
+  const FolderTurn turn = TRY(FolderTurn::take(folder, waiting));
   core::UniqueFd fd(
       ::openat(folder.fd.get(), lock_name(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600));
   if (!fd) {
@@ -195,8 +172,8 @@ struct Repair {
 // else in its place) may still be the lock that a running launcher holds, made unreadable, given
 // away or replaced behind its back. Its socket decides; moving the entry aside would start a
 // second launcher beside it.
-core::Result<Repair> repair(const ConfigFolder& folder) {
-  const RepairTurn turn = TRY(RepairTurn::take(folder));
+core::Result<Repair> repair(const ConfigFolder& folder, TurnWaitLine& waiting) {
+  const FolderTurn turn = TRY(FolderTurn::take(folder, waiting));
   const Entry entry = TRY(examine(folder));
   if (entry.kind != Entry::odd) return Repair{Repair::nothing};
   switch (ask_running_launcher(folder.fd.get(), folder.status)) {
@@ -243,13 +220,14 @@ core::Result<core::UniqueFd> off_standard_streams(core::UniqueFd fd) {
 // The lock file's descriptor, locked; none when a launcher holds the folder or `attempt` names an
 // entry that this start may not touch. An error means that the folder gives this start no lock.
 core::Result<core::UniqueFd> take_lock(const ConfigFolder& folder, LockAttempt& attempt) {
+  TurnWaitLine waiting;
   for (int pass = 0; pass < passes; ++pass) {
     Entry entry = TRY(examine(folder));
-    if (entry.kind == Entry::missing) entry = TRY(create_lock_file(folder));
+    if (entry.kind == Entry::missing) entry = TRY(create_lock_file(folder, waiting));
     if (entry.kind == Entry::missing) continue;
     if (entry.kind == Entry::held) return core::UniqueFd();
     if (entry.kind == Entry::odd) {
-      const Repair repaired = TRY(repair(folder));
+      const Repair repaired = TRY(repair(folder, waiting));
       switch (repaired.kind) {
         case Repair::launcher_runs:
           return core::UniqueFd();

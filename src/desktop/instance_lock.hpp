@@ -37,8 +37,8 @@ class InstanceLock {
   // the first free `launcher.lock.moved-N`, never followed or opened through, and a fresh file
   // takes its place. A launcher that answers makes this a second start, and so does one that
   // answers once this start holds the lock (it runs where the folder gave it no lock).
-  // Making and moving aside are one start's at a time: under a lock on the folder, or, where the
-  // folder gives none, under the folder's turn (desktop/folder_claim.hpp).
+  // Making and moving aside are one start's at a time, under the folder's turn
+  // (desktop/folder_turn.hpp); a turn that cannot be had is a folder that gives no lock.
   static LockAttempt try_acquire(const ConfigFolder& folder);
 
   // Takes over the lock that the run before this one (this process, before its exec) kept open.
@@ -78,8 +78,8 @@ struct LockAttempt {
   };
   std::optional<Undecided> undecided;
   // The folder gives this start no lock (the system keeps none there, the folder cannot be
-  // written, or what stands in the lock file's place cannot be moved): the socket and the claim
-  // must decide. Why, in one sentence.
+  // written, what stands in the lock file's place cannot be moved, or the folder's turn to make
+  // or move it cannot be had): the socket and the claim must decide. Why, in one sentence.
   std::optional<std::string> no_lock;
   // Where this start moved what stood in the lock file's place, for the player to find it.
   std::vector<std::filesystem::path> set_aside;

@@ -178,8 +178,7 @@ LauncherAnswer ask_present_socket(int dir, uid_t folder_owner) {
   return is_launchers(status.st_uid, folder_owner) ? LauncherAnswer::answered : LauncherAnswer::unknown;
 }
 
-core::Result<void> ask_to_present(const fs::path& config_dir, std::chrono::milliseconds patience) {
-  const ConfigFolder folder = TRY(open_config_folder(config_dir));
+core::Result<void> ask_to_present(const ConfigFolder& folder, std::chrono::milliseconds patience) {
   const auto deadline = std::chrono::steady_clock::now() + patience;
   for (;;) {
     Try attempt = send_request(folder.fd.get(), folder.status.st_uid);

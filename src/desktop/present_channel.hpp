@@ -42,15 +42,14 @@ struct PresentSocket {
 // link, a file) is moved to the first free `launcher.sock.moved-N`.
 core::Result<PresentSocket> bind_present_socket(const ConfigFolder& folder);
 
-// Sends the request to the launcher of `config_dir` without waiting for it to be read, only to a
-// socket of the folder's owner or of this user that is really in that folder (a link in its
-// place is never followed). While there is no such socket yet, or only a leftover that nobody
+// Sends the request to the launcher of the open config folder without waiting for it to be read,
+// only to a socket of the folder's owner or of this user that is really in that folder (a link in
+// its place is never followed). While there is no such socket yet, or only a leftover that nobody
 // reads, tries again until `patience` has passed. A queue too full to take the request counts as
 // asked: other starts are asking that launcher already. Where something else stands in the
 // socket's place, the error says what (a folder, a file, a link, a socket of another user, and
 // whether it is mounted there).
-core::Result<void> ask_to_present(const std::filesystem::path& config_dir,
-                                  std::chrono::milliseconds patience = present_patience);
+core::Result<void> ask_to_present(const ConfigFolder& folder, std::chrono::milliseconds patience = present_patience);
 
 // Whether a launcher answers on the socket of the config folder open as `dir`, whose owner is
 // `folder_owner`, without sending it anything: a socket that no process has bound any more (a

@@ -1,7 +1,8 @@
 // The steps of a start on a config folder named by its path, as the tests take them: the folder
-// made (or opened) first, then its lock taken or its socket bound through it.
+// made (or opened) first, then its lock taken, its socket bound or its launcher asked through it.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -28,4 +29,10 @@ inline std::optional<desktop::InstanceLock> adopt(const std::filesystem::path& c
 inline core::Result<desktop::PresentSocket> bind_present_socket(const std::filesystem::path& config_dir) {
   const desktop::ConfigFolder folder = TRY(desktop::open_config_folder(config_dir));
   return desktop::bind_present_socket(folder);
+}
+
+inline core::Result<void> ask_to_present(const std::filesystem::path& config_dir,
+                                         std::chrono::milliseconds patience = desktop::present_patience) {
+  const desktop::ConfigFolder folder = TRY(desktop::open_config_folder(config_dir));
+  return desktop::ask_to_present(folder, patience);
 }

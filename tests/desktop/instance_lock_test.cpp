@@ -458,10 +458,9 @@ TEST(InstanceLock, TakesOverOnlyALockThatThisProcessHolds) {
 
 // A launcher's lock file changed behind its back so that a later start cannot probe it: made
 // unreadable, given away and made unreadable, replaced by a link to another running profile's lock
-// file, or removed and something else put in its place. Such an entry was moved aside, a second
-// launcher ran, and the first one's socket was replaced. The running launcher answers on its
-// socket: the start is a second start, and nothing is moved. With no launcher to answer, the
-// entry is moved aside as before.
+// file, or removed and something else put in its place. The running launcher answers on its
+// socket: the start is a second start, nothing is moved, and the launcher keeps its socket. With
+// no launcher to answer, the entry is moved aside.
 TEST(InstanceLock, AsksTheLaunchersSocketBeforeMovingAsideWhatItCannotProbe) {
   struct Row {
     std::string name;
@@ -605,7 +604,7 @@ TEST(InstanceLock, TakingOverALockMarksItsFile) {
 }
 
 // On a file system mounted read-only the lock file cannot be opened for writing; a lock needs no
-// write, and nothing there can be moved aside. Every start ran without its lock.
+// write, and nothing there can be moved aside: the start locks the file it can read.
 TEST(InstanceLock, LocksTheLockFileOfAReadOnlyFileSystem) {
   const TempDir home;
   const fs::path folder = home / "app";

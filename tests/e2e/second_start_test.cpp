@@ -14,6 +14,7 @@
 
 #include "build_config.hpp"
 #include "support/launcher_page.hpp"
+#include "support/held_by_another_user.hpp"
 #include "support/launcher_process.hpp"
 #include "support/moved_entries.hpp"
 #include "support/other_user.hpp"
@@ -397,6 +398,70 @@ TEST(SecondStart, AConfigFolderWhoseLocksAreRefusedStillHasOneLauncher) {
   }
 }
 
+// What a start says once it has waited a moment for another start to finish with its folder.
+std::string waiting_for_the_folder(const fs::path& config) {
+  return "Waiting up to 10 seconds for another start of the launcher to finish setting up " + config.string() + ".\n";
+}
+
+// Any local user can bind the abstract names that stand for the player's config folder where its
+// file system gives no lock, and can lock a folder that others may open. Such a hold is never
+// taken for the player's launcher: the start runs (without lock or claim where it has neither,
+// saying so), a lock on the folder keeps it waiting for a while only, and once the hold is gone
+// later starts are asked forward.
+TEST(SecondStart, WhatAnotherUserHoldsOfTheFolderNeverKeepsTheLauncherFromRunning) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to hold the folder as another user";
+  using Hold = HeldByAnotherUser::Hold;
+  const std::string without_lock = "The launcher runs without its lock: ";
+  const std::string claim_held = "Another user holds the launcher's claim on its folder.";
+  struct Row {
+    std::string name;
+    std::string refused_locks;  // empty: locks work
+    std::vector<Hold> holds;
+    std::function<std::string(const fs::path& config)> said;
+  };
+  const Row rows[] = {
+      {"the claim's name, bound and never listened on", "ENOLCK", {Hold::claim_bound},
+       [&](const fs::path&) {
+         return without_lock + "Could not lock the launcher's lock file: No locks available. " + claim_held + "\n";
+       }},
+      {"the turn's and the claim's names, bound", "EBADF", {Hold::turn_bound, Hold::claim_bound},
+       [&](const fs::path&) {
+         return without_lock + "Another user holds the launcher's turn at its folder. " + claim_held + "\n";
+       }},
+      {"a lock on the folder", "", {Hold::folder_lock}, waiting_for_the_folder},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const TempDir home, logs;
+    fs::permissions(home.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec |
+                                     fs::perms::group_read | fs::perms::others_read);
+    const fs::path config = config_dir_of(home.path());
+    fs::create_directories(config);
+    std::vector<HeldByAnotherUser> holds;
+    for (const Hold hold : row.holds) {
+      auto held = HeldByAnotherUser::take(hold, config);
+      ASSERT_TRUE(held) << held.error();
+      holds.push_back(std::move(*held));
+    }
+    const auto refused = row.refused_locks.empty() ? std::map<std::string, std::string>{}
+                                                   : without_locks(row.refused_locks, {config});
+    LauncherOptions options = start_in(home.path(), logs / "first.log");
+    options.environment.insert(refused.begin(), refused.end());
+    LauncherProcess first(options);
+    const std::string said = row.said(config);
+    if (!wait_until([&] { return first.standard_error() == said; }, 60s)) {
+      ADD_FAILURE() << "what it said: " << first.standard_error();
+      continue;
+    }
+    ASSERT_NO_FATAL_FAILURE(wait_until_running(first));
+    EXPECT_EQ(first.standard_error(), said);
+
+    holds.clear();
+    ASSERT_NO_FATAL_FAILURE(expect_asked_forward(home.path(), logs / "first.log", {.environment = refused}));
+    EXPECT_FALSE(first.wait(0ms)) << first.standard_error();
+  }
+}
+
 // What the player's start (as nobody) says of a folder of root's that is the player's to take back.
 std::string given_back_by_root(const fs::path& folder) {
   return "The folders that would hold the launcher's files belong to another user, not to nobody: " +
@@ -485,8 +550,10 @@ TEST(SecondStart, APlayerIsNeverToldToStartAsRoot) {
     LauncherProcess launcher(options);
     ASSERT_NO_FATAL_FAILURE(wait_until_running(launcher));
     // GLib's own complaints about the missing home may follow.
+    const std::string config = "/nonexistent/.config/" + std::string(build_config::identifier);
     EXPECT_TRUE(launcher.standard_error().starts_with(
-        "The launcher runs without its lock: Could not create the app config folder: Permission denied.\n"))
+        "The launcher runs without its lock: Could not create the app config folder " + config +
+        ": /nonexistent does not exist, and this user may not make folders in / (Permission denied).\n"))
         << launcher.standard_error();
     EXPECT_EQ(launcher.standard_error().find("as root"), std::string::npos);
     EXPECT_TRUE(wait_until([&] { return text_of(logs / "launcher.log").find("window main notice: ") != std::string::npos; }, 60s));

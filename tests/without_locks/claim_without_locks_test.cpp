@@ -1,9 +1,8 @@
 // One launcher on a config folder whose file system gives no lock (NFS without its lock daemon,
 // file systems that keep no locks, NFS with it, which still refuses a lock on a folder): this
 // program's flock refuses locks below the folder that a test names (support/refused_flock), and
-// its listen and renameat2 can hold a start up where a busy machine would. Two starts both ran,
-// each without its lock; now the first to take the folder's claim runs and the next start asks it
-// for its window, however slow the first.
+// its listen and renameat2 can hold a start up where a busy machine would. The first start to take
+// the folder's claim runs, and the next start asks it for its window, however slow the first.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -20,10 +19,10 @@
 #include <utility>
 
 #include "app/instance_claim.hpp"
-#include "desktop/folder_claim.hpp"
 #include "desktop/present_channel.hpp"
-#include "support/other_user.hpp"
+#include "support/held_by_another_user.hpp"
 #include "support/moved_entries.hpp"
+#include "support/other_user.hpp"
 #include "support/refused_flock/refused_locks.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_mounts.hpp"
@@ -143,9 +142,9 @@ TEST(ClaimWithoutLocks, TheFirstStartRunsAndTheNextAsksItForItsWindow) {
   }
 }
 
-// A start that has bound the claim's name but does not listen yet held it for 16 passes of 1 ms;
-// a start beside it then ran without lock or claim, and two launchers ran. A bound name is held:
-// the later start waits for its holder to listen, and is presented by it.
+// A start of the player's own that has bound the claim's name but does not listen yet holds it: a
+// start beside it waits for its holder to listen, is presented by it, and never runs a second
+// launcher.
 TEST(ClaimWithoutLocks, AStartSlowToListenIsWaitedForAndPresentsTheOther) {
   const TempDir home, logs;
   const RefusedLocks refused(home.path(), "ENOLCK");
@@ -175,10 +174,9 @@ TEST(ClaimWithoutLocks, AStartSlowToListenIsWaitedForAndPresentsTheOther) {
 }
 
 // Where files lock but the folder does not (NFS with its lock daemon refuses an exclusive lock on
-// what is not open for writing, as a folder never is), a start that had judged a link in the lock
-// file's place odd and was about to move it moved instead the fresh lock file that another start
-// had made and locked meanwhile. The folder's turn keeps the other start out until the move is
-// done: only the link is moved, and one launcher runs.
+// what is not open for writing, as a folder never is), a start that has judged a link in the lock
+// file's place odd and is about to move it holds the folder's turn, which keeps another start from
+// making a lock file there until the move is done: only the link is moved, and one launcher runs.
 TEST(ClaimWithoutLocks, AStartNeverMovesAsideALockFileThatAnotherStartMade) {
   const TempDir home, logs;
   const fs::path config = config_of(home.path());
@@ -215,49 +213,34 @@ TEST(ClaimWithoutLocks, AStartNeverMovesAsideALockFileThatAnotherStartMade) {
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(config / "launcher.lock")));
 }
 
-// Where locks are refused and another user has bound the claim's name for the player's folder,
-// every start of the player's ran a launcher of its own, each with the warning: the launcher that
-// had neither lock nor claim made no socket. It makes one now, and later starts are presented.
-TEST(ClaimWithoutLocks, ALauncherWithoutLockOrClaimStillPresentsTheStartsAfterIt) {
+// Where locks are refused, another user may bind the claim's name for the player's folder, and
+// listen on it or not. Neither is the player's launcher: the start runs without lock or claim,
+// says so, and still has its socket, so that later starts are presented.
+TEST(ClaimWithoutLocks, AClaimThatAnotherUserHoldsNeitherStopsNorSplitsThePlayersStarts) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to take the name as another user";
-  const TempDir home, logs;
-  const fs::path config = config_of(home.path());
-  fs::create_directories(config);
-  struct stat folder {};
-  ASSERT_EQ(::stat(config.c_str(), &folder), 0);
-  Pipe taken, done;
-  std::fflush(nullptr);
-  const pid_t squatter = ::fork();
-  if (squatter == 0) {
-    ::close(done.write_end);
-    ::_exit(run_as_user(another_user, [&] {
-      auto held = desktop::FolderClaim::take(folder);
-      (void)!::write(taken.write_end, held && *held ? "y" : "n", 1);
-      char byte;
-      (void)!::read(done.read_end, &byte, 1);
-      return 0;
-    }));
-  }
-  char byte = 0;
-  ASSERT_EQ(::read(taken.read_end, &byte, 1), 1);
-  ASSERT_EQ(byte, 'y');
+  for (const auto hold : {HeldByAnotherUser::Hold::claim_listening, HeldByAnotherUser::Hold::claim_bound}) {
+    SCOPED_TRACE(hold == HeldByAnotherUser::Hold::claim_bound ? "bound only" : "listened on");
+    const TempDir home, logs;
+    const fs::path config = config_of(home.path());
+    fs::create_directories(config);
+    auto held = HeldByAnotherUser::take(hold, config);
+    ASSERT_TRUE(held) << held.error();
 
-  const RefusedLocks refused(home.path(), "ENOLCK");
-  Pipe reports, hold;
-  const Start first = start_in_child(0, home.path(), {}, logs.path(), reports, hold);
-  EXPECT_EQ(next_report(reports), std::make_pair(0, 'N')) << "it runs, with its socket and the warning";
-  const Ended second = finish(start_in_child(1, home.path(), {}, logs.path(), reports, hold));
-  EXPECT_EQ(next_report(reports), std::make_pair(1, 'S'));
-  EXPECT_EQ(second.exit_code, 0);
-  EXPECT_EQ(second.standard_error, asked_forward);
-  hold.close_write_end();
-  const Ended ended = finish(first);
-  EXPECT_EQ(ended.exit_code, 201) << "the window was asked for";
-  EXPECT_EQ(ended.standard_error,
-            "The launcher runs without its lock: Could not lock the launcher's lock file: No locks available. Another "
-            "user holds the launcher's claim on its folder.\n");
-  done.close_write_end();
-  ::waitpid(squatter, nullptr, 0);
+    const RefusedLocks refused(home.path(), "ENOLCK");
+    Pipe reports, hold_open;
+    const Start first = start_in_child(0, home.path(), {}, logs.path(), reports, hold_open);
+    EXPECT_EQ(next_report(reports), std::make_pair(0, 'N')) << "it runs, with its socket and the warning";
+    const Ended second = finish(start_in_child(1, home.path(), {}, logs.path(), reports, hold_open));
+    EXPECT_EQ(next_report(reports), std::make_pair(1, 'S'));
+    EXPECT_EQ(second.exit_code, 0);
+    EXPECT_EQ(second.standard_error, asked_forward);
+    hold_open.close_write_end();
+    const Ended ended = finish(first);
+    EXPECT_EQ(ended.exit_code, 201) << "the window was asked for";
+    EXPECT_EQ(ended.standard_error,
+              "The launcher runs without its lock: Could not lock the launcher's lock file: No locks available. "
+              "Another user holds the launcher's claim on its folder.\n");
+  }
 }
 
 // What stands in the lock file's place is moved aside where locks are refused too, and the start

@@ -101,8 +101,7 @@ TEST(RenameWithoutFlags, SetsEntriesAsideAndSavesUnderFreeNames) {
 }
 
 // The player's start moves root's file out of the player's own folder, where the system refuses
-// to link another user's file (fs.protected_hardlinks, Debian's default): it moved nothing before,
-// at every start.
+// to link another user's file (fs.protected_hardlinks, Debian's default): the move needs no link.
 TEST(RenameWithoutFlags, SetsAsideAnotherUsersFileWithoutLinkingIt) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as a player";
   const RefusedRenameFlags refused;
@@ -124,9 +123,9 @@ TEST(RenameWithoutFlags, SetsAsideAnotherUsersFileWithoutLinkingIt) {
 }
 
 // Two starts move one entry aside while a third makes a fresh file under the name. The second
-// mover once unlinked the name after the first had moved the entry, and the fresh file that stood
-// there by then was left with no name at all, or the moved entry kept two names. Every file now
-// keeps exactly one name, whichever of them each rename took.
+// mover never removes a name that the first has moved the entry from: the fresh file that stands
+// there by then keeps its name, the moved entry has one name only, and every file keeps exactly
+// one name, whichever of them each rename took.
 TEST(RenameWithoutFlags, MovesRacingForOneNameLoseNoFileAndGiveNoneTwoNames) {
   const RefusedRenameFlags refused;
   for (int round = 0; round < 500; ++round) {
