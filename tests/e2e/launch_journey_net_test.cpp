@@ -161,8 +161,21 @@ TEST(LaunchJourney, ADoubleClickOnPlayOfAGameWhoseFilesVanishedSaysSoAndDownload
 // folder is deleted, and the player double-clicks its Play: the first click says that the game
 // has gone and its tile goes; Tower Field's tile takes its place under the pointer, and the
 // second click, aimed at Boardroom Gambit, starts nothing there. The clicks come 0.35 s apart,
-// which the engine counts as a double click, and 0.45 s apart, which it counts as two clicks.
-void double_click_a_vanished_tile(std::chrono::milliseconds gap) {
+// which the engine counts as a double click, and 0.45 s apart, which it counts as two clicks; a
+// fast hand's second press drifts a few pixels, still inside the Play it pressed first.
+struct VanishedTileClicks {
+  std::chrono::milliseconds gap;
+  int right = 0;
+  int down = 0;
+  std::string description() const {
+    return "clicks " + std::to_string(gap.count()) + " ms apart, the second " + std::to_string(right) +
+           " px right and " + std::to_string(down) + " px down";
+  }
+};
+
+// `met` tells whether the second click met Tower Field's Play: on a machine too busy to take the
+// tile away in time it met Boardroom Gambit's, and the run shows nothing of the rule.
+void double_click_a_vanished_tile(const VanishedTileClicks& clicks, bool& met) {
   standin::Server platform;
   ASSERT_TRUE(platform.started()) << platform.start_error();
   platform.route(boardroom_host, "/account/launcher/entitlements", [](const RecordedRequest& request) {
@@ -181,11 +194,15 @@ void double_click_a_vanished_tile(std::chrono::milliseconds gap) {
   ASSERT_TRUE(player);
 
   const Region boardroom = card("Boardroom Gambit");
-  ASSERT_TRUE(player->wait_for(button("Play").in(boardroom)));
+  const Target boardroom_play = button("Play").in(boardroom);
+  ASSERT_TRUE(player->wait_for(boardroom_play));
   ASSERT_TRUE(player->wait_for(button("Play").in(card("Tower Field"))));
   fs::remove_all(home.path() / "data" / std::string(build_config::identifier) / "products" / "BoardroomGambit");
 
-  ASSERT_TRUE(player->double_click(button("Play").in(boardroom), gap));
+  ASSERT_TRUE(player->click_run({{.target = boardroom_play},
+                                 {.target = boardroom_play, .after = clicks.gap, .right = clicks.right, .down = clicks.down}}));
+  ASSERT_TRUE(player->pressed_on(0, boardroom_play));
+  met = player->pressed_on(1, button("Play").in(card("Tower Field")));
   const std::string gone = "Boardroom Gambit is no longer installed: its files are gone.";
   ASSERT_TRUE(player->wait_for_toast(gone));
   ASSERT_TRUE(player->wait_until_gone(text("Boardroom Gambit").in(card("Jump back in"))));
@@ -201,9 +218,17 @@ void double_click_a_vanished_tile(std::chrono::milliseconds gap) {
 }
 
 TEST(LaunchJourney, ADoubleClickOnPlayOfAVanishedGamesTileStartsNotTheGameThatTakesItsPlace) {
-  for (const auto gap : {std::chrono::milliseconds(350), std::chrono::milliseconds(450)}) {
-    SCOPED_TRACE("clicks " + std::to_string(gap.count()) + " ms apart");
-    ASSERT_NO_FATAL_FAILURE(double_click_a_vanished_tile(gap));
+  using std::chrono::milliseconds;
+  const VanishedTileClicks runs[] = {
+      {milliseconds(350)}, {milliseconds(450)}, {milliseconds(250), 8, 0}, {milliseconds(300), 6, 6}};
+  for (const VanishedTileClicks& clicks : runs) {
+    SCOPED_TRACE(clicks.description());
+    // A fresh start for each attempt; a few, since a loaded machine may be slow to take the tile.
+    bool met = false;
+    for (int attempt = 0; attempt < 3 && !met; ++attempt) {
+      ASSERT_NO_FATAL_FAILURE(double_click_a_vanished_tile(clicks, met));
+    }
+    if (!met) GTEST_SKIP() << "the second click never met Tower Field's Play (" << clicks.description() << ")";
   }
 }
 

@@ -8,14 +8,17 @@
 //        after a press, the button settles), onPress(), disabled, className (default "btn p"),
 //        children; any other prop goes to the button.
 import { useLayoutEffect, useRef } from 'react';
-import { NO_PRESSES, pressOutcome, settleFrom } from './press-guard.js';
+import { NO_PRESSES, actionChanged, pressOutcome } from './press-guard.js';
 
 export function PrimaryButton({ action, onPress, disabled = false, className = 'btn p', children, ...rest }) {
   // The action shown, and from when the button settles after it last changed (null: it does not).
   const shown = useRef({ action, changedAt: null });
   const memory = useRef(NO_PRESSES);
   useLayoutEffect(() => {
-    if (shown.current.action !== action) shown.current = { action, changedAt: settleFrom(memory.current, Date.now()) };
+    if (shown.current.action === action) return;
+    const change = actionChanged(memory.current, Date.now());
+    shown.current = { action, changedAt: change.changedAt };
+    memory.current = change.memory;
   }, [action]);
   const press = (event) => {
     const outcome = pressOutcome(memory.current, { at: Date.now(), clicks: event.detail, changedAt: shown.current.changedAt });

@@ -53,14 +53,17 @@ function settled(changedAt, at) {
 // of that run acted, and when a press last acted.
 export const NO_PRESSES = { lastClickAt: null, runActed: false, actedAt: null };
 
-// From when a button whose action changed at `changedAt` settles: the change itself when a press
-// of the button acted just before it (the press caused it), else null (no settle).
-export function settleFrom(memory, changedAt) {
-  return memory.actedAt != null && within(memory.actedAt, changedAt) ? changedAt : null;
+// The button's action changed at `at`. Gives from when it settles (`changedAt`: the change
+// itself when a press of the button acted just before, as that press caused it; else null, no
+// settle) and the button's memory after it: a press causes its button's next change, no later one
+// (Install turns "Installing..." at once; its Play comes by itself).
+export function actionChanged(memory, at) {
+  const caused = memory.actedAt != null && within(memory.actedAt, at);
+  return { changedAt: caused ? at : null, memory: { ...memory, actedAt: null } };
 }
 
 // One press of a button. memory: as NO_PRESSES; press: { at, clicks (the event's click count, 0
-// by keyboard or script), changedAt (settleFrom of the last change, or null) }. Gives whether the
+// by keyboard or script), changedAt (that of actionChanged at the last change, or null) }. Gives whether the
 // press acts, and the button's memory after it.
 export function pressOutcome(memory, press) {
   if (press.clicks <= 0) {

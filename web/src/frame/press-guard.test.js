@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest';
-import { NO_PRESSES, SETTLE_MS, aimPress, pressOutcome, settleFrom } from './press-guard.js';
+import { NO_PRESSES, SETTLE_MS, actionChanged, aimPress, pressOutcome } from './press-guard.js';
 
 // The presses of one button in turn: [at, clicks] with the click count of the event (0 by
 // keyboard), against a button that settles from `changedAt` (null: never). Gives which presses
@@ -41,7 +41,7 @@ describe('pressOutcome', () => {
 
 });
 
-describe('settleFrom', () => {
+describe('actionChanged', () => {
   // The button's action changes at 10_000; `acted`: when a press of it last acted.
   test.each([
     { name: 'no press ever acted: it changed by itself', acted: null, from: null },
@@ -52,7 +52,9 @@ describe('settleFrom', () => {
     { name: 'the last press acted long before', acted: 10_000 - 60_000, from: null },
     { name: 'a press after the change (clock set back)', acted: 10_000 + 50, from: null },
   ])('$name: settles from $from', ({ acted: actedAt, from }) => {
-    expect(settleFrom({ ...NO_PRESSES, actedAt }, 10_000)).toBe(from);
+    const change = actionChanged({ ...NO_PRESSES, actedAt }, 10_000);
+    expect(change.changedAt).toBe(from);
+    expect(change.memory.actedAt).toBe(null);
   });
 
   // A button's presses and the change of its action, in turn: ['press', at, clicks] or
@@ -63,7 +65,7 @@ describe('settleFrom', () => {
     const takes = [];
     for (const [kind, at, clicks] of events) {
       if (kind === 'change') {
-        changedAt = settleFrom(memory, at);
+        ({ changedAt, memory } = actionChanged(memory, at));
         continue;
       }
       const outcome = pressOutcome(memory, { at, clicks, changedAt });
@@ -81,6 +83,8 @@ describe('settleFrom', () => {
     { name: 'a click 120 ms after the button changed by itself', events: [['change', 1000], ['press', 1120, 1]], takes: [true] },
     { name: 'a key 100 ms after the button changed by itself', events: [['change', 1000], ['press', 1100, 0]], takes: [true] },
     { name: 'a click 350 ms after an install started long before', events: [['press', 1000, 1], ['change', 1010], ['change', 60_000], ['press', 60_350, 1]], takes: [true, true] },
+    // Install turns "Installing..." at once, and a small game's Play comes 0.3 s after the press.
+    { name: 'a click on the Play of an install that ended at once', events: [['press', 1000, 1], ['change', 1010], ['change', 1300], ['press', 1420, 1]], takes: [true, true] },
   ])('$name: $takes', ({ events, takes }) => {
     expect(pressesAcross(events)).toEqual(takes);
   });
