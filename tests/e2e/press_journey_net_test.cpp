@@ -118,6 +118,7 @@ void cancel_with_a_double_click(milliseconds gap, bool& met) {
 
   ASSERT_TRUE(player->click(button("Library").in(sidebar())));
   ASSERT_TRUE(player->click(button("Details for Long Reign")));
+  ASSERT_TRUE(player->wait_for(heading("Long Reign")));
   ASSERT_TRUE(player->click(button("Install").in(main_area())));
   ASSERT_TRUE(player->wait_for_text("Downloading Long Reign desktop app 1.0.0", status_bar()));
   // Two Installs side by side, clicked 0.1 s apart, both install.

@@ -16,7 +16,8 @@ export function returnFocus(doc) {
   const giveBack = () => {
     if (held == null || held.disabled || !held.isConnected) return;
     const active = doc.activeElement;
-    if (active == null || active === doc.body) held.focus();
+    // The keyboard comes back; the view stays where the player has scrolled it.
+    if (active == null || active === doc.body) held.focus({ preventScroll: true });
   };
   const enabling = new MutationObserver(giveBack);
   enabling.observe(doc, { subtree: true, attributes: true, attributeFilter: ['disabled'] });

@@ -63,8 +63,8 @@ export function actionChanged(memory, at) {
 }
 
 // One press of a button. memory: as NO_PRESSES; press: { at, clicks (the event's click count, 0
-// by keyboard or script), changedAt (that of actionChanged at the last change, or null) }. Gives whether the
-// press acts, and the button's memory after it.
+// by keyboard or script), changedAt (actionChanged's at the last change, or null) }. Gives
+// whether the press acts, and the button's memory after it.
 export function pressOutcome(memory, press) {
   if (press.clicks <= 0) {
     const takes = settled(press.changedAt, press.at);
