@@ -191,9 +191,9 @@ TEST(InstallJourney, InstallsThroughTheQueueOverASlowRouteSecondWaitsThenPlays) 
 }
 
 // An eager player clicks Boardroom Gambit's Play again and again as soon as its install has
-// turned into it, 0.3 s apart: the first click comes about 0.3 s after the change, while the
-// button settles, and starts nothing, and the engine counts the others as the run's second and
-// third clicks. The game starts once, whenever the clicks land.
+// turned into it, 0.3 s apart: the first click starts the game, and the engine counts the others
+// as the run's second and third clicks, which start nothing more. The game starts once, whenever
+// the clicks land.
 TEST(InstallJourney, ClicksOnPlayRightAfterTheInstallStartTheGameOnce) {
   standin::Server platform;
   ASSERT_TRUE(platform.started()) << platform.start_error();

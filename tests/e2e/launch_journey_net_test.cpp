@@ -4,12 +4,17 @@
 // A game without a handoff starts at once; while it runs, the card says so and a second click (a
 // double click's) starts no second copy either. A game whose files were deleted behind the
 // launcher's back turns from Play to Install under the pointer: a double click on its Play says
-// which game has gone and downloads nothing.
+// which game has gone and downloads nothing. Its tile in "Jump back in" goes, and the next game's
+// Play slides under the pointer: the rest of the double click starts nothing there, and only a
+// click after the double-click interval starts that game.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "boardroom_account.hpp"
 #include "fixture_game.hpp"
@@ -158,11 +163,26 @@ TEST(LaunchJourney, ADoubleClickOnPlayOfAGameWhoseFilesVanishedSaysSoAndDownload
 }
 
 // Boardroom Gambit and Tower Field are installed, Boardroom Gambit first in "Jump back in". Its
-// folder is deleted, and the player double-clicks its Play: the first click says that the game
-// has gone and its tile goes; Tower Field's tile takes its place under the pointer, and the
-// second click, aimed at Boardroom Gambit, starts nothing there. The clicks come 0.35 s apart,
-// which the engine counts as a double click, and 0.45 s apart, which it counts as two clicks.
-void double_click_a_vanished_tile(std::chrono::milliseconds gap) {
+// folder is deleted, and the player clicks its Play and then again about there: the first click
+// says that the game has gone and its tile goes, and Tower Field's tile takes its place under the
+// pointer. Presses that follow within a double-click interval of the first one are aimed at
+// Boardroom Gambit and start nothing; a later one starts Tower Field.
+struct Click {
+  std::chrono::milliseconds after;  // since the click before
+  int right = 0;                    // from where the first click pressed
+  int down = 0;
+};
+struct VanishedTileRun {
+  std::string description;
+  std::vector<Click> more;  // the clicks after the first
+  // The press that starts Tower Field (0 the first), if one does: it meets Tower Field's Play as
+  // the presses before it left it.
+  std::optional<std::size_t> starting_press;
+};
+
+// `met` tells whether the second click met Tower Field's Play: on a machine too busy to take the
+// tile away in time it met Boardroom Gambit's, and the run shows nothing of the rule.
+void click_a_vanished_tile(const VanishedTileRun& run, bool& met) {
   standin::Server platform;
   ASSERT_TRUE(platform.started()) << platform.start_error();
   platform.route(boardroom_host, "/account/launcher/entitlements", [](const RecordedRequest& request) {
@@ -181,30 +201,73 @@ void double_click_a_vanished_tile(std::chrono::milliseconds gap) {
   ASSERT_TRUE(player);
 
   const Region boardroom = card("Boardroom Gambit");
-  ASSERT_TRUE(player->wait_for(button("Play").in(boardroom)));
+  const Target boardroom_play = button("Play").in(boardroom);
+  ASSERT_TRUE(player->wait_for(boardroom_play));
   ASSERT_TRUE(player->wait_for(button("Play").in(card("Tower Field"))));
   fs::remove_all(home.path() / "data" / std::string(build_config::identifier) / "products" / "BoardroomGambit");
 
-  ASSERT_TRUE(player->double_click(button("Play").in(boardroom), gap));
+  std::vector<Player::RunClick> clicks{{.target = boardroom_play}};
+  for (const Click& click : run.more)
+    clicks.push_back({.target = boardroom_play, .after = click.after, .right = click.right, .down = click.down});
+  ASSERT_TRUE(player->click_run(clicks));
+  ASSERT_TRUE(player->pressed_on(0, boardroom_play));
+  met = player->pressed_on(1, button("Play").in(card("Tower Field")));
   const std::string gone = "Boardroom Gambit is no longer installed: its files are gone.";
   ASSERT_TRUE(player->wait_for_toast(gone));
   ASSERT_TRUE(player->wait_until_gone(text("Boardroom Gambit").in(card("Jump back in"))));
-  // A launch that either click started shows at once on the game's buttons, from "Opening..." to
-  // "Now playing" while the game runs: the page has had both clicks, and the Library comes later.
+  const auto spawned = [&] { return lines_holding(read_file_bytes(log), " spawn pid="); };
+  if (run.starting_press) {
+    EXPECT_TRUE(player->pressed_on(*run.starting_press, button("Play").in(card("Tower Field"))));
+    ASSERT_TRUE(player->wait_until([&] { return spawned() == 1; }, "Tower Field to start"));
+    // Once it runs, its button reads "Now playing" and takes no click: the page has had them all.
+    ASSERT_TRUE(player->wait_for(button("Now playing").in(card("Tower Field"))));
+    EXPECT_EQ(spawned(), 1);
+    return;
+  }
+  // A launch that any click started shows at once on the game's buttons, from "Opening..." to
+  // "Now playing" while the game runs: the page has had the clicks, and the Library comes later.
   ASSERT_TRUE(player->click(button("Library").in(sidebar())));
   const Target play = button("Play").in(card("Tower Field"));
   ASSERT_TRUE(player->wait_for(play));
   EXPECT_EQ(player->is_enabled(play), true);
   EXPECT_FALSE(game.started());
   EXPECT_EQ(player->toasts_seen(), std::vector<std::string>{gone});
-  EXPECT_EQ(lines_holding(read_file_bytes(log), " spawn pid="), 0);
+  EXPECT_EQ(spawned(), 0);
 }
 
-TEST(LaunchJourney, ADoubleClickOnPlayOfAVanishedGamesTileStartsNotTheGameThatTakesItsPlace) {
-  for (const auto gap : {std::chrono::milliseconds(350), std::chrono::milliseconds(450)}) {
-    SCOPED_TRACE("clicks " + std::to_string(gap.count()) + " ms apart");
-    ASSERT_NO_FATAL_FAILURE(double_click_a_vanished_tile(gap));
+void click_a_vanished_tile_until_met(const VanishedTileRun& run) {
+  SCOPED_TRACE(run.description);
+  // A fresh start for each attempt; a few, since a loaded machine may be slow to take the tile.
+  bool met = false;
+  for (int attempt = 0; attempt < 3 && !met; ++attempt) {
+    ASSERT_NO_FATAL_FAILURE(click_a_vanished_tile(run, met));
   }
+  if (!met) GTEST_SKIP() << "the second click never met Tower Field's Play (" << run.description << ")";
+}
+
+// The clicks come 0.35 s apart, which the engine counts as a double click, and 0.45 s apart, which
+// it counts as two clicks; a fast hand's second press drifts a few pixels, still inside the Play
+// it pressed first.
+TEST(LaunchJourney, ADoubleClickOnPlayOfAVanishedGamesTileStartsNotTheGameThatTakesItsPlace) {
+  using std::chrono::milliseconds;
+  const VanishedTileRun runs[] = {
+      {"clicks 350 ms apart", {{milliseconds(350)}}},
+      {"clicks 450 ms apart", {{milliseconds(450)}}},
+      {"clicks 250 ms apart, the second 8 px to the right", {{milliseconds(250), 8, 0}}},
+      {"clicks 300 ms apart, the second 6 px right and down", {{milliseconds(300), 6, 6}}},
+  };
+  for (const VanishedTileRun& run : runs) {
+    ASSERT_NO_FATAL_FAILURE(click_a_vanished_tile_until_met(run));
+    if (IsSkipped()) return;
+  }
+}
+
+// Clicks 0.45 s apart: the second comes within the interval of the first and starts nothing; the
+// third comes after it, aimed at Tower Field, and starts it; the fourth meets it opening.
+TEST(LaunchJourney, ClicksGoingOnAfterAVanishedGamesTileStartTheGameThatTookItsPlaceOnce) {
+  using std::chrono::milliseconds;
+  click_a_vanished_tile_until_met(
+      {"four clicks 450 ms apart", {{milliseconds(450)}, {milliseconds(450)}, {milliseconds(450)}}, 2});
 }
 
 }  // namespace

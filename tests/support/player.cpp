@@ -24,7 +24,7 @@ constexpr std::string_view window_title = "Rozavudi";
 constexpr auto poll_interval = 100ms;
 
 Json to_json(const Region& region) {
-  static constexpr const char* kinds[] = {"page", "sidebar", "status bar", "main area", "toast", "dialog", "card"};
+  static constexpr const char* kinds[] = {"page", "sidebar", "status bar", "main area", "toast", "dialog", "card", "row"};
   return Json{{"kind", kinds[static_cast<int>(region.kind)]}, {"title", region.title}};
 }
 
@@ -56,6 +56,7 @@ std::string Region::description() const {
     case Kind::toast: return "in the toast";
     case Kind::dialog: return "in the dialog";
     case Kind::card: return "in the card titled " + in_quotes(title);
+    case Kind::row: return "in the row holding " + in_quotes(title);
   }
   return "";
 }
@@ -67,6 +68,7 @@ Region main_area() { return {Region::Kind::main_area, ""}; }
 Region toast_area() { return {Region::Kind::toast, ""}; }
 Region dialog() { return {Region::Kind::dialog, ""}; }
 Region card(std::string title) { return {Region::Kind::card, std::move(title)}; }
+Region row(std::string text) { return {Region::Kind::row, std::move(text)}; }
 
 Target Target::in(Region where) const {
   Target inside = *this;
@@ -226,13 +228,48 @@ bool Player::double_click(const Target& target, std::chrono::milliseconds gap) {
 }
 
 bool Player::click_repeatedly(const Target& target, const std::vector<std::chrono::milliseconds>& delays) {
-  const auto point = aim_at(target, false);
-  if (!point) return false;
-  if (auto clicked = display_->clicks_at(*point, delays); !clicked)
-    return failed("Could not click " + target.description() + ": " + clicked.error());
-  const int count = static_cast<int>(delays.size());
-  return poll("the " + std::to_string(count) + " clicks on " + target.description() + " to reach the page",
+  std::vector<RunClick> run;
+  for (const auto delay : delays) run.push_back({.target = target, .after = delay});
+  return click_run(run);
+}
+
+bool Player::click_run(const std::vector<RunClick>& clicks) {
+  if (clicks.empty()) return true;
+  Json aims = Json::array();
+  for (const RunClick& click : clicks)
+    aims.push_back(Json{{"target", to_json(click.target)}, {"right", click.right}, {"down", click.down}});
+  const std::string what = clicks.front().target.description();
+  Json probe;
+  const bool ready = poll(what + " and the rest of the run to be clickable", [&]() -> Result<bool> {
+    probe = TRY(call("probeRun", aims));
+    if (probe.value("ok", false)) return true;
+    return fail(probe.value("reason", std::string("they cannot be clicked")));
+  });
+  if (!ready) return false;
+  toast_mark_ = probe.value("toasts", std::size_t{0});
+  const Json& points = member(probe, "points");
+  if (!points.is_array() || points.size() != clicks.size())
+    return failed("The page gave no point for each click from " + what + ": " + to_json_text(probe));
+  std::vector<X11Display::TimedClick> timed;
+  for (std::size_t i = 0; i < clicks.size(); ++i) {
+    Json at = points[i];
+    at["ratio"] = member(probe, "ratio");
+    auto point = screen_point_of(at);
+    if (!point) return failed("Could not click " + clicks[i].target.description() + ": " + point.error());
+    timed.push_back({.point = *point, .after = clicks[i].after});
+  }
+  if (auto clicked = display_->clicks_at(timed); !clicked) return failed("Could not click " + what + ": " + clicked.error());
+  const int count = static_cast<int>(clicks.size());
+  return poll("the " + std::to_string(count) + " clicks from " + what + " on to reach the page",
               [&]() -> Result<bool> { return TRY(call("releaseCount")).get<int>() >= count; });
+}
+
+bool Player::press_key(const std::string& keysym_name) {
+  toast_mark_ = call("toastCount").value_or(Json(toast_mark_)).get<std::size_t>();
+  if (auto focused = display_->focus(window_); !focused) return failed(focused.error());
+  if (auto pressed = display_->tap_key(keysym_name); !pressed)
+    return failed("Could not press " + keysym_name + ": " + pressed.error());
+  return true;
 }
 
 bool Player::take_keyboard(const Target& field) {
@@ -372,6 +409,16 @@ std::optional<bool> Player::is_enabled(const Target& target) {
   const auto state = state_of(target);
   if (!state || !member(*state, "enabled").is_boolean()) return std::nullopt;
   return member(*state, "enabled").get<bool>();
+}
+
+std::optional<bool> Player::has_focus(const Target& target) {
+  const auto state = state_of(target);
+  if (!state || !member(*state, "focused").is_boolean()) return std::nullopt;
+  return member(*state, "focused").get<bool>();
+}
+
+bool Player::pressed_on(std::size_t press, const Target& target) {
+  return call("pressedOn", Json::array({press, to_json(target)})).value_or(Json(false)) == true;
 }
 
 std::optional<int> Player::lines_of(const Target& target) {

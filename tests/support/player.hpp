@@ -31,9 +31,9 @@
 
 // Where on the screen to look.
 struct Region {
-  enum class Kind { page, sidebar, status_bar, main_area, toast, dialog, card };
+  enum class Kind { page, sidebar, status_bar, main_area, toast, dialog, card, row };
   Kind kind = Kind::page;
-  std::string title;  // a card's title
+  std::string title;  // a card's title, or the text a row holds
   std::string description() const;
 };
 
@@ -45,6 +45,8 @@ Region toast_area();  // the short message that comes and goes
 Region dialog();
 // The smallest card, panel, list item or table row whose title (a heading or bold text) reads `title`.
 Region card(std::string title);
+// The smallest table row whose text holds `text` (a row without a title of its own).
+Region row(std::string text);
 
 // Something on the screen, named as a player would name it.
 struct Target {
@@ -93,6 +95,21 @@ class Player {
   // from the click before (the first from now), on whatever is there by then: the target needs
   // what click() needs now; waits until the page has had every release.
   [[nodiscard]] bool click_repeatedly(const Target& target, const std::vector<std::chrono::milliseconds>& delays);
+  // One click of a quick player's run: on what, how far from its centre (in the page's pixels),
+  // and how long after the click before it (the first: after now).
+  struct RunClick {
+    Target target;
+    std::chrono::milliseconds after{0};
+    int right = 0;
+    int down = 0;
+  };
+  // Clicks as a quick hand does, each where its target is as the run begins, on whatever is there
+  // by then: every target needs what click() needs, all of them shown at once; the X server spaces
+  // the clicks; waits until the page has had every release.
+  [[nodiscard]] bool click_run(const std::vector<RunClick>& clicks);
+  // Presses a key (by its keysym name: "Return", "space") with the keyboard in the window, for
+  // whatever the page has focused.
+  [[nodiscard]] bool press_key(const std::string& keysym_name);
   // Clicks the field and types printable ASCII at the end of what it holds.
   [[nodiscard]] bool type(const Target& field, std::string_view text);
   // Clicks the field, selects everything in it and deletes it.
@@ -121,6 +138,12 @@ class Player {
   // match, a recorded failure (as a click would refuse them) and nothing.
   std::optional<std::string> label_of(const Target& target);
   std::optional<bool> is_enabled(const Target& target);
+  // Whether the target has the page's keyboard focus.
+  std::optional<bool> has_focus(const Target& target);
+  // Whether press number `press` (0 the first) of the latest click or run landed on the target (a
+  // button) as it was when the press came: a run whose clicks land on whatever came under the
+  // pointer checks what they met.
+  bool pressed_on(std::size_t press, const Target& target);
   // How many lines the target's text takes as drawn now.
   std::optional<int> lines_of(const Target& target);
   // The hint shown while the pointer rests on the target (its title), if it has one.

@@ -104,6 +104,7 @@ const char* const player_page_script = R"JS((window.__player ??= (() => {
   };
   const CARDS = 'article, section, li, tr, [role=group], [role=region], [role=listitem], [role=row], [role=article]';
   const TITLES = 'h1, h2, h3, h4, h5, h6, [role=heading], strong, b, caption, legend, [class*=title]';
+  const ROWS = 'tr, [role=row]';
   // A header or footer is the page's banner or bottom bar unless it belongs to a section.
   const outermost = (el) => el.parentElement?.closest('article, aside, main, nav, section') == null;
   const landmarks = (selector, role) =>
@@ -122,6 +123,10 @@ const char* const player_page_script = R"JS((window.__player ??= (() => {
         if (card) cards.add(card);
       }
       return [...cards];
+    },
+    row: (text) => {
+      const rows = [...document.querySelectorAll(ROWS)].filter((row) => textOf(row).includes(norm(text)));
+      return rows.filter((row) => !rows.some((other) => other !== row && row.contains(other)));
     },
   };
 
@@ -160,42 +165,106 @@ const char* const player_page_script = R"JS((window.__player ??= (() => {
   });
   noteToast();
 
+  // What a press landed on, as it was at that moment (a press often changes it): the names of the
+  // button it is part of, the titles of the cards around it and the other regions that held it.
+  function pressed(el) {
+    const button = el?.closest?.(ROLES.button) ?? null;
+    const cards = [];
+    for (let card = el?.closest?.(CARDS); card; card = card.parentElement?.closest(CARDS)) {
+      for (const title of card.querySelectorAll(TITLES)) if (title.closest(CARDS) === card) cards.push(textOf(title));
+    }
+    const regions = Object.keys(REGIONS).filter((kind) => !['card', 'row'].includes(kind) && REGIONS[kind]().some((region) => region.contains(el)));
+    const row = el?.closest?.(ROWS);
+    return { names: button ? namesOf(button, 'button') : [], cards, row: row ? textOf(row) : '', regions };
+  }
+
   // The element about to be clicked, and the clicks that the page received since. A disabled
-  // control gets no click, but the pointer's release reaches the page all the same.
+  // control gets no click, but the pointer's press and release reach the page all the same: what
+  // each press landed on is noted.
   let armed = null;
   let clicks = [];
+  let presses = [];
   let releases = 0;
   document.addEventListener('click', (event) => clicks.push(event.target), true);
+  window.addEventListener('pointerdown', (event) => presses.push(pressed(event.target)), true);
   // The window's own focus events (the player coming back to it), not those of its controls.
   let windowFocuses = 0;
   window.addEventListener('focus', (event) => event.target === window && windowFocuses++, true);
   window.addEventListener('pointerup', () => releases++, true);
 
+  // The one element the target names, or why there is none.
+  function only(target) {
+    const found = find(target);
+    if (found.length === 0) return { reason: 'it is not shown' };
+    if (found.length > 1) return { reason: `${found.length} things match: ${found.slice(0, 3).map(describe).join('; ')}` };
+    return { el: found[0] };
+  }
+
+  // Where to click the element, `right` and `down` CSS pixels from its centre, once that point is
+  // inside the window and the element is enabled (unless the player means to click it anyway) and
+  // on top there.
+  function pointOn(el, anyway, right = 0, down = 0) {
+    const box = el.getBoundingClientRect();
+    const x = box.left + box.width / 2 + right;
+    const y = box.top + box.height / 2 + down;
+    if (x < 0 || y < 0 || x >= innerWidth || y >= innerHeight)
+      return { reason: `the point (${Math.round(x)}, ${Math.round(y)}) is outside the window` };
+    if (disabled(el) && !anyway) return { reason: 'it is disabled' };
+    const top = document.elementFromPoint(x, y);
+    if (!top || !(top === el || el.contains(top))) return { reason: `${describe(top)} covers it` };
+    return { x, y };
+  }
+
+  // The clicks about to come are aimed at `el`: what reaches the page is counted afresh.
+  function arm(el) {
+    armed = el;
+    clicks = [];
+    presses = [];
+    releases = 0;
+  }
+
   return {
     // Where to click, once the target is the only match, scrolled into view, enabled (unless the
     // player means to click it anyway) and on top.
     probe(target, anyway = false) {
-      const found = find(target);
-      if (found.length === 0) return { ok: false, reason: 'it is not shown' };
-      if (found.length > 1)
-        return { ok: false, reason: `${found.length} things match: ${found.slice(0, 3).map(describe).join('; ')}` };
-      const el = found[0];
+      const { el, reason } = only(target);
+      if (!el) return { ok: false, reason };
       el.scrollIntoView({ block: 'center', inline: 'center', behavior: 'instant' });
-      const box = el.getBoundingClientRect();
-      const x = box.left + box.width / 2;
-      const y = box.top + box.height / 2;
-      if (x < 0 || y < 0 || x >= innerWidth || y >= innerHeight)
-        return { ok: false, reason: `its centre (${Math.round(x)}, ${Math.round(y)}) is outside the window` };
-      if (disabled(el) && !anyway) return { ok: false, reason: 'it is disabled' };
-      const top = document.elementFromPoint(x, y);
-      if (!top || !(top === el || el.contains(top))) return { ok: false, reason: `${describe(top)} covers it` };
-      armed = el;
-      clicks = [];
-      releases = 0;
-      return { ok: true, x, y, ratio: devicePixelRatio, toasts: toasts.length };
+      const point = pointOn(el, anyway);
+      if (point.reason) return { ok: false, reason: point.reason };
+      arm(el);
+      return { ok: true, x: point.x, y: point.y, ratio: devicePixelRatio, toasts: toasts.length };
     },
     probeAnyway(target) {
       return this.probe(target, true);
+    },
+    // Where to click for each of a run of clicks ({ target, right, down }), all as shown at once:
+    // the first target is scrolled into view, and every point must be clickable as probe() asks.
+    probeRun(run) {
+      const els = [];
+      for (const { target } of run) {
+        const { el, reason } = only(target);
+        if (!el) return { ok: false, reason: `${target.name}: ${reason}` };
+        els.push(el);
+      }
+      els[0].scrollIntoView({ block: 'center', inline: 'center', behavior: 'instant' });
+      const points = [];
+      for (const [index, { target, right, down }] of run.entries()) {
+        const point = pointOn(els[index], false, right, down);
+        if (point.reason) return { ok: false, reason: `${target.name}: ${point.reason}` };
+        points.push({ x: point.x, y: point.y });
+      }
+      arm(els[0]);
+      return { ok: true, points, ratio: devicePixelRatio, toasts: toasts.length };
+    },
+    // Whether press number `index` (0 the first) since the clicks were aimed landed on the target
+    // (a button) as it was at that moment.
+    pressedOn([index, target]) {
+      const press = presses[index];
+      if (!press || target.kind !== 'button' || !press.names.includes(target.name)) return false;
+      if (target.region.kind === 'card') return press.cards.includes(target.region.title);
+      if (target.region.kind === 'row') return press.row.includes(norm(target.region.title));
+      return press.regions.includes(target.region.kind);
     },
     released() {
       return releases > 0;
@@ -225,6 +294,7 @@ const char* const player_page_script = R"JS((window.__player ??= (() => {
         tooltip: el.title || null,
         inView: inView(el),
         lines: linesOf(el),
+        focused: document.activeElement === el,
       };
     },
     // Scrolls the target into the middle of what is shown, as a player turns the wheel to it.

@@ -191,12 +191,13 @@ Result<void> X11Display::click_at(ScreenPoint point) {
   return {};
 }
 
-Result<void> X11Display::clicks_at(ScreenPoint point, const std::vector<std::chrono::milliseconds>& delays) {
+Result<void> X11Display::clicks_at(const std::vector<TimedClick>& clicks) {
   Display* display = as_display(display_);
-  bool sent = x_->fake_motion(display, -1, point.x, point.y, CurrentTime);
-  for (const auto delay : delays) {
-    sent = sent && x_->fake_button(display, 1, True, static_cast<unsigned long>(delay.count())) &&
-           x_->fake_button(display, 1, False, CurrentTime);
+  bool sent = true;
+  // The pointer moves when the click is due and presses at once, as a hand that moves on.
+  for (const TimedClick& click : clicks) {
+    sent = sent && x_->fake_motion(display, -1, click.point.x, click.point.y, static_cast<unsigned long>(click.after.count())) &&
+           x_->fake_button(display, 1, True, CurrentTime) && x_->fake_button(display, 1, False, CurrentTime);
   }
   x_->sync(display, False);
   if (!sent) return fail("the X server refused the pointer events");

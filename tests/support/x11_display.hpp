@@ -44,10 +44,13 @@ class X11Display {
 
   // A real press and release of the first pointer button at a point of the screen.
   core::Result<void> click_at(ScreenPoint point);
-  // Such clicks at the point, one after each of `delays`, each counted from the click before (the
-  // first from the pointer's arrival) as the X server counts time: it holds each press back
-  // itself, so the gaps do not depend on this process.
-  core::Result<void> clicks_at(ScreenPoint point, const std::vector<std::chrono::milliseconds>& delays);
+  // Such clicks, each at its point `after` the click before (the first after now) as the X server
+  // counts time: it holds each click back itself, so the gaps do not depend on this process.
+  struct TimedClick {
+    ScreenPoint point;
+    std::chrono::milliseconds after{0};
+  };
+  core::Result<void> clicks_at(const std::vector<TimedClick>& clicks);
   // Types printable ASCII (and "\n" as Return) with real key events, Shift where the key needs it.
   core::Result<void> type_text(std::string_view ascii);
   // One key by its keysym name ("BackSpace", "a"), optionally with Control held.

@@ -133,7 +133,9 @@ function checkScripts(assetsDir, scripts, entry, problems) {
     const code = readFileSync(join(assetsDir, file), 'utf8');
     // Relative addresses keep the page working wherever it is served from (embedded or a preview).
     if (/["'`]\/assets\//.test(code)) problems.push(`${file} refers to files by the absolute path /assets/.`);
-    if (/link\[rel=["']?modulepreload/.test(code) || (code.includes('MutationObserver') && code.includes('modulepreload'))) {
+    // The polyfill looks for such links and watches for new ones (`node.rel === "modulepreload"`);
+    // the page's own code may watch the document too, and Vite's preload helper names the word.
+    if (/link\[rel=["']?modulepreload/.test(code) || /\.rel\s*===?\s*["']modulepreload["']/.test(code)) {
       problems.push(`${file} holds the module-preload polyfill.`);
     }
   }

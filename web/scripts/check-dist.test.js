@@ -90,6 +90,14 @@ test('a dist of the right shape passes', () => {
   expect(checkDist(dir)).toEqual([]);
 });
 
+// The page's own watch of the document, beside Vite's preload helper, which names the word.
+test('a page that watches its document for its own ends passes', () => {
+  const watch = 'new MutationObserver(()=>{}).observe(document,{subtree:!0,attributes:!0});';
+  const helper = 'const h=function(){const n=document.createElement("link").relList;return n&&n.supports&&n.supports("modulepreload")?"modulepreload":"preload"}();';
+  write(replaceIn(`assets/${ENTRY}`, /^/, watch + helper)(goodDist()));
+  expect(checkDist(dir)).toEqual([]);
+});
+
 test('an empty folder asks for a build', () => {
   expect(checkDist(dir)).toEqual([`${dir} has no index.html and assets/; build the page first (npm run build).`]);
 });
@@ -136,6 +144,7 @@ describe.each([
   { name: 'a missing chunk', change: remove(`assets/${CHUNKS.event}`), problem: 'The bridge chunk "event" is missing.' },
   { name: 'a picture by absolute address', change: replaceIn(`assets/${ENTRY}`, /^/, 'const p="/assets/hero-Abcdefgh.webp";'), problem: `${ENTRY} refers to files by the absolute path /assets/` },
   { name: 'the preload polyfill', change: replaceIn(`assets/${ENTRY}`, /^/, 'for(const o of document.querySelectorAll(\'link[rel="modulepreload"]\'))r(o);'), problem: 'module-preload polyfill' },
+  { name: "the preload polyfill's watch for new links", change: replaceIn(`assets/${ENTRY}`, /^/, 'new MutationObserver(l=>{for(const s of l)for(const i of s.addedNodes)i.tagName==="LINK"&&i.rel==="modulepreload"&&r(i)}).observe(document,{childList:!0,subtree:!0});'), problem: 'module-preload polyfill' },
   // style sheet
   { name: 'a font face without swap', change: replaceIn(`assets/${SHEET}`, 'font-display:swap;', ''), problem: 'font-display swap' },
   { name: 'a font address outside the folder', change: replaceIn(`assets/${SHEET}`, `url(./${FONTS[0]})`, `url(/assets/${FONTS[0]})`), problem: `refers to "/assets/${FONTS[0]}"` },

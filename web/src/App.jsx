@@ -2,17 +2,17 @@
 // operations from one hook per area, and renders the frame around the screen that `view` and
 // `selectedId` name (MainScreen). Everything derived from the state (free access, rows, the
 // selected row) is computed afresh on every render.
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useRef, useState } from 'react';
 import { useAccount } from './account/use-account.js';
 import { activeDownloads } from './state/queue-entries.js';
 import { useDownloads } from './downloads/use-downloads.js';
-import { PressWatch, watchPresses } from './frame/press-aim.js';
 import { Sidebar } from './frame/Sidebar.jsx';
 import { StatusBar } from './frame/StatusBar.jsx';
 import { useScreenScroll } from './frame/screen-scroll.js';
 import { Toast } from './frame/Toast.jsx';
 import { UpdateBar } from './self-update/UpdateBar.jsx';
 import { useToast } from './frame/use-toast.js';
+import { usePressWatch } from './frame/use-press-watch.js';
 import { useSelfUpdate } from './self-update/use-self-update.js';
 import { isDesktopShell, openUrl as openInBrowser } from './bridge/calls.js';
 import { useCatalog } from './store/use-catalog.js';
@@ -31,13 +31,8 @@ export function App() {
   const [view, setView] = useState('home');
   const [selectedId, setSelectedId] = useState(null);
   const [toast, showToast] = useToast();
-  // Where the player's presses were aimed, for the primary buttons (frame/press-aim.js).
-  const [presses, setPresses] = useState(null);
-  useEffect(() => {
-    const watch = watchPresses(document);
-    setPresses(watch);
-    return watch.stop;
-  }, []);
+  // Every press of the page lands where the player aimed it (frame/use-press-watch.js).
+  usePressWatch();
 
   // The areas of the page state, each with its loads and operations.
   const account = useAccount({ setView, setSelectedId, showToast });
@@ -125,54 +120,52 @@ export function App() {
 
   const flush = account.loaded && !showSignIn && view === 'home';
   return (
-    <PressWatch.Provider value={presses}>
-      <div className="app">
-        <Sidebar
-          view={view}
-          signedInAs={account.signedInAs}
-          loading={!account.loaded}
-          activeCount={activeDownloads(queue).length}
-          onTab={openView}
-          onAccount={onAccountButton}
-        />
-        <div className="workspace">
-          {selfUpdate.launcherUpdate && (
-            <UpdateBar
-              update={selfUpdate.launcherUpdate}
-              updating={selfUpdate.updating}
-              progress={selfUpdate.updateProgress}
-              onInstall={selfUpdate.installUpdate}
-              onLater={selfUpdate.dismissUpdate}
-            />
-          )}
-          <main ref={scroll.ref} className={flush ? 'page flush' : 'page'}>
-            <MainScreen
-              view={view}
-              selectedRow={selectedRow}
-              loaded={account.loaded}
-              showSignIn={showSignIn}
-              derived={{ ...access, rowState, rows, libraryRows }}
-              catalog={catalog}
-              homeFeed={homeFeed}
-              freeAccess={freeAccess}
-              capabilities={capabilities}
-              account={account}
-              builds={builds}
-              installed={installed}
-              downloads={downloads}
-              onSelect={select}
-              onBack={back}
-              onOpenGame={openGame}
-              onSetView={setView}
-              onOpenUrl={openUrl}
-              onBuy={buy}
-              onPrimaryAction={runPrimary}
-            />
-          </main>
-        </div>
-        {toast != null && <Toast text={toast} />}
-        <StatusBar queue={queue} onDownloads={() => openView('downloads')} />
+    <div className="app">
+      <Sidebar
+        view={view}
+        signedInAs={account.signedInAs}
+        loading={!account.loaded}
+        activeCount={activeDownloads(queue).length}
+        onTab={openView}
+        onAccount={onAccountButton}
+      />
+      <div className="workspace">
+        {selfUpdate.launcherUpdate && (
+          <UpdateBar
+            update={selfUpdate.launcherUpdate}
+            updating={selfUpdate.updating}
+            progress={selfUpdate.updateProgress}
+            onInstall={selfUpdate.installUpdate}
+            onLater={selfUpdate.dismissUpdate}
+          />
+        )}
+        <main ref={scroll.ref} className={flush ? 'page flush' : 'page'}>
+          <MainScreen
+            view={view}
+            selectedRow={selectedRow}
+            loaded={account.loaded}
+            showSignIn={showSignIn}
+            derived={{ ...access, rowState, rows, libraryRows }}
+            catalog={catalog}
+            homeFeed={homeFeed}
+            freeAccess={freeAccess}
+            capabilities={capabilities}
+            account={account}
+            builds={builds}
+            installed={installed}
+            downloads={downloads}
+            onSelect={select}
+            onBack={back}
+            onOpenGame={openGame}
+            onSetView={setView}
+            onOpenUrl={openUrl}
+            onBuy={buy}
+            onPrimaryAction={runPrimary}
+          />
+        </main>
       </div>
-    </PressWatch.Provider>
+      {toast != null && <Toast text={toast} />}
+      <StatusBar queue={queue} onDownloads={() => openView('downloads')} />
+    </div>
   );
 }

@@ -1,24 +1,47 @@
-// Whether a primary button takes a press. Players double-click, and a press must land on what the
-// player aimed at and saw:
-// - A press soon after another at the same spot continues what that one began: when a different
-//   button is there by then (the card under the pointer went and the next one slid into its
-//   place, or a new screen put a button there), the press was not aimed at it and starts nothing.
-// - A button whose action changed (Play of a game whose files are gone turns into Install a moment
-//   after the first press) takes no press for about a double-click interval after the change.
+// Where a press lands. Players double-click, and a press must land on what the player aimed at
+// and saw.
+//
+// The rule of the page's root, for every control the page draws (press-aim.js applies it):
+// - A press that continues a press begun on a control (soon after it, inside the box that control
+//   had then) is aimed at that control. When a different control is under it by now (the tile under
+//   the pointer went and the next one slid into its place, the next row's Cancel moved up, a new
+//   screen put a button there), it starts nothing. The aim lasts one double-click interval from the
+//   press that set it, however many presses follow: a player who keeps clicking on what slid in
+//   gets it once that interval has passed.
+//
+// The rules of a primary button (PrimaryButton.jsx), which starts a game's action:
+// - When the player's own press changed what the button does (Play of a game whose files are gone
+//   turns into Install a moment after the press), it takes no press for a double-click interval
+//   after the change. A button that changed by itself (a finished install turning into Play, a story
+//   switched by its index, "Checking..." turning into Install) takes the next press at once.
 // - The clicks of one run (the engine counts them: 1, 2, 3, ... from the system's double-click
 //   time and distance) start one action at most: once a click of the run has acted, the rest
 //   start nothing; until then, the first click that the rules above let through acts, whatever
 //   its count, so that a click swallowed by the settle does not swallow the next one too.
-// Presses by keyboard (a click count of 0) go to the button that has the focus: only the settle
+// Presses by keyboard (a click count of 0) go to the control that has the focus: only the settle
 // holds them.
 
 // A little above the usual double-click intervals (GTK's default is 400 ms, Windows' 500 ms).
 export const SETTLE_MS = 500;
-// The usual double-click distance (GTK's default): presses this close count as one spot.
-export const SAME_SPOT_PX = 5;
 
-// changedAt: when the button's action last changed, or null while it shows the action it had when
-// it appeared; at: the moment of the press (the same clock).
+const within = (earlier, later) => later - earlier >= 0 && later - earlier < SETTLE_MS;
+
+const inside = (box, { x, y }) => x >= box.left && x <= box.right && y >= box.top && y <= box.bottom;
+
+// One pointer press of the page. aim: the aim in force ({ at, control, box }, or null); press:
+// { at, x, y, control (the control it landed on, or null), box (that control's box now) }. Gives
+// the aim after the press, and whether the press was aimed at a different control than the one
+// it landed on (then it starts nothing).
+export function aimPress(aim, press) {
+  if (aim && within(aim.at, press.at) && inside(aim.box, press)) {
+    return { aim, aimedElsewhere: press.control != null && press.control !== aim.control };
+  }
+  const fresh = press.control == null ? null : { at: press.at, control: press.control, box: press.box };
+  return { aim: fresh, aimedElsewhere: false };
+}
+
+// changedAt: from when the button settles, or null while it takes every press; at: the moment of
+// the press (the same clock).
 function settled(changedAt, at) {
   if (changedAt == null) return true;
   const since = at - changedAt;
@@ -26,29 +49,34 @@ function settled(changedAt, at) {
   return since < 0 || since >= SETTLE_MS;
 }
 
-const within = (earlier, later) => later - earlier >= 0 && later - earlier < SETTLE_MS;
+// What a button keeps between presses: when a press last reached it by pointer, whether a click
+// of that run acted, and when a press last acted.
+export const NO_PRESSES = { lastClickAt: null, runActed: false, actedAt: null };
 
-// What a press is aimed at. previous: the press before it ({ at, x, y, aim }, or null); press:
-// { at, x, y, target }. A press at the spot of the one before, within the settle, keeps that
-// one's aim; any other is aimed at what it landed on.
-export function aimOf(previous, press) {
-  if (!previous || !within(previous.at, press.at)) return press.target;
-  const distance = Math.hypot(press.x - previous.x, press.y - previous.y);
-  return distance <= SAME_SPOT_PX ? previous.aim : press.target;
+// The button's action changed at `at`. Gives from when it settles (`changedAt`: the change
+// itself when a press of the button acted just before, as that press caused it; else null, no
+// settle) and the button's memory after it: a press causes its button's next change, no later one
+// (Install turns "Installing..." at once; its Play comes by itself).
+export function actionChanged(memory, at) {
+  const caused = memory.actedAt != null && within(memory.actedAt, at);
+  return { changedAt: caused ? at : null, memory: { ...memory, actedAt: null } };
 }
 
-// One press of a button. memory: what the button keeps between presses ({ lastClickAt,
-// runActed }; start with NO_PRESSES). press: { at, clicks (the event's click count, 0 by
-// keyboard), changedAt, aimedElsewhere (the press continues presses that began on something
-// else) }. Gives whether the press acts, and the button's memory after it.
-export const NO_PRESSES = { lastClickAt: null, runActed: false };
-
+// One press of a button. memory: as NO_PRESSES; press: { at, clicks (the event's click count, 0
+// by keyboard or script), changedAt (actionChanged's at the last change, or null) }. Gives
+// whether the press acts, and the button's memory after it.
 export function pressOutcome(memory, press) {
-  if (press.clicks <= 0) return { takes: settled(press.changedAt, press.at), memory };
+  if (press.clicks <= 0) {
+    const takes = settled(press.changedAt, press.at);
+    return { takes, memory: takes ? { ...memory, actedAt: press.at } : memory };
+  }
   // A count above 1 continues the run, unless this button had no click of it just before (the
   // run's first clicks went to a disabled button, or to another one).
   const sameRun = press.clicks > 1 && memory.lastClickAt != null && within(memory.lastClickAt, press.at);
   const runActed = sameRun && memory.runActed;
-  const takes = !press.aimedElsewhere && !runActed && settled(press.changedAt, press.at);
-  return { takes, memory: { lastClickAt: press.at, runActed: runActed || takes } };
+  const takes = !runActed && settled(press.changedAt, press.at);
+  return {
+    takes,
+    memory: { lastClickAt: press.at, runActed: runActed || takes, actedAt: takes ? press.at : memory.actedAt },
+  };
 }

@@ -68,7 +68,8 @@ export function FeaturedStories({ slides, events, onAction }) {
   return (
     <section className="show" aria-label="Featured stories" tabIndex={0} onKeyDown={onKeyDown}>
       {current && (
-        <article className={`story ${accentClass(current.game)}`}>
+        // One story's buttons are other controls than the next one's (press-aim.js).
+        <article key={current.id} className={`story ${accentClass(current.game)}`}>
           <div className="story-copy">
             <div className="story-series">
               {feedGameNames[current.game] ?? current.game}

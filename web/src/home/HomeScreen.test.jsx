@@ -262,19 +262,33 @@ test('while the purchases could not be checked, the account box claims none and 
   expect(onRefreshPurchases).toHaveBeenCalled();
 });
 
-// Boardroom Gambit installed, then found gone: the story's Play turns into Install.
+// Boardroom Gambit installed, then found gone when the player presses the story's Play: the
+// story's Play turns into Install.
 describe('a story button whose action changes under the pointer', () => {
   const PLAYABLE = { bg: { owned: true, installed: true, updateAvailable: false, playable: true, installable: false } };
   const GONE = { bg: { owned: true, installed: false, updateAvailable: false, playable: false, installable: true } };
-  test('takes no press for a moment', () => {
+  test('takes no press for a moment after the press that changed it', () => {
     const { onSlideAction, rerender } = renderHome({ player: PLAYABLE });
     const story = () => within(screen.getByRole('article'));
-    expect(story().getByRole('button', { name: 'Play' })).toBeTruthy();
+    fireEvent.click(story().getByRole('button', { name: 'Play' }));
+    vi.advanceTimersByTime(150);
     rerender(<HomeScreen feed={fallbackFeed} freeAccess={OFF} player={GONE} continueList={[]} recent={[]} noNotes="" account={null} libraryCount={5} onSlideAction={onSlideAction} />);
     fireEvent.click(story().getByRole('button', { name: 'Install' }));
-    expect(onSlideAction).not.toHaveBeenCalled();
+    expect(onSlideAction.mock.calls.map(([button]) => button.type)).toEqual(['play']);
     vi.advanceTimersByTime(500);
     fireEvent.click(story().getByRole('button', { name: 'Install' }));
+    expect(onSlideAction.mock.calls.map(([button]) => button.type)).toEqual(['play', 'install']);
+  });
+
+  test('a story chosen in the index takes its first press at once', () => {
+    const feed = {
+      version: 1,
+      slides: [slide('a'), slide('b', { game: 'bg', priority: 2, action: { type: 'install', target: 'bg', label: 'Install' } })],
+    };
+    const { onSlideAction } = renderHome({ feed, player: GONE });
+    fireEvent.click(screen.getByRole('button', { name: 'Show: Headline b' }));
+    vi.advanceTimersByTime(350);
+    fireEvent.click(within(screen.getByRole('article')).getByRole('button', { name: 'Install' }), { detail: 1 });
     expect(onSlideAction.mock.calls.map(([button]) => button.type)).toEqual(['install']);
   });
 });
