@@ -672,7 +672,8 @@ TEST(SecondStart, TheKeyboardGoesRoundThePageAndLeavesTheWarningBarPlain) {
   // The mouse still selects it: a triple click takes the whole text.
   const auto origin = (*display)->origin_of(*window);
   ASSERT_TRUE(origin) << origin.error();
-  ASSERT_TRUE((*display)->clicks_at({origin->x + 60, origin->y + 22}, {0ms, 80ms, 80ms}));
+  const ScreenPoint on_text{origin->x + 60, origin->y + 22};
+  ASSERT_TRUE((*display)->clicks_at({{on_text, 0ms}, {on_text, 80ms}, {on_text, 80ms}}));
   EXPECT_TRUE(wait_until([&] { return dark_text_in_bar(**display, *window) < 100; }, 30s))
       << "a triple click did not select the bar's text";
 }
