@@ -590,15 +590,29 @@ int dark_text_in_bar(X11Display& display, X11Display::Window window) {
   return dark;
 }
 
+// A start with no home folder at all: neither lock nor claim can be had, and the launcher runs
+// with its warning bar.
+LauncherOptions start_without_home(const fs::path& log) {
+  LauncherOptions options = start_in({}, log);
+  options.environment["HOME"] = "";
+  options.environment["XDG_CONFIG_HOME"] = "";
+  options.environment["XDG_DATA_HOME"] = "";
+  return options;
+}
+
+// Waits for the launcher's window and gives it the keyboard, as a click on it would.
+void focus_launcher_window(X11Display& display, const LauncherProcess& launcher,
+                           core::Result<X11Display::Window>& window) {
+  ASSERT_TRUE(wait_until([&] { return (window = display.find_window("Rozavudi", launcher.pid())).has_value(); }, 60s))
+      << window.error();
+  ASSERT_TRUE(display.focus(*window));
+}
+
 // Where neither a lock nor a claim can be had (here: no home folder to keep the launcher's files
 // in), the launcher runs, and says so in its window, not only on standard error.
 TEST(SecondStart, ALauncherWithoutItsLockSaysSoInItsWindow) {
   const TempDir logs;
-  LauncherOptions options = start_in({}, logs / "launcher.log");
-  options.environment["HOME"] = "";
-  options.environment["XDG_CONFIG_HOME"] = "";
-  options.environment["XDG_DATA_HOME"] = "";
-  LauncherProcess launcher(options);
+  LauncherProcess launcher(start_without_home(logs / "launcher.log"));
   ASSERT_NO_FATAL_FAILURE(wait_until_running(launcher));
   const std::string reason = "Could not resolve the app config directory: no home directory is set.";
   EXPECT_EQ(launcher.standard_error(), "The launcher runs without its lock: " + reason + "\n");
@@ -610,9 +624,7 @@ TEST(SecondStart, ALauncherWithoutItsLockSaysSoInItsWindow) {
   auto display = X11Display::open();
   ASSERT_TRUE(display) << display.error();
   core::Result<X11Display::Window> window = core::fail("not looked for yet");
-  ASSERT_TRUE(wait_until([&] { return (window = (*display)->find_window("Rozavudi", launcher.pid())).has_value(); }, 60s))
-      << window.error();
-  ASSERT_TRUE((*display)->focus(*window));
+  ASSERT_NO_FATAL_FAILURE(focus_launcher_window(**display, launcher, window));
   auto page = InspectorSession::connect(launcher.inspector_port(), "/socket/1/1/WebPage", 60s);
   ASSERT_TRUE(page) << page.error();
   EXPECT_TRUE((*page)->wait_until("document.hasFocus()", 30s)) << "the page does not have the window's focus";
@@ -626,17 +638,11 @@ TEST(SecondStart, ALauncherWithoutItsLockSaysSoInItsWindow) {
 // the first control.
 TEST(SecondStart, TheKeyboardGoesRoundThePageAndLeavesTheWarningBarPlain) {
   const TempDir logs;
-  LauncherOptions options = start_in({}, logs / "launcher.log");
-  options.environment["HOME"] = "";
-  options.environment["XDG_CONFIG_HOME"] = "";
-  options.environment["XDG_DATA_HOME"] = "";
-  LauncherProcess launcher(options);
+  LauncherProcess launcher(start_without_home(logs / "launcher.log"));
   auto display = X11Display::open();
   ASSERT_TRUE(display) << display.error();
   core::Result<X11Display::Window> window = core::fail("not looked for yet");
-  ASSERT_TRUE(wait_until([&] { return (window = (*display)->find_window("Rozavudi", launcher.pid())).has_value(); }, 60s))
-      << window.error();
-  ASSERT_TRUE((*display)->focus(*window));
+  ASSERT_NO_FATAL_FAILURE(focus_launcher_window(**display, launcher, window));
   // As early as the window takes keys: the page may have nothing to focus yet.
   ASSERT_TRUE((*display)->tap_key("Tab"));
   auto page = InspectorSession::connect(launcher.inspector_port(), "/socket/1/1/WebPage", 60s);
